@@ -1,0 +1,30 @@
+#pragma once
+// Whole-image kernels: the layer merge, rectangle union, vertical flip and opacity.
+#include "Editor/Tasks/BlendModes.h"
+#include "Runtime/Export/Math/RectInt.h"
+#include "Runtime/Export/Math/int2.h"
+#include "Runtime/Export/NativeArray/NativeArray.h"
+
+namespace korro::TextureTasks {
+
+// Result of MergeTextures, shared with the host.
+struct MergeOutput {
+    RectInt rect;
+    NativeArray texture;
+};
+static_assert(sizeof(MergeOutput) == 64);
+static_assert(__builtin_offsetof(MergeOutput, rect) == 0);
+static_assert(__builtin_offsetof(MergeOutput, texture) == 16);
+
+void MergeTextures(const NativeArray& textures, const NativeArray& textureSizes, const NativeArray& blendModes,
+                   MergeOutput& output);
+void GetCombinedRect(const NativeArray& rects, RectInt& combinedRect);
+void FitRectInsideRect(RectInt& baseRect, const RectInt& rectToFitIn);
+void FlipTextureY(NativeArray& texture, const int2& size);
+void AddOpacity(NativeArray& texture, float opacity);
+
+}  // namespace korro::TextureTasks
+
+namespace korro {
+using TextureTasks::MergeOutput;
+}
