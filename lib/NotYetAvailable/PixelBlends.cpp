@@ -1,18 +1,7 @@
-// Methods that are not built yet. Each raises instead of returning a made-up result;
-// definitions move out of here into their own files as they are built.
-#include "Editor/Tasks/TextureTasks.h"
-#include "Editor/Utilities/ImportUtilities.h"
-#include "Runtime/Abort.h"
-#include "Runtime/KorroString.h"
+#include "Editor/Tasks/PixelBlends.h"
+#include "NotYetAvailable/NotYetAvailable.h"
 
 namespace korro {
-
-namespace {
-[[noreturn]] void NotAvailable(const char* method) {
-    (void)method;
-    Abort(ExceptionType::InvalidOperation, "This method is not available in this build of the library.");
-}
-}  // namespace
 
 #define KORRO_NOT_YET_BLEND(name) \
     void PixelBlends::name(const Color32&, const Color32&, Color32&) { NotAvailable(#name); }
@@ -56,20 +45,5 @@ void PixelBlends::SetSaturation(float&, float&, float&, float) { NotAvailable("S
 void PixelBlends::ClipColor(float&, float&, float&) { NotAvailable("ClipColor"); }
 float& PixelBlends::MinRef(float&, float&) { NotAvailable("MinRef"); }
 float& PixelBlends::MaxRef(float&, float&) { NotAvailable("MaxRef"); }
-
-void TextureTasks::MergeTextures(const NativeArray&, const NativeArray&, const NativeArray&, MergeOutput&) {
-    NotAvailable("MergeTextures");
-}
-void TextureTasks::GetCombinedRect(const NativeArray&, RectInt&) { NotAvailable("GetCombinedRect"); }
-void TextureTasks::FitRectInsideRect(RectInt&, const RectInt&) { NotAvailable("FitRectInsideRect"); }
-void TextureTasks::FlipTextureY(NativeArray&, const int2&) { NotAvailable("FlipTextureY"); }
-void TextureTasks::AddOpacity(NativeArray&, float) { NotAvailable("AddOpacity"); }
-
-void FailOutOfRangeError(const NativeArray&, int32_t) { NotAvailable("FailOutOfRangeError"); }
-NativeArray CreateNativeArray(int32_t, int32_t, NativeArrayOptions) { NotAvailable("CreateNativeArray"); }
-void Dispose(NativeArray&) { NotAvailable("Dispose"); }
-void ImportUtilities::DisposeIfCreated(NativeArray&) { NotAvailable("DisposeIfCreated"); }
-void KorroString::Format(char*, int32_t&, int32_t, const char*, int32_t, int32_t) { NotAvailable("Format"); }
-void KorroString::Format(char*, int32_t&, int32_t, int32_t, int32_t) { NotAvailable("Format"); }
 
 }  // namespace korro
