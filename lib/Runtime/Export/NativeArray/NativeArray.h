@@ -22,8 +22,10 @@ static_assert(__builtin_offsetof(NativeArray, buffer) == 0);
 static_assert(__builtin_offsetof(NativeArray, length) == 8);
 static_assert(__builtin_offsetof(NativeArray, minIndex) == 12);
 static_assert(__builtin_offsetof(NativeArray, maxIndex) == 16);
+static_assert(__builtin_offsetof(NativeArray, reserved0) == 20);
 static_assert(__builtin_offsetof(NativeArray, safety) == 24);
 static_assert(__builtin_offsetof(NativeArray, allocator) == 40);
+static_assert(__builtin_offsetof(NativeArray, reserved1) == 44);
 
 inline constexpr int32_t kLibraryAllocatorLabel = 4;
 
