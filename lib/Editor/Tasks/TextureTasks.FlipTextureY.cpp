@@ -1,0 +1,35 @@
+#include "Editor/Tasks/TextureTasks.h"
+#include "Editor/Utilities/ImportUtilities.h"
+#include "Runtime/Memory.h"
+
+namespace korro {
+
+// Row r of the new image is row height - 1 - r of the old one; the old array is disposed and
+// the caller's record replaced only at the end, so on any error it stays as it was.
+void TextureTasks::FlipTextureY(NativeArray& texture, const int2& size) {
+    const int32_t width = size.x;
+    const int32_t height = size.y;
+    // A negative size would hand back an image of which no pixel was written.
+    if (width <= 0 || height <= 0) return;
+
+    NativeArray flipped = CreateNativeArray(Length(texture), sizeof(Color32), NativeArrayOptions::UninitializedMemory);
+    for (int32_t r = 0; r < height; ++r) {
+        const int32_t sourceRow = WrapMul(WrapSub(WrapSub(height, 1), r), width);
+        const int32_t targetRow = WrapMul(r, width);
+        for (int32_t c = 0; c < width; ++c) {
+            const Color32 pixel = ReadElement<Color32>(texture, WrapAdd(sourceRow, c));
+            WriteElement<Color32>(flipped, WrapAdd(targetRow, c), pixel);
+        }
+    }
+    // The writes went to 0, 1, 2, ... without a gap and every one passed the bounds check,
+    // so width * height fits the array; zero what the allocator left beyond it.
+    const int32_t written = width * height;
+    if (written < Length(flipped))
+        FillBytes(ElementAddress<Color32>(flipped, written), 0, size_t(Length(flipped) - written) * sizeof(Color32));
+
+    NativeArray old = texture;
+    ImportUtilities::DisposeIfCreated(old);
+    texture = flipped;
+}
+
+}  // namespace korro

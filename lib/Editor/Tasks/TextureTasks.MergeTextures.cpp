@@ -1,0 +1,39 @@
+#include "Editor/Tasks/TextureTasks.h"
+#include "Editor/Tasks/TextureTasks.MergeLayer.h"
+
+namespace korro {
+
+namespace {
+
+// Block address, then mode, then the rectangle one field at a time: each field is its own
+// checked read, so the host's read service may be asked four times for one rectangle.
+TextureTasks::MergeLayerInput ReadLayer(const NativeArray& textures, const NativeArray& textureSizes,
+                                        const NativeArray& blendModes, int32_t index) {
+    TextureTasks::MergeLayerInput layer;
+    layer.block = ReadElement<const Color32*>(textures, index);
+    layer.mode = ReadElement<BlendModes>(blendModes, index);
+    layer.rect.x = ReadElement<RectInt>(textureSizes, index).x;
+    layer.rect.y = ReadElement<RectInt>(textureSizes, index).y;
+    layer.rect.width = ReadElement<RectInt>(textureSizes, index).width;
+    layer.rect.height = ReadElement<RectInt>(textureSizes, index).height;
+    return layer;
+}
+
+}  // namespace
+
+// Layers blend first to last onto a cleared image covering all rectangles. output is written
+// only once everything has succeeded; on an error the new image is abandoned, not freed.
+void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray& textureSizes,
+                                 const NativeArray& blendModes, MergeOutput& output) {
+    RectInt combined;
+    GetCombinedRect(textureSizes, combined);
+    const int32_t pixelCount = WrapMul(combined.width, combined.height);
+    const NativeArray merged = CreateNativeArray(pixelCount, sizeof(Color32), NativeArrayOptions::ClearMemory);
+    Color32 outColor{};
+    const int32_t layerCount = Length(textures);
+    for (int32_t i = 0; i < layerCount; ++i)
+        MergeLayer(merged, combined, ReadLayer(textures, textureSizes, blendModes, i), outColor);
+    output = MergeOutput{combined, merged};
+}
+
+}  // namespace korro
