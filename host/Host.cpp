@@ -1,24 +1,6 @@
 #include "host/Host.h"
 
-#include <cstring>
-
 namespace host {
-
-namespace {
-
-[[noreturn]] void Abort(const char* typeName, const char* message) {
-    // Copies both texts before leaving the library's frames, which the exception unwinds.
-    throw AbortException(typeName ? typeName : "", message ? message : "");
-}
-
-void* ResolveService(const char* name) {
-    if (std::strcmp(name, "korro_abort") == 0) return reinterpret_cast<void*>(&Abort);
-    return nullptr;
-}
-
-}  // namespace
-
-Resolver HostResolver() { return &ResolveService; }
 
 Library& SharedLibrary() {
     static Library library = [] {
@@ -27,6 +9,21 @@ Library& SharedLibrary() {
         return loaded;
     }();
     return library;
+}
+
+void RebindSharedLibrary() {
+    ClearResolverAnswers();
+    SharedLibrary().initialize(HostResolver());
+}
+
+void ResetHost() {
+    StopRecording();
+    ClearRecordedCalls();
+    ClearResolverCalls();
+    ClearResolverAnswers();
+    ResetAllocator();
+    ResetSafetyHandles();
+    SetExecutingJob(false);
 }
 
 }  // namespace host

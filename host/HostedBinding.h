@@ -1,0 +1,11 @@
+#pragma once
+// For unit tests on the hosted (static) build of the library sources: binds its service
+// slots to this host, as korro.initialize does for the shared object.
+#include "entry/Initialize.h"
+#include "host/Resolver.h"
+
+namespace host {
+
+inline void BindHostedLibrary() { korro_Initialize(HostResolver()); }
+
+}  // namespace host

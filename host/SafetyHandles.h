@@ -1,0 +1,63 @@
+#pragma once
+// Safety handles with real version words. Every issued handle points at its own host-owned
+// 32-bit word (its address stays valid for the life of the process). The library's fast
+// tests compare the handle's version with the word after clearing some of its three low
+// bits: read ignores bits 1 and 2, write ignores bits 0 and 2, validity ignores none.
+// So bit 0 withdraws read access, bit 1 write access, and bit 2 fails only validity.
+#include <cstdint>
+#include <string>
+
+#include "Runtime/Export/Jobs/AtomicSafetyHandle.h"
+
+namespace host {
+
+using korro::AtomicSafetyHandle;
+
+inline constexpr uint32_t kDenyReadBit = 1;
+inline constexpr uint32_t kDenyWriteBit = 2;
+inline constexpr uint32_t kNeutralBit = 4;  // both accesses pass, validity fails
+inline constexpr int32_t kTempMemoryHostTag = 0x54454d50;
+
+// A new handle with full access (what Create_Injected hands out), unrecorded.
+AtomicSafetyHandle IssueHandle();
+// The host's single temporary-memory handle.
+AtomicSafetyHandle TempMemoryHandle();
+
+// Changes to the word of a handle, seen by every copy of the handle.
+void DenyRead(const AtomicSafetyHandle& handle);
+void DenyWrite(const AtomicSafetyHandle& handle);
+void SetNeutralBit(const AtomicSafetyHandle& handle);
+void SetWordBits(const AtomicSafetyHandle& handle, uint32_t bits);
+// Back to full access: the word equals the handle's version.
+void Grant(const AtomicSafetyHandle& handle);
+// Moves the word past the handle's version: every test fails for every copy.
+void Invalidate(const AtomicSafetyHandle& handle);
+uint32_t VersionWord(const AtomicSafetyHandle& handle);
+void SetVersionWord(const AtomicSafetyHandle& handle, uint32_t word);
+
+// Makes IsTempMemoryHandle_Injected answer true for handles on this handle's word.
+void MarkAsTempMemory(const AtomicSafetyHandle& handle);
+
+// How the host's check services answer. Judge (the default of the read and write checks)
+// allows when the word really grants the access and refuses otherwise, as the editor does.
+enum class CheckAnswer { Judge, Allow, Refuse };
+void SetReadCheckAnswer(CheckAnswer answer);
+void SetWriteCheckAnswer(CheckAnswer answer);
+// Default Allow; Judge refuses a handle that fails the validity test.
+void SetDeallocateCheckAnswer(CheckAnswer answer);
+
+// The services as the resolver hands them out.
+bool IsDefaultValue(AtomicSafetyHandle* handle);
+void CreateInjected(AtomicSafetyHandle* handle);
+void GetTempMemoryHandleInjected(AtomicSafetyHandle* handle);
+void SetNestedContainerInjected(AtomicSafetyHandle* handle, bool nested);
+void CheckDeallocateAndThrowInjected(AtomicSafetyHandle* handle);
+bool IsTempMemoryHandleInjected(AtomicSafetyHandle* handle);
+void ReleaseInjected(AtomicSafetyHandle* handle);
+void CheckReadAndThrowNoEarlyOutInjected(AtomicSafetyHandle* handle);
+void CheckWriteAndThrowNoEarlyOutInjected(AtomicSafetyHandle* handle);
+
+// Check answers back to their defaults, temp marks cleared; issued words stay as they are.
+void ResetSafetyHandles();
+
+}  // namespace host
