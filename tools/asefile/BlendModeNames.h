@@ -1,0 +1,10 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace asefile {
+
+// "Normal", "Multiply", ... as the editor names them; "Unknown(n)" above 18.
+std::string BlendModeName(uint16_t mode);
+
+}  // namespace asefile

@@ -1,0 +1,24 @@
+#pragma once
+// A cel's pixels as straight RGBA, whatever the sprite's depth; tilemaps expanded.
+#include <cstdint>
+#include <vector>
+
+#include "asefile/AseFile.h"
+
+namespace asefile {
+
+struct RgbaImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<Rgba> pixels;  // rows top to bottom
+};
+
+// Depth-32 pixels are copied; grayscale (v, a) becomes (v, v, v, a); an index becomes its
+// palette entry, except the transparent index on a non-background layer, which becomes
+// (0, 0, 0, 0), and indices past the palette, which are transparent.
+RgbaImage CelToRgba(const Document& document, const Layer& layer, const CelContent& content);
+
+// Converts `count` pixels of the sprite's depth starting at `source` into `target`.
+void PixelsToRgba(const Document& document, bool background, const uint8_t* source, size_t count, Rgba* target);
+
+}  // namespace asefile
