@@ -1,0 +1,106 @@
+#pragma once
+// Shared pieces of the texture-task tests: printing and comparing rectangles, layer stacks
+// laid out as the merge expects them, and checks on recorded host calls.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+#include "PixelBlendsReference.h"
+#include "host/HostTest.h"
+
+namespace korro {
+inline bool operator==(const RectInt& a, const RectInt& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+inline std::ostream& operator<<(std::ostream& os, const RectInt& r) {
+    return os << '(' << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ')';
+}
+}  // namespace korro
+
+namespace texture_tasks_test {
+
+using host::HostArray;
+using korro::Color32;
+using korro::int2;
+using korro::MergeOutput;
+using korro::NativeArray;
+using korro::RectInt;
+using korro::Service;
+
+inline constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
+inline constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+
+inline const std::string kRestrictedSentence =
+    "ReadWriteBuffers are restricted to only read & write the element at the job index. You can use double "
+    "buffering strategies to avoid race conditions due to reading & writing in parallel to the same elements "
+    "from a job.";
+
+// One layer as the editor hands it over: its block rows run from the highest y down.
+struct Layer {
+    RectInt rect;
+    int32_t mode;
+    std::vector<Color32> block;  // width * height pixels
+};
+
+// The merge's three input arrays for a stack of layers (first at the bottom).
+struct MergeInputs {
+    explicit MergeInputs(const std::vector<Layer>& layers) {
+        std::vector<uint64_t> addresses;
+        std::vector<RectInt> rects;
+        std::vector<int32_t> modes;
+        for (const Layer& layer : layers) {
+            addresses.push_back(uint64_t(uintptr_t(layer.block.data())));
+            rects.push_back(layer.rect);
+            modes.push_back(layer.mode);
+        }
+        textures = HostArray<uint64_t>(addresses);
+        sizes = HostArray<RectInt>(rects);
+        this->modes = HostArray<int32_t>(modes);
+    }
+
+    HostArray<uint64_t> textures;
+    HostArray<RectInt> sizes;
+    HostArray<int32_t> modes;
+};
+
+// The output of a merge that succeeded; owns the merged image for the test's lifetime.
+struct Merged {
+    RectInt rect;
+    NativeArray record;
+    HostArray<Color32> image;
+    std::vector<Color32> pixels() const { return image.values(); }
+    Color32 at(int32_t column, int32_t row) const {
+        return static_cast<const Color32*>(record.buffer)[size_t(row) * size_t(rect.width) + size_t(column)];
+    }
+};
+
+inline Merged Merge(MergeInputs& inputs) {
+    MergeOutput output{};
+    host::SharedLibrary().TextureTasks.MergeTextures(inputs.textures.get(), inputs.sizes.get(), inputs.modes.get(),
+                                                     &output);
+    return Merged{output.rect, output.texture, HostArray<Color32>::Adopt(output.texture)};
+}
+
+inline Merged Merge(const std::vector<Layer>& layers) {
+    MergeInputs inputs(layers);
+    return Merge(inputs);
+}
+
+inline std::vector<Service> Services(std::initializer_list<Service> services) { return services; }
+
+// A MergeOutput filled with a recognisable pattern, to show it was not written.
+inline MergeOutput SentinelOutput() {
+    MergeOutput output;
+    std::memset(&output, 0x5C, sizeof output);
+    return output;
+}
+inline bool IsSentinel(const MergeOutput& output) {
+    const MergeOutput sentinel = SentinelOutput();
+    return std::memcmp(&output, &sentinel, sizeof output) == 0;
+}
+
+}  // namespace texture_tasks_test
