@@ -2,8 +2,9 @@
 // Safety handles with real version words. Every issued handle points at its own host-owned
 // 32-bit word (its address stays valid for the life of the process). The library's fast
 // tests compare the handle's version with the word after clearing some of its three low
-// bits: read ignores bits 1 and 2, write ignores bits 0 and 2, validity ignores none.
-// So bit 0 withdraws read access, bit 1 write access, and bit 2 fails only validity.
+// bits: read ignores bits 1 and 2, write ignores bits 0 and 2, validity ignores all three.
+// So bit 0 withdraws read access, bit 1 write access, bit 2 neither; a change above bit 2
+// fails every test, validity included.
 #include <cstdint>
 #include <string>
 
@@ -15,7 +16,7 @@ using korro::AtomicSafetyHandle;
 
 inline constexpr uint32_t kDenyReadBit = 1;
 inline constexpr uint32_t kDenyWriteBit = 2;
-inline constexpr uint32_t kNeutralBit = 4;  // both accesses pass, validity fails
+inline constexpr uint32_t kNeutralBit = 4;  // every fast test still passes
 inline constexpr int32_t kTempMemoryHostTag = 0x54454d50;
 
 // A new handle with full access (what Create_Injected hands out), unrecorded.
