@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "PixelBlendsReference.h"
+
+namespace {
+
+namespace ref = blends_reference;
+using korro::Color32;
+
+struct ModeCase {
+    const char* mode;
+    Color32 prev, in, expected;
+};
+
+TEST(PixelBlendsSeparableModes, Examples) {
+    const ModeCase cases[] = {
+        {"Multiply", {100, 100, 100, 255}, {255, 128, 0, 255}, {100, 50, 0, 255}},
+        {"Multiply", {200, 200, 200, 255}, {0, 0, 0, 128}, {99, 99, 99, 255}},
+        {"Overlay", {100, 100, 100, 255}, {200, 200, 200, 255}, {157, 157, 157, 255}},
+        {"HardLight", {100, 100, 100, 255}, {200, 200, 200, 255}, {188, 188, 188, 255}},
+        {"SoftLight", {64, 128, 200, 255}, {255, 0, 100, 255}, {128, 64, 191, 255}},
+        {"Addition", {200, 100, 0, 255}, {100, 200, 0, 255}, {255, 255, 0, 255}},
+        {"Subtract", {100, 200, 7, 255}, {200, 100, 7, 255}, {0, 100, 0, 255}},
+        {"Darken", {10, 200, 7, 255}, {20, 100, 7, 255}, {10, 100, 7, 255}},
+        {"Lighten", {10, 200, 7, 255}, {20, 100, 7, 255}, {20, 200, 7, 255}},
+        {"Screen", {128, 100, 0, 255}, {128, 50, 77, 255}, {192, 130, 77, 255}},
+        {"ColorDodge", {100, 100, 0, 255}, {100, 155, 255, 255}, {164, 255, 0, 255}},
+        {"ColorBurn", {100, 254, 255, 255}, {200, 0, 0, 255}, {58, 0, 255, 255}},
+        {"Difference", {10, 250, 0, 255}, {250, 10, 0, 255}, {240, 240, 0, 255}},
+        {"Exclusion", {128, 255, 100, 255}, {128, 0, 50, 255}, {128, 255, 110, 255}},
+        {"Divide", {100, 200, 5, 255}, {200, 200, 0, 255}, {127, 255, 255, 255}},
+    };
+    for (const ModeCase& c : cases)
+        EXPECT_EQ(ref::Call(ref::ModeNamed(c.mode), c.prev, c.in), c.expected) << c.mode << ": " << c.in << " over " << c.prev;
+}
+
+}  // namespace
