@@ -9,16 +9,19 @@
 #include <ostream>
 #include <vector>
 
-#include "PixelBlendsReference.h"
 #include "host/HostTest.h"
 
 namespace korro {
 inline bool operator==(const RectInt& a, const RectInt& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
-inline std::ostream& operator<<(std::ostream& os, const RectInt& r) {
-    return os << '(' << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ')';
+inline void PrintTo(const RectInt& r, std::ostream* os) {
+    *os << '(' << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ')';
 }
+inline void PrintTo(const Color32& c, std::ostream* os) {
+    *os << '(' << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ')';
+}
+inline void PrintTo(Service service, std::ostream* os) { *os << host::ShortServiceName(service); }
 }  // namespace korro
 
 namespace texture_tasks_test {
@@ -39,6 +42,30 @@ inline const std::string kRestrictedSentence =
     "buffering strategies to avoid race conditions due to reading & writing in parallel to the same elements "
     "from a job.";
 
+using BlendEntry = void (*)(Color32*, Color32*, Color32*);
+
+// A blend through the library's own entry.
+inline Color32 Blend(BlendEntry entry, Color32 prevOutColor, Color32 inColor) {
+    Color32 outColor{};
+    entry(&prevOutColor, &inColor, &outColor);
+    return outColor;
+}
+
+// Deterministic inputs (splitmix64).
+struct Random {
+    uint64_t state;
+    uint64_t Next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    Color32 Pixel() {
+        const uint64_t v = Next();
+        return Color32{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    }
+};
+
 // One layer as the editor hands it over: its block rows run from the highest y down.
 struct Layer {
     RectInt rect;
@@ -46,9 +73,10 @@ struct Layer {
     std::vector<Color32> block;  // width * height pixels
 };
 
-// The merge's three input arrays for a stack of layers (first at the bottom).
+// The merge's three input arrays for a stack of layers (first at the bottom). Keeps its own
+// copy of the layers, whose blocks the textures array points at.
 struct MergeInputs {
-    explicit MergeInputs(const std::vector<Layer>& layers) {
+    explicit MergeInputs(std::vector<Layer> stack) : layers(std::move(stack)) {
         std::vector<uint64_t> addresses;
         std::vector<RectInt> rects;
         std::vector<int32_t> modes;
@@ -62,6 +90,7 @@ struct MergeInputs {
         this->modes = HostArray<int32_t>(modes);
     }
 
+    std::vector<Layer> layers;
     HostArray<uint64_t> textures;
     HostArray<RectInt> sizes;
     HostArray<int32_t> modes;
