@@ -1,0 +1,34 @@
+// Included inside a target's namespace after the vector vocabulary: the whole-image
+// adjustments, lane by lane as the scalar path.
+
+// alpha × opacity, NaN and negative products to 0, products above 255 to 255, else
+// truncated; r, g, b unchanged.
+KORRO_VECTOR_INLINE void ScaleAlphaRunWith(unsigned char* pixels, int count, float opacity) {
+    const F32 factor = Splat(opacity);
+    const I32 colour = Splat(0x00FFFFFF);
+    const auto scaled = [&](I32 p) {
+        const F32 product = ToFloat(ShiftRight<24>(p)) * factor;
+        const I32 alpha = Select(product >= Splat(0.0f),
+                                 Select(product > Splat(255.0f), Splat(255), TruncToInt(product)), Splat(0));
+        return (p & colour) | ShiftLeft<24>(alpha);
+    };
+    int k = 0;
+    for (; k + kLanes <= count; k += kLanes) StorePixels(pixels + 4 * k, scaled(LoadPixels(pixels + 4 * k)));
+    if (k < count) StorePixels(pixels + 4 * k, scaled(LoadPixels(pixels + 4 * k, count - k)), count - k);
+}
+
+KORRO_VECTOR_INLINE void CopyRunWith(const unsigned char* from, unsigned char* to, int count) {
+    int k = 0;
+    for (; k + 4 * kLanes <= count; k += 4 * kLanes) {
+        const I32 a = LoadPixels(from + 4 * k);
+        const I32 b = LoadPixels(from + 4 * (k + kLanes));
+        const I32 c = LoadPixels(from + 4 * (k + 2 * kLanes));
+        const I32 d = LoadPixels(from + 4 * (k + 3 * kLanes));
+        StorePixels(to + 4 * k, a);
+        StorePixels(to + 4 * (k + kLanes), b);
+        StorePixels(to + 4 * (k + 2 * kLanes), c);
+        StorePixels(to + 4 * (k + 3 * kLanes), d);
+    }
+    for (; k + kLanes <= count; k += kLanes) StorePixels(to + 4 * k, LoadPixels(from + 4 * k));
+    if (k < count) StorePixels(to + 4 * k, LoadPixels(from + 4 * k, count - k), count - k);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Vector fast paths of the texture tasks, per processor target: SSE2 (the x86-64
+// baseline), AVX2 and AVX-512. Each kernel is written once over a small vector vocabulary
+// (Vector.<Target>.h) and compiled once per target in its own namespace. Every lane does
+// the scalar path's IEEE single operations in the scalar order, so the bytes are the
+// scalar bytes; the scalar functions stay the definition and do all the rest.
+//
+// One substitution needs a proof: x / 255 is computed as the double product x × d,
+// d = double(1/255), rounded to single. For finite x > 0 write q = x / 255. The double
+// product is within 2^-52 q of q. A single-precision rounding boundary m (a midpoint) near
+// q has a 25-bit odd significand, so 255 m is not a float and q != m; and x has at most
+// 24 significant bits at an exponent 8 or more above m's last bit, so |q - m| >= 2^-33 q.
+// The product therefore lies on the same side of every boundary as q and rounds to the
+// single nearest q: the true quotient. (Zero stays zero.) The unit tests check it for every
+// numerator the kernels divide.
+#include <cstdint>
+
+#include "Runtime/Export/Math/Color32.h"
+
+namespace korro::Kernels {
+
+enum class Target : int32_t { Scalar = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
+
+// The widest target the processor and the operating system support, asked afresh on every
+// call (cpuid, and xgetbv for the register state the system saves).
+Target SupportedTarget();
+
+// The target a texture task uses for this call: SupportedTarget(), or in the hosted build
+// the target a test or benchmark forced.
+Target SelectTarget();
+
+#if defined(KORRO_HOSTED_BUILD)
+// Hosted build only: every later call takes this target (Scalar: the exact per-element
+// path) until StopForcingTarget. Forcing a target the processor lacks is the caller's error.
+void ForceTarget(Target target);
+void StopForcingTarget();
+#endif
+
+// canvas[k] = mode(canvas[k], layer[k]) for k < count, for every value of mode (outside
+// 1..18: Normal). layer and canvas do not overlap.
+using BlendRunFunction = void (*)(int32_t mode, const Color32* layer, Color32* canvas, int32_t count);
+// The alpha of each pixel scaled by opacity as AddOpacity does it.
+using ScaleAlphaRunFunction = void (*)(Color32* pixels, int32_t count, float opacity);
+using CopyRunFunction = void (*)(const Color32* from, Color32* to, int32_t count);
+
+// The kernels of one target; all null for Scalar.
+struct TargetKernels {
+    BlendRunFunction blendRun;
+    ScaleAlphaRunFunction scaleAlphaRun;
+    CopyRunFunction copyRun;
+};
+TargetKernels KernelsFor(Target target);
+
+#define KORRO_TARGET_KERNELS                                                         \
+    void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count); \
+    void ScaleAlphaRun(Color32* pixels, int32_t count, float opacity);              \
+    void CopyRun(const Color32* from, Color32* to, int32_t count);
+namespace Sse2 { KORRO_TARGET_KERNELS }
+namespace Avx2 { KORRO_TARGET_KERNELS }
+namespace Avx512 { KORRO_TARGET_KERNELS }
+#undef KORRO_TARGET_KERNELS
+
+}  // namespace korro::Kernels

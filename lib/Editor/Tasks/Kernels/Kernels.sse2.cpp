@@ -1,0 +1,14 @@
+// The pixel kernels compiled for Sse2 (this file's compile flags are set by its suffix in
+// lib/CMakeLists.txt). Only the vocabulary and the kernels are included here, inside the
+// target's namespace, so no inline function compiled for this target is shared with code
+// that runs on a processor without it.
+#include "Editor/Tasks/Kernels/Vector.Sse2.h"
+#include "Editor/Tasks/Kernels/Kernels.h"
+
+namespace korro::Kernels::Sse2 {
+#include "Editor/Tasks/Kernels/Kernels.Pixels.inl"
+#include "Editor/Tasks/Kernels/Kernels.SeparableRules.inl"
+#include "Editor/Tasks/Kernels/Kernels.NonSeparableRules.inl"
+#include "Editor/Tasks/Kernels/Kernels.Adjustments.inl"
+#include "Editor/Tasks/Kernels/Kernels.Entries.inl"
+}  // namespace korro::Kernels::Sse2

@@ -1,0 +1,83 @@
+#pragma once
+// The vector vocabulary on AVX-512 (F and BW): sixteen pixels per vector, one pixel per
+// 32-bit lane, with mask registers for comparisons and the tail.
+#include <immintrin.h>
+
+#define KORRO_VECTOR_INLINE inline __attribute__((always_inline))
+
+namespace korro::Kernels::Avx512 {
+
+inline constexpr int kLanes = 16;
+
+struct F32 { __m512 v; };
+struct I32 { __m512i v; };
+struct Mask { __mmask16 v; };
+
+KORRO_VECTOR_INLINE I32 LoadPixels(const void* p) { return {_mm512_loadu_si512(p)}; }
+KORRO_VECTOR_INLINE void StorePixels(void* p, I32 x) { _mm512_storeu_si512(p, x.v); }
+
+KORRO_VECTOR_INLINE I32 Splat(int x) { return {_mm512_set1_epi32(x)}; }
+KORRO_VECTOR_INLINE F32 Splat(float x) { return {_mm512_set1_ps(x)}; }
+
+KORRO_VECTOR_INLINE F32 ToFloat(I32 x) { return {_mm512_cvtepi32_ps(x.v)}; }
+// Toward zero; NaN and values outside int32 give INT32_MIN, as the scalar conversion does.
+KORRO_VECTOR_INLINE I32 TruncToInt(F32 x) { return {_mm512_cvttps_epi32(x.v)}; }
+
+KORRO_VECTOR_INLINE F32 operator+(F32 a, F32 b) { return {_mm512_add_ps(a.v, b.v)}; }
+KORRO_VECTOR_INLINE F32 operator-(F32 a, F32 b) { return {_mm512_sub_ps(a.v, b.v)}; }
+KORRO_VECTOR_INLINE F32 operator*(F32 a, F32 b) { return {_mm512_mul_ps(a.v, b.v)}; }
+KORRO_VECTOR_INLINE F32 operator/(F32 a, F32 b) { return {_mm512_div_ps(a.v, b.v)}; }
+KORRO_VECTOR_INLINE F32 Sqrt(F32 a) { return {_mm512_sqrt_ps(a.v)}; }
+
+// x / 255 rounded once to single, through the double product x × (1/255): exact for every
+// finite x (see Kernels.h).
+KORRO_VECTOR_INLINE F32 DivideBy255(F32 x) {
+    const __m512d r = _mm512_set1_pd(1.0 / 255.0);
+    const __m512d lo = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(x.v)), r);
+    const __m512d hi = _mm512_mul_pd(
+        _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(x.v), 1))), r);
+    const __m512d both = _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm512_cvtpd_ps(lo))),
+                                            _mm256_castps_pd(_mm512_cvtpd_ps(hi)), 1);
+    return {_mm512_castpd_ps(both)};
+}
+
+KORRO_VECTOR_INLINE I32 operator+(I32 a, I32 b) { return {_mm512_add_epi32(a.v, b.v)}; }
+KORRO_VECTOR_INLINE I32 operator-(I32 a, I32 b) { return {_mm512_sub_epi32(a.v, b.v)}; }
+KORRO_VECTOR_INLINE I32 operator&(I32 a, I32 b) { return {_mm512_and_si512(a.v, b.v)}; }
+KORRO_VECTOR_INLINE I32 operator|(I32 a, I32 b) { return {_mm512_or_si512(a.v, b.v)}; }
+template <int n> KORRO_VECTOR_INLINE I32 ShiftLeft(I32 a) { return {_mm512_slli_epi32(a.v, n)}; }
+template <int n> KORRO_VECTOR_INLINE I32 ShiftRight(I32 a) { return {_mm512_srli_epi32(a.v, n)}; }
+// Lanes holding 0..32767 each: their product, exact.
+KORRO_VECTOR_INLINE I32 MultiplySmall(I32 a, I32 b) { return {_mm512_madd_epi16(a.v, b.v)}; }
+KORRO_VECTOR_INLINE I32 Min(I32 a, I32 b) { return {_mm512_min_epi32(a.v, b.v)}; }
+KORRO_VECTOR_INLINE I32 Max(I32 a, I32 b) { return {_mm512_max_epi32(a.v, b.v)}; }
+KORRO_VECTOR_INLINE I32 Abs(I32 a) { return {_mm512_abs_epi32(a.v)}; }
+
+KORRO_VECTOR_INLINE Mask operator==(I32 a, I32 b) { return {_mm512_cmpeq_epi32_mask(a.v, b.v)}; }
+KORRO_VECTOR_INLINE Mask operator<(I32 a, I32 b) { return {_mm512_cmplt_epi32_mask(a.v, b.v)}; }
+KORRO_VECTOR_INLINE Mask operator>(I32 a, I32 b) { return {_mm512_cmpgt_epi32_mask(a.v, b.v)}; }
+// Ordered comparisons: false when either operand is NaN, as in scalar code.
+KORRO_VECTOR_INLINE Mask operator<(F32 a, F32 b) { return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_LT_OQ)}; }
+KORRO_VECTOR_INLINE Mask operator>(F32 a, F32 b) { return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_GT_OQ)}; }
+KORRO_VECTOR_INLINE Mask operator<=(F32 a, F32 b) { return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_LE_OQ)}; }
+KORRO_VECTOR_INLINE Mask operator>=(F32 a, F32 b) { return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_GE_OQ)}; }
+KORRO_VECTOR_INLINE Mask operator==(F32 a, F32 b) { return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_EQ_OQ)}; }
+
+KORRO_VECTOR_INLINE Mask operator&(Mask a, Mask b) { return {__mmask16(a.v & b.v)}; }
+KORRO_VECTOR_INLINE Mask operator|(Mask a, Mask b) { return {__mmask16(a.v | b.v)}; }
+KORRO_VECTOR_INLINE Mask Not(Mask a) { return {__mmask16(~a.v)}; }
+
+KORRO_VECTOR_INLINE I32 Select(Mask m, I32 t, I32 f) { return {_mm512_mask_blend_epi32(m.v, f.v, t.v)}; }
+KORRO_VECTOR_INLINE F32 Select(Mask m, F32 t, F32 f) { return {_mm512_mask_blend_ps(m.v, f.v, t.v)}; }
+KORRO_VECTOR_INLINE bool All(Mask m) { return m.v == 0xFFFF; }
+KORRO_VECTOR_INLINE bool Any(Mask m) { return m.v != 0; }
+
+// The first count (0..kLanes) pixels; the lanes beyond are zero and not stored.
+KORRO_VECTOR_INLINE I32 LoadPixels(const void* p, int count) {
+    return {_mm512_maskz_loadu_epi32(__mmask16((1u << count) - 1u), p)};
+}
+KORRO_VECTOR_INLINE void StorePixels(void* p, I32 x, int count) {
+    _mm512_mask_storeu_epi32(p, __mmask16((1u << count) - 1u), x.v);
+}
+
+}  // namespace korro::Kernels::Avx512

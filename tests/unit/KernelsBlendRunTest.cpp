@@ -1,0 +1,199 @@
+// The vector blend kernels of every target this processor runs, against the scalar blend
+// functions, pixel for pixel: exhaustive over alpha pairs and over one channel's pairs,
+// grays, the saturation cases of source-over, random stacks and every tail length.
+#include <thread>
+
+#include "tests/unit/KernelsTestSupport.h"
+
+namespace kernels_test {
+namespace {
+
+using korro::Kernels::KernelsFor;
+
+// Blends layer onto canvas with the target's kernel and with the scalar function, and
+// reports the first pixels that differ.
+void ExpectSameAsScalar(Target target, int32_t mode, const std::vector<Color32>& canvas,
+                        const std::vector<Color32>& layer, const char* what) {
+    ASSERT_EQ(canvas.size(), layer.size());
+    std::vector<Color32> vector = canvas;
+    KernelsFor(target).blendRun(mode, layer.data(), vector.data(), int32_t(vector.size()));
+    const auto blend = ScalarBlend(mode);
+    int reported = 0;
+    for (size_t k = 0; k < canvas.size(); ++k) {
+        Color32 scalar{};
+        blend(canvas[k], layer[k], scalar);
+        if (!(scalar == vector[k]) && reported++ < 5)
+            ADD_FAILURE() << TargetName(target) << " mode " << mode << " " << what << ": prev " << Show(canvas[k])
+                          << " in " << Show(layer[k]) << " scalar " << Show(scalar) << " vector "
+                          << Show(vector[k]);
+    }
+}
+
+class KernelsBlendRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ReportSkippedTargets(); }
+};
+
+// Every (previous alpha, incoming alpha) pair with several colour pairs, including the
+// pixels where truncating the alpha pushes a channel above 255.
+TEST_F(KernelsBlendRunTest, EveryAlphaAgainstEveryAlpha) {
+    const Color32 colourPairs[][2] = {{{0, 0, 0, 0}, {0, 0, 0, 0}},         {{255, 255, 255, 0}, {255, 255, 255, 0}},
+                                      {{1, 1, 1, 0}, {1, 1, 1, 0}},         {{200, 100, 50, 0}, {10, 20, 30, 0}},
+                                      {{0, 128, 255, 0}, {255, 127, 0, 0}}, {{100, 150, 200, 0}, {50, 60, 70, 0}},
+                                      {{29, 29, 29, 0}, {0, 0, 0, 0}},      {{128, 128, 128, 0}, {255, 0, 0, 0}}};
+    for (Target target : SupportedVectorTargets()) {
+        for (const auto& pair : colourPairs) {
+            std::vector<Color32> canvas, layer;
+            for (int pa = 0; pa < 256; ++pa) {
+                for (int ia = 0; ia < 256; ++ia) {
+                    Color32 p = pair[0], i = pair[1];
+                    p.a = uint8_t(pa);
+                    i.a = uint8_t(ia);
+                    canvas.push_back(p);
+                    layer.push_back(i);
+                }
+            }
+            for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "alpha pairs");
+        }
+    }
+}
+
+// Every (previous, incoming) value of one channel, with the other channels and the alphas
+// fixed at a few settings; each channel position in turn.
+TEST_F(KernelsBlendRunTest, EveryChannelPairOfOneChannel) {
+    const uint8_t alphaPairs[][2] = {{255, 255}, {255, 128}, {128, 200}, {7, 1}, {0, 77}};
+    const uint8_t others[] = {0, 100, 255};
+    for (Target target : SupportedVectorTargets()) {
+        for (int channel = 0; channel < 3; ++channel) {
+            for (const auto& alphas : alphaPairs) {
+                for (uint8_t other : others) {
+                    std::vector<Color32> canvas, layer;
+                    for (int p = 0; p < 256; ++p) {
+                        for (int i = 0; i < 256; ++i) {
+                            uint8_t pc[3] = {other, uint8_t(255 - other), other};
+                            uint8_t ic[3] = {uint8_t(other / 2), other, uint8_t(255 - other)};
+                            pc[channel] = uint8_t(p);
+                            ic[channel] = uint8_t(i);
+                            canvas.push_back(Color32{pc[0], pc[1], pc[2], alphas[0]});
+                            layer.push_back(Color32{ic[0], ic[1], ic[2], alphas[1]});
+                        }
+                    }
+                    for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "channel pairs");
+                }
+            }
+        }
+    }
+}
+
+// Every gray against every gray, opaque and partial: the relit grays of the non-separable
+// modes (the 14 levels whose luminosity lands above their value give 0 / 0 inside
+// ClipColor) and the equal-channel ties of SetSaturation.
+TEST_F(KernelsBlendRunTest, GraysAndTies) {
+    for (Target target : SupportedVectorTargets()) {
+        std::vector<Color32> canvas, layer;
+        for (int p = 0; p < 256; ++p) {
+            for (int i = 0; i < 256; ++i) {
+                canvas.push_back(Color32{uint8_t(p), uint8_t(p), uint8_t(p), 255});
+                layer.push_back(Color32{uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(i % 2 ? 255 : i)});
+            }
+        }
+        // Two channels tied at the top or bottom, in every position.
+        for (int v = 0; v < 256; v += 3) {
+            for (int u = 0; u < 256; u += 5) {
+                const uint8_t a = uint8_t(v), b = uint8_t(u);
+                for (Color32 c : {Color32{a, a, b, 255}, Color32{a, b, a, 255}, Color32{b, a, a, 255}}) {
+                    canvas.push_back(c);
+                    layer.push_back(Color32{uint8_t(u), uint8_t(255 - v), uint8_t(v), 200});
+                    canvas.push_back(Color32{uint8_t(255 - u), uint8_t(v), uint8_t(u), 255});
+                    layer.push_back(c);
+                }
+            }
+        }
+        for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "grays and ties");
+    }
+}
+
+// Random pixels in the merge's mix of alphas, previous pixels from earlier blends.
+TEST_F(KernelsBlendRunTest, RandomPixels) {
+    std::mt19937 rng(20261220);
+    const size_t count = 1 << 18;
+    std::vector<Color32> canvas = RandomLayerPixels(rng, count);
+    for (size_t k = 0; k < count; k += 7) canvas[k] = Color32{0, 0, 0, 0};
+    for (size_t k = 3; k < count; k += 11) canvas[k].a = 0;
+    const std::vector<Color32> layer = RandomLayerPixels(rng, count);
+    for (Target target : SupportedVectorTargets())
+        for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "random");
+}
+
+// Every run length 1..67 at every start offset within a vector: the full vectors, the
+// partial tail, and the pixels next to the run left untouched.
+TEST_F(KernelsBlendRunTest, RaggedRunsTouchOnlyTheirPixels) {
+    std::mt19937 rng(7);
+    const std::vector<Color32> layer = RandomLayerPixels(rng, 96);
+    const std::vector<Color32> canvas = RandomLayerPixels(rng, 96);
+    for (Target target : SupportedVectorTargets()) {
+        for (int32_t mode : {0, 1, 9, 12}) {
+            const auto blend = ScalarBlend(mode);
+            for (int32_t length = 1; length <= 67; ++length) {
+                for (int32_t offset = 0; offset < 17; ++offset) {
+                    std::vector<Color32> vector = canvas;
+                    KernelsFor(target).blendRun(mode, layer.data() + offset, vector.data() + offset + 3, length);
+                    for (int32_t k = 0; k < int32_t(canvas.size()); ++k) {
+                        Color32 expected = canvas[size_t(k)];
+                        const int32_t j = k - offset - 3;
+                        if (j >= 0 && j < length) blend(canvas[size_t(k)], layer[size_t(offset + j)], expected);
+                        ASSERT_TRUE(expected == vector[size_t(k)])
+                            << TargetName(target) << " mode " << mode << " length " << length << " offset " << offset
+                            << " pixel " << k;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Source-over over its whole domain: every (incoming alpha, previous alpha, incoming
+// channel, previous channel), 2^32 combinations, three channels per pixel. This is also
+// the exhaustive proof of the reciprocal-free divisions by 255 for every numerator they
+// see. Takes a few seconds on all cores.
+TEST_F(KernelsBlendRunTest, NormalOverItsWholeDomain) {
+    const std::vector<Target> targets = SupportedVectorTargets();
+    const unsigned threadCount = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<uint64_t> mismatches(threadCount, 0);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<Color32> canvas, layer, vector, scalar;
+            for (uint32_t alphas = t; alphas < 65536; alphas += threadCount) {
+                const uint8_t pa = uint8_t(alphas >> 8), ia = uint8_t(alphas);
+                canvas.clear();
+                layer.clear();
+                uint32_t pair = 0;
+                while (pair < 65536) {
+                    uint8_t pc[3] = {0, 0, 0}, ic[3] = {0, 0, 0};
+                    for (int c = 0; c < 3 && pair < 65536; ++c, ++pair) {
+                        pc[c] = uint8_t(pair >> 8);
+                        ic[c] = uint8_t(pair);
+                    }
+                    canvas.push_back(Color32{pc[0], pc[1], pc[2], pa});
+                    layer.push_back(Color32{ic[0], ic[1], ic[2], ia});
+                }
+                scalar.resize(canvas.size());
+                for (size_t k = 0; k < canvas.size(); ++k) korro::PixelBlends::Normal(canvas[k], layer[k], scalar[k]);
+                for (Target target : targets) {
+                    vector = canvas;
+                    KernelsFor(target).blendRun(0, layer.data(), vector.data(), int32_t(vector.size()));
+                    if (std::memcmp(vector.data(), scalar.data(), scalar.size() * sizeof(Color32)) != 0)
+                        ++mismatches[t];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    uint64_t total = 0;
+    for (uint64_t m : mismatches) total += m;
+    EXPECT_EQ(total, 0u) << "alpha pairs with a differing pixel";
+}
+
+}  // namespace
+}  // namespace kernels_test

@@ -1,0 +1,94 @@
+#pragma once
+// Shared by the kernel differential tests: the targets this processor runs, the scalar
+// blend function of each mode value, and random pixels.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Editor/Tasks/Kernels/Kernels.h"
+#include "Editor/Tasks/PixelBlends.h"
+
+namespace kernels_test {
+
+using korro::Color32;
+using korro::Kernels::Target;
+
+inline const char* TargetName(Target target) {
+    switch (target) {
+        case Target::Scalar: return "Scalar";
+        case Target::Sse2: return "SSE2";
+        case Target::Avx2: return "AVX2";
+        case Target::Avx512: return "AVX-512";
+    }
+    return "?";
+}
+
+// The vector targets this processor supports; the others are reported once as skipped.
+inline std::vector<Target> SupportedVectorTargets() {
+    std::vector<Target> targets;
+    for (Target t : {Target::Sse2, Target::Avx2, Target::Avx512}) {
+        if (t <= korro::Kernels::SupportedTarget()) targets.push_back(t);
+    }
+    return targets;
+}
+
+inline void ReportSkippedTargets() {
+    for (Target t : {Target::Sse2, Target::Avx2, Target::Avx512}) {
+        if (t > korro::Kernels::SupportedTarget())
+            std::printf("[  NOTE    ] %s path not tested: this processor lacks it\n", TargetName(t));
+    }
+}
+
+// The scalar definition for a mode value; outside 0..18, Normal.
+inline korro::PixelBlends::BlendFunction ScalarBlend(int32_t mode) {
+    namespace P = korro::PixelBlends;
+    switch (mode) {
+        case 1: return &P::Multiply;
+        case 2: return &P::Screen;
+        case 3: return &P::Overlay;
+        case 4: return &P::Darken;
+        case 5: return &P::Lighten;
+        case 6: return &P::ColorDodge;
+        case 7: return &P::ColorBurn;
+        case 8: return &P::HardLight;
+        case 9: return &P::SoftLight;
+        case 10: return &P::Difference;
+        case 11: return &P::Exclusion;
+        case 12: return &P::Hue;
+        case 13: return &P::Saturation;
+        case 14: return &P::ColorBlend;
+        case 15: return &P::Luminosity;
+        case 16: return &P::Addition;
+        case 17: return &P::Subtract;
+        case 18: return &P::Divide;
+        default: return &P::Normal;
+    }
+}
+
+inline const std::vector<int32_t>& AllModeValues() {
+    static const std::vector<int32_t> modes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, -1, 19};
+    return modes;
+}
+
+inline std::string Show(Color32 c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+           std::to_string(c.a) + ")";
+}
+
+// Half opaque, a quarter transparent, a quarter partial alpha; colours uniform.
+inline std::vector<Color32> RandomLayerPixels(std::mt19937& rng, size_t count) {
+    std::vector<Color32> pixels(count);
+    for (Color32& p : pixels) {
+        const uint32_t bits = rng();
+        const uint32_t kind = rng() & 3;
+        const uint8_t alpha = kind < 2 ? 255 : kind == 2 ? 0 : uint8_t(1 + rng() % 254);
+        p = Color32{uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), alpha};
+    }
+    return pixels;
+}
+
+}  // namespace kernels_test
