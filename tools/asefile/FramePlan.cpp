@@ -98,3 +98,34 @@ std::vector<DrawItem> PlanFrame(const Document& document, size_t frame, const st
 }
 
 }  // namespace asefile
+
+namespace asefile {
+
+namespace {
+
+uint64_t ItemWork(const Document& document, const DrawItem& item) {
+    const uint64_t canvas = uint64_t(document.header.width) * document.header.height;
+    if (item.IsGroup()) {
+        uint64_t sum = 3 * canvas;
+        for (const DrawItem& child : item.children) sum += ItemWork(document, child);
+        return sum;
+    }
+    const CelContent& content = *item.cel->content;
+    if (!content.isTilemap) return uint64_t(content.image.width) * content.image.height;
+    const Tileset* tileset = FindTileset(document, document.layers[size_t(item.layer)].tilesetIndex);
+    return uint64_t(content.tilemap.columns) * content.tilemap.rows * tileset->tileWidth * tileset->tileHeight;
+}
+
+}  // namespace
+
+uint64_t EstimateWork(const Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers) {
+    const uint64_t canvas = uint64_t(document.header.width) * document.header.height;
+    uint64_t total = 0;
+    for (size_t frame : frames) {
+        total += 2 * canvas;
+        for (const DrawItem& item : PlanFrame(document, frame, drawnLayers)) total += ItemWork(document, item);
+    }
+    return total;
+}
+
+}  // namespace asefile

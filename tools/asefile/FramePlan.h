@@ -49,3 +49,11 @@ inline float OpacityFactor(uint8_t layerOpacity, uint8_t celOpacity) {
 }
 
 }  // namespace asefile
+
+namespace asefile {
+
+// Pixels pushed through the library to flatten these frames: every drawn cel's pixels
+// (tilemaps expanded), plus per merge the merged canvas and its flipped copy.
+uint64_t EstimateWork(const Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers);
+
+}  // namespace asefile

@@ -1,0 +1,251 @@
+// aseflatten: flattens the frames of .aseprite files into PNG images and sprite sheets
+// through the pixel-kernel library.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "asefile/FramePlan.h"
+#include "asefile/ReadAseFile.h"
+#include "flatten/FlattenFrame.h"
+#include "flatten/LibraryLocation.h"
+#include "flatten/ListDocument.h"
+#include "flatten/Png.h"
+#include "flatten/Sheet.h"
+#include "flatten/StagedFiles.h"
+#include "host/Host.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct Options {
+    std::string input;
+    std::string output;
+    std::optional<int> frame;
+    std::string frameRange;
+    std::string tag;
+    std::vector<std::string> layers;
+    std::vector<std::string> ignoredLayers;
+    std::string sheet;
+    uint32_t sheetColumns = 0;
+    std::string data;
+    bool list = false;
+    unsigned jobs = 1;
+    bool quiet = false;
+    std::string library;
+    asefile::Limits limits;
+};
+
+// A problem with what was asked for, reported with the usage exit status.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<size_t> SelectFrames(const Options& o, const asefile::Document& d) {
+    const size_t count = d.frames.size();
+    const std::string available = "the file has " + std::to_string(count) + (count == 1 ? " frame" : " frames") +
+                                  " (0-" + std::to_string(count - 1) + ")";
+    size_t first = 0, last = count - 1;
+    if (o.frame) {
+        if (*o.frame < 0 || size_t(*o.frame) >= count)
+            throw UsageError("--frame " + std::to_string(*o.frame) + ": " + available);
+        first = last = size_t(*o.frame);
+    } else if (!o.frameRange.empty()) {
+        unsigned long a = 0, b = 0;
+        char dash = 0, extra = 0;
+        if (std::sscanf(o.frameRange.c_str(), "%lu%c%lu%c", &a, &dash, &b, &extra) != 3 || dash != '-')
+            throw UsageError("--frames '" + o.frameRange + "': expected FIRST-LAST, e.g. 0-3");
+        if (a > b || b >= count) throw UsageError("--frames " + o.frameRange + ": " + available);
+        first = a;
+        last = b;
+    } else if (!o.tag.empty()) {
+        auto it = std::find_if(d.tags.begin(), d.tags.end(), [&](const asefile::Tag& t) { return t.name == o.tag; });
+        if (it == d.tags.end()) throw UsageError("--tag '" + o.tag + "': no tag has this name");
+        first = it->from;
+        last = it->to;
+    }
+    std::vector<size_t> frames;
+    for (size_t f = first; f <= last; ++f) frames.push_back(f);
+    return frames;
+}
+
+std::string FrameFileName(const std::string& pattern, size_t frame) {
+    std::string name = pattern;
+    const std::string key = "{frame}";
+    for (size_t at = name.find(key); at != std::string::npos; at = name.find(key, at))
+        name.replace(at, key.size(), std::to_string(frame));
+    return name;
+}
+
+// One line on standard error, rewritten as frames finish; only on a terminal.
+class Progress {
+public:
+    Progress(size_t total, bool enabled) : total_(total), enabled_(enabled && total > 1 && isatty(STDERR_FILENO)) {}
+    void Step() {
+        if (!enabled_) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++done_;
+        std::fprintf(stderr, "\raseflatten: %zu/%zu frames", done_, total_);
+        std::fflush(stderr);
+    }
+    ~Progress() {
+        if (enabled_ && done_) std::fprintf(stderr, "\r\033[K");
+    }
+
+private:
+    size_t total_;
+    size_t done_ = 0;
+    bool enabled_;
+    std::mutex mutex_;
+};
+
+struct Rendered {
+    std::vector<flatten::FrameImage> images;  // kept for the sheet
+    std::vector<std::vector<uint8_t>> pngs;   // per frame, for -o
+};
+
+Rendered RenderFrames(const Options& o, const host::Library& library, const asefile::Document& d,
+                      const std::vector<size_t>& frames, const std::vector<bool>& drawn) {
+    Rendered out;
+    const bool keepImages = !o.sheet.empty(), encode = !o.output.empty();
+    out.images.resize(keepImages ? frames.size() : 0);
+    out.pngs.resize(encode ? frames.size() : 0);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex errorMutex;
+    std::string error;
+    size_t errorFrame = SIZE_MAX;
+    Progress progress(frames.size(), !o.quiet);
+    auto work = [&] {
+        for (size_t i; !failed && (i = next++) < frames.size();) {
+            try {
+                flatten::FrameImage image = flatten::FlattenFrame(library, d, frames[i], drawn);
+                if (encode) out.pngs[i] = flatten::EncodePng(image.width, image.height, image.pixels);
+                if (keepImages) out.images[i] = std::move(image);
+                progress.Step();
+            } catch (const std::exception& e) {
+                std::lock_guard<std::mutex> lock(errorMutex);
+                if (frames[i] < errorFrame) {
+                    errorFrame = frames[i];
+                    error = "frame " + std::to_string(frames[i]) + ": " + e.what();
+                }
+                failed = true;
+            }
+        }
+    };
+    unsigned threads = std::min<size_t>(o.jobs, frames.size());
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    if (failed) throw std::runtime_error(error);
+    return out;
+}
+
+int Run(const Options& o) {
+    std::vector<uint8_t> bytes = asefile::ReadFileBytes(o.input, o.limits);
+    asefile::Document d = asefile::ReadAseFile(bytes, o.limits);
+    bytes = {};
+    if (o.list) std::fputs(flatten::ListDocument(d, o.input).c_str(), stdout);
+    if (o.output.empty() && o.sheet.empty()) return 0;
+
+    std::vector<size_t> frames = SelectFrames(o, d);
+    std::vector<bool> drawn = asefile::SelectLayers(d, {o.layers, o.ignoredLayers});
+    if (!o.output.empty() && frames.size() > 1 && o.output.find("{frame}") == std::string::npos)
+        throw UsageError("-o " + o.output + ": " + std::to_string(frames.size()) +
+                         " frames selected; put {frame} in the name, or choose one with --frame");
+    uint64_t work = asefile::EstimateWork(d, frames, drawn);
+    if (work > o.limits.maxWorkPixels)
+        throw asefile::LimitError("flattening needs " + std::to_string(work) + " pixel operations, above the limit of " +
+                                  std::to_string(o.limits.maxWorkPixels) + " (raise it with --max-work)");
+
+    const std::string libraryPath = flatten::LocateLibrary(o.library);
+    host::Library library;
+    try {
+        library = host::LoadLibrary(libraryPath);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string(e.what()) + " (choose another with --library)");
+    }
+    library.initialize(host::HostResolver());
+
+    Rendered rendered = RenderFrames(o, library, d, frames, drawn);
+    flatten::StagedFiles files;
+    for (size_t i = 0; i < rendered.pngs.size(); ++i) files.Stage(FrameFileName(o.output, frames[i]), rendered.pngs[i]);
+    if (!o.sheet.empty()) {
+        flatten::SheetLayout layout = flatten::LayOutSheet(frames.size(), o.sheetColumns, d.header.width, d.header.height);
+        flatten::FrameImage sheet = flatten::ComposeSheet(layout, rendered.images);
+        files.Stage(o.sheet, flatten::EncodePng(sheet.width, sheet.height, sheet.pixels));
+        if (!o.data.empty()) {
+            std::string json = flatten::SheetJson(d, frames, layout, std::filesystem::path(o.input).filename().string(),
+                                                  std::filesystem::path(o.sheet).filename().string());
+            files.Stage(o.data, std::vector<uint8_t>(json.begin(), json.end()));
+        }
+    }
+    files.Commit();
+    if (!o.quiet) {
+        std::string what = std::to_string(frames.size()) + (frames.size() == 1 ? " frame" : " frames");
+        if (!o.output.empty())
+            std::fprintf(stderr, "aseflatten: %s: %s -> %s\n", o.input.c_str(), what.c_str(),
+                         (frames.size() == 1 ? FrameFileName(o.output, frames[0]) : o.output).c_str());
+        if (!o.sheet.empty()) std::fprintf(stderr, "aseflatten: %s: sheet of %s -> %s\n", o.input.c_str(), what.c_str(), o.sheet.c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    CLI::App app{"Flattens the frames of an .aseprite file into PNG images through the pixel-kernel library.",
+                 "aseflatten"};
+    app.add_option("input", o.input, "The .aseprite or .ase file")->required();
+    app.add_option("-o,--output", o.output, "PNG to write; with several frames put {frame} in the name (frame number)");
+    auto* frameOption = app.add_option("--frame", o.frame, "Only this frame (numbered from 0)");
+    auto* rangeOption = app.add_option("--frames", o.frameRange, "Only frames FIRST-LAST (from 0, inclusive)");
+    auto* tagOption = app.add_option("--tag", o.tag, "Only the frames of this tag");
+    frameOption->excludes(rangeOption)->excludes(tagOption);
+    rangeOption->excludes(tagOption);
+    app.add_option("--layer", o.layers, "Draw only this layer or group (repeatable); shown even when hidden");
+    app.add_option("--ignore-layer", o.ignoredLayers, "Leave out this layer or group (repeatable)");
+    auto* sheetOption = app.add_option("--sheet", o.sheet, "Write the frames as one sprite sheet PNG");
+    app.add_option("--sheet-columns", o.sheetColumns, "Frames per sheet row (default: all in one row)")->needs(sheetOption);
+    app.add_option("--data", o.data, "Write the sheet's JSON: frame rectangles, durations, tags, layers")->needs(sheetOption);
+    app.add_flag("--list", o.list, "Print layers (mode, opacity), frames and tags");
+    app.add_option("-j,--jobs", o.jobs, "Frames rendered in parallel (0: one per core)")->default_val(1);
+    app.add_flag("-q,--quiet", o.quiet, "No progress or summary on standard error");
+    app.add_option("--library", o.library, "The library's shared object (default: beside aseflatten, then the build tree)");
+    app.add_option("--max-file-bytes", o.limits.maxFileBytes, "Largest input file")->capture_default_str();
+    app.add_option("--max-canvas-pixels", o.limits.maxCanvasPixels, "Largest canvas (width x height)")->capture_default_str();
+    app.add_option("--max-cel-pixels", o.limits.maxCelPixels, "Largest cel or tileset image")->capture_default_str();
+    app.add_option("--max-decompressed-bytes", o.limits.maxDecompressedBytes, "Total zlib output per file")->capture_default_str();
+    app.add_option("--max-work", o.limits.maxWorkPixels, "Pixel operations for the selected frames")->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int status = app.exit(e);
+        return status == 0 ? 0 : kExitUsage;
+    }
+    if (o.output.empty() && o.sheet.empty() && !o.list) {
+        std::fprintf(stderr, "aseflatten: nothing to do: give -o OUT.png, --sheet SHEET.png or --list\n");
+        return kExitUsage;
+    }
+    if (o.jobs == 0) o.jobs = std::max(1u, std::thread::hardware_concurrency());
+    try {
+        return Run(o);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
+        return kExitFailure;
+    }
+}

@@ -1,0 +1,66 @@
+#include "flatten/ListDocument.h"
+
+#include <sstream>
+
+#include "asefile/BlendModeNames.h"
+
+namespace flatten {
+
+namespace {
+
+const char* DepthName(uint16_t depth) {
+    switch (depth) {
+        case 32: return "RGBA";
+        case 16: return "grayscale";
+        default: return "indexed";
+    }
+}
+
+const char* TypeName(asefile::LayerType type) {
+    switch (type) {
+        case asefile::LayerType::Group: return "group";
+        case asefile::LayerType::Tilemap: return "tilemap";
+        default: return "image";
+    }
+}
+
+}  // namespace
+
+std::string ListDocument(const asefile::Document& d, const std::string& name) {
+    std::ostringstream out;
+    const asefile::Header& h = d.header;
+    out << name << ": " << h.width << "x" << h.height << " " << DepthName(h.depth) << ", " << d.frames.size()
+        << (d.frames.size() == 1 ? " frame" : " frames") << ", " << d.layers.size() << " layers";
+    if (h.depth == 8) out << ", " << d.palette.size() << " colours, transparent index " << int(h.transparentIndex);
+    out << "\n  layer opacity " << ((h.flags & asefile::kLayerOpacityValid) ? "used" : "ignored (header flag 1 not set)")
+        << "; groups " << ((h.flags & asefile::kGroupBlendValid) ? "composited apart with their mode and opacity"
+                                                                   : "pass their children through (header flag 2 not set)")
+        << "\nlayers, bottom to top:\n";
+    for (size_t i = 0; i < d.layers.size(); ++i) {
+        const asefile::Layer& l = d.layers[i];
+        out << "  " << i << std::string(2 + 2 * l.childLevel, ' ') << "\"" << l.name << "\" " << TypeName(l.type) << " "
+            << asefile::BlendModeName(l.blendMode) << " opacity " << int(l.opacity);
+        if (!l.Visible()) out << " hidden";
+        if (l.IsBackground()) out << " background";
+        if (l.IsReference()) out << " reference";
+        out << "\n";
+    }
+    out << "frames:\n";
+    for (size_t f = 0; f < d.frames.size(); ++f) {
+        size_t linked = 0;
+        for (const asefile::Cel& c : d.frames[f].cels) linked += c.type == asefile::CelType::Linked;
+        out << "  " << f << "  " << d.frames[f].duration << " ms  " << d.frames[f].cels.size() << " cels";
+        if (linked) out << " (" << linked << " linked)";
+        out << "\n";
+    }
+    if (!d.tags.empty()) {
+        out << "tags:\n";
+        static const char* const kDirections[] = {"forward", "reverse", "ping-pong", "reverse ping-pong"};
+        for (const asefile::Tag& t : d.tags)
+            out << "  \"" << t.name << "\" frames " << t.from << "-" << t.to << " "
+                << (t.direction < 4 ? kDirections[t.direction] : "forward") << "\n";
+    }
+    return out.str();
+}
+
+}  // namespace flatten

@@ -1,0 +1,29 @@
+#pragma once
+// Frames laid out in a grid, left to right and top to bottom, with a JSON description.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "asefile/AseFile.h"
+#include "flatten/FlattenFrame.h"
+
+namespace flatten {
+
+struct SheetLayout {
+    uint32_t columns = 0;
+    uint32_t rows = 0;
+    uint32_t frameWidth = 0;
+    uint32_t frameHeight = 0;
+};
+
+// `columns` 0 puts every frame in one row.
+SheetLayout LayOutSheet(size_t frameCount, uint32_t columns, uint32_t frameWidth, uint32_t frameHeight);
+
+FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<FrameImage>& frames);
+
+// frames[] with rectangle and duration per frame; meta with the image name, its size, the
+// frame tags (renumbered to the sheet's frames) and the layers.
+std::string SheetJson(const asefile::Document& document, const std::vector<size_t>& frameNumbers,
+                      const SheetLayout& layout, const std::string& inputName, const std::string& imageName);
+
+}  // namespace flatten
