@@ -33,4 +33,17 @@ TEST_F(Smoke, TwoLayerMergeThroughTheLoadedLibrary) {
     EXPECT_EQ((std::vector<Color32>{{152, 79, 45, 254}, {1, 2, 3, 255}}), merged.values());
 }
 
+TEST_F(Smoke, FlippedArrayReplacesTheCallersRecordAndTheOldOneIsFreed) {
+    host::HostArray<Color32> image({{1, 1, 1, 255}, {2, 2, 2, 255}, {3, 3, 3, 255}, {4, 4, 4, 255}});
+    void* before = image.record().buffer;
+    korro::int2 size{2, 2};
+
+    lib->TextureTasks.FlipTextureY(image.get(), &size);
+
+    EXPECT_NE(before, image.record().buffer);
+    EXPECT_EQ(0u, host::SerialOf(before)) << "the old block is still live";
+    EXPECT_EQ((std::vector<Color32>{{3, 3, 3, 255}, {4, 4, 4, 255}, {1, 1, 1, 255}, {2, 2, 2, 255}}), image.values());
+    // The fixture checks that the new block goes back with the HostArray.
+}
+
 }  // namespace
