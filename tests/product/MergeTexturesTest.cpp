@@ -408,25 +408,9 @@ TEST_F(MergeTexturesTest, HostRefusingAnInputReadAbandonsTheImage) {
     AllowLeaks();
 }
 
-// Word bits given to every handle the host creates for the library during a test.
-uint32_t createdWordBits = 0;
-void CreateWithWordBits(korro::AtomicSafetyHandle* handle) {
-    host::CreateInjected(handle);
-    host::SetWordBits(*handle, createdWordBits);
-}
-
-class MergeIntoGuardedImageTest : public MergeTexturesTest {
-protected:
-    void Guard(uint32_t bits) {
-        createdWordBits = bits;
-        host::OverrideAnswer(host::ServiceName(int(Service::CreateHandle)), reinterpret_cast<void*>(&CreateWithWordBits));
-        lib->initialize(host::HostResolver());
-    }
-};
-
 // Per layer pixel: one element read and one element write of the new image, in that order.
-TEST_F(MergeIntoGuardedImageTest, EveryLayerPixelReadsAndWritesTheImageOnceThroughTheChecks) {
-    Guard(host::kDenyReadBit | host::kDenyWriteBit);
+TEST_F(MergeTexturesTest, EveryLayerPixelReadsAndWritesTheImageOnceThroughTheChecks) {
+    GuardCreatedHandles(host::kDenyReadBit | host::kDenyWriteBit);
     host::SetReadCheckAnswer(host::CheckAnswer::Allow);
     host::SetWriteCheckAnswer(host::CheckAnswer::Allow);
     const std::vector<Layer> layers = {{{0, 0, 2, 1}, 0, OpaqueBlock(2, 120)}, {{1, 0, 2, 1}, 3, OpaqueBlock(2, 121)}};
@@ -442,8 +426,8 @@ TEST_F(MergeIntoGuardedImageTest, EveryLayerPixelReadsAndWritesTheImageOnceThrou
     EXPECT_EQ(merged.pixels(), ComposeDirectly(layers).pixels);
 }
 
-TEST_F(MergeIntoGuardedImageTest, RefusedImageWriteAbandonsIt) {
-    Guard(host::kDenyWriteBit);
+TEST_F(MergeTexturesTest, RefusedImageWriteAbandonsIt) {
+    GuardCreatedHandles(host::kDenyWriteBit);
     MergeInputs inputs({{{0, 0, 1, 1}, 0, OpaqueBlock(1, 130)}});
     MergeOutput output = SentinelOutput();
     const uint64_t mark = host::AllocationMark();

@@ -119,6 +119,22 @@ inline Merged Merge(const std::vector<Layer>& layers) {
     return Merge(inputs);
 }
 
+// Until the library is bound again, every handle the host creates for it has these bits set
+// in its version word (host::kDenyReadBit, ...). HostTest binds normally before each test.
+inline uint32_t& CreatedWordBits() {
+    static uint32_t bits = 0;
+    return bits;
+}
+inline void CreateWithWordBits(korro::AtomicSafetyHandle* handle) {
+    host::CreateInjected(handle);
+    host::SetWordBits(*handle, CreatedWordBits());
+}
+inline void GuardCreatedHandles(uint32_t bits) {
+    CreatedWordBits() = bits;
+    host::OverrideAnswer(host::ServiceName(int(Service::CreateHandle)), reinterpret_cast<void*>(&CreateWithWordBits));
+    host::SharedLibrary().initialize(host::HostResolver());
+}
+
 inline std::vector<Service> Services(std::initializer_list<Service> services) { return services; }
 
 // A MergeOutput filled with a recognisable pattern, to show it was not written.
