@@ -1,0 +1,56 @@
+#pragma once
+// Shared helpers of the flattener tests: the editor's exports, rendering through the real
+// library, running the built aseflatten, scratch directories.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "asefile/ReadAseFile.h"
+#include "asefile/writer/AseWriter.h"
+#include "flatten/FlattenFrame.h"
+
+namespace flattener_test {
+
+namespace fs = std::filesystem;
+
+inline fs::path ExportsDir() { return EDITOR_EXPORTS_DIR; }
+inline bool HaveExports() { return fs::is_regular_file(ExportsDir() / "blend_normal.aseprite"); }
+
+#define SKIP_WITHOUT_EXPORTS() \
+    if (!::flattener_test::HaveExports()) GTEST_SKIP() << "no editor exports at " << ::flattener_test::ExportsDir()
+
+asefile::Document ReadExport(const std::string& name);
+
+// All layers drawn as the file says (visible, not reference).
+std::vector<bool> DefaultLayers(const asefile::Document& document);
+
+flatten::FrameImage Render(const asefile::Document& document, size_t frame = 0);
+flatten::FrameImage Render(const asefile::writer::DocumentSpec& spec, size_t frame = 0);
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+// Runs the built aseflatten with these arguments (no shell involved).
+RunResult RunAseflatten(const std::vector<std::string>& arguments);
+
+// A fresh directory under the test temp dir, removed afterwards.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+    std::vector<std::string> Entries() const;  // sorted file names
+    fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+
+private:
+    fs::path path_;
+};
+
+std::vector<uint8_t> ReadBytes(const fs::path& path);
+
+}  // namespace flattener_test
