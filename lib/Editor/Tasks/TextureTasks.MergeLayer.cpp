@@ -13,7 +13,7 @@ namespace {
 // continue at a negative offset; the row is then split where the index wraps.
 template <PixelBlends::BlendFunction Blend>
 void MergeLayerWith(const NativeArray& merged, const RectInt& combined, const MergeLayerInput& layer,
-                    Color32& outColor) {
+                    Color32& outColor, Kernels::BlendRunFunction& vectorRun) {
     const int32_t width = layer.rect.width;
     const int32_t height = layer.rect.height;
     const int32_t pixelCount = Length(merged);
@@ -29,13 +29,18 @@ void MergeLayerWith(const NativeArray& merged, const RectInt& combined, const Me
         int64_t split = (int64_t(1) << 31) - blockRowStart;
         if (split < columns.begin) split = columns.begin;
         if (split > columns.end) split = columns.end;
+        // Only whole rows without a wrapped block index go to the vector kernel.
+        Kernels::BlendRunFunction noVector = nullptr;
+        const bool wholeRow = columns.begin == 0 && columns.end == width && split == columns.end;
+        Kernels::BlendRunFunction& rowVectorRun = wholeRow ? vectorRun : noVector;
+        const int32_t mode = int32_t(layer.mode);
         if (split > columns.begin)
             MergeRow<Blend>(merged, firstMergedIndex, layer.block + ptrdiff_t(WrapAdd(blockRowStart, columns.begin)),
-                            int32_t(split) - columns.begin, outColor);
+                            int32_t(split) - columns.begin, outColor, rowVectorRun, mode);
         if (columns.end > split)
             MergeRow<Blend>(merged, firstMergedIndex + int32_t(split - columns.begin),
                             layer.block + ptrdiff_t(WrapAdd(blockRowStart, int32_t(split))),
-                            columns.end - int32_t(split), outColor);
+                            columns.end - int32_t(split), outColor, rowVectorRun, mode);
     }
 }
 
@@ -43,12 +48,12 @@ void MergeLayerWith(const NativeArray& merged, const RectInt& combined, const Me
 
 // The blend function is chosen once per layer; values outside 0..18 blend as Normal.
 void MergeLayer(const NativeArray& merged, const RectInt& combined, const MergeLayerInput& layer,
-                Color32& outColor) {
+                Color32& outColor, Kernels::BlendRunFunction& vectorRun) {
     if (layer.rect.height <= 0 || layer.rect.width <= 0) return;
     switch (layer.mode) {
 #define KORRO_MERGE_MODE(mode)                                                   \
     case BlendModes::mode:                                                       \
-        return MergeLayerWith<&PixelBlends::mode>(merged, combined, layer, outColor);
+        return MergeLayerWith<&PixelBlends::mode>(merged, combined, layer, outColor, vectorRun);
         KORRO_MERGE_MODE(Multiply)
         KORRO_MERGE_MODE(Screen)
         KORRO_MERGE_MODE(Overlay)
@@ -70,7 +75,7 @@ void MergeLayer(const NativeArray& merged, const RectInt& combined, const MergeL
 #undef KORRO_MERGE_MODE
         case BlendModes::Normal:
         default:
-            return MergeLayerWith<&PixelBlends::Normal>(merged, combined, layer, outColor);
+            return MergeLayerWith<&PixelBlends::Normal>(merged, combined, layer, outColor, vectorRun);
     }
 }
 

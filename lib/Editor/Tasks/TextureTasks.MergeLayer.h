@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Editor/Tasks/BlendModes.h"
+#include "Editor/Tasks/Kernels/Kernels.h"
 #include "Runtime/Export/Math/Color32.h"
 #include "Runtime/Export/Math/RectInt.h"
 #include "Runtime/Export/NativeArray/NativeArray.h"
@@ -17,8 +18,9 @@ struct MergeLayerInput {
 };
 
 // merged covers combined and holds combined.width * combined.height pixels (wrapped).
-// outColor is the blend result carried through the whole merge.
+// outColor is the blend result carried through the whole merge. vectorRun (may be null) is
+// the vector kernel for rows that lie wholly inside the merged image.
 void MergeLayer(const NativeArray& merged, const RectInt& combined, const MergeLayerInput& layer,
-                Color32& outColor);
+                Color32& outColor, Kernels::BlendRunFunction& vectorRun);
 
 }  // namespace korro::TextureTasks

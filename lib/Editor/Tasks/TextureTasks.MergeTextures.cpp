@@ -30,9 +30,11 @@ void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray&
     const int32_t pixelCount = WrapMul(combined.width, combined.height);
     const NativeArray merged = CreateNativeArray(pixelCount, sizeof(Color32), NativeArrayOptions::ClearMemory);
     Color32 outColor{};
+    // The processor's vector kernel, chosen for this call; null on the exact path.
+    Kernels::BlendRunFunction vectorRun = Kernels::KernelsFor(Kernels::SelectTarget()).blendRun;
     const int32_t layerCount = Length(textures);
     for (int32_t i = 0; i < layerCount; ++i)
-        MergeLayer(merged, combined, ReadLayer(textures, textureSizes, blendModes, i), outColor);
+        MergeLayer(merged, combined, ReadLayer(textures, textureSizes, blendModes, i), outColor, vectorRun);
     output = MergeOutput{combined, merged};
 }
 

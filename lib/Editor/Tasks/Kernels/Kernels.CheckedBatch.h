@@ -1,0 +1,30 @@
+#pragma once
+// A run of contiguous element accesses checked as one batch: the first and the last index
+// against the accepted range, and one fresh load of the version word for the read test and
+// one for the write test. When a batch passes, every per-element check of the run would
+// have passed on its fast path and called no host service, so the vector path may do the
+// run. When it fails, the caller does the run (and what follows) on the exact per-element
+// path, which makes the host calls the scalar path makes, in its order.
+#include <cstdint>
+
+#include "Runtime/Export/NativeArray/NativeArray.h"
+
+namespace korro::Kernels {
+
+inline bool BatchInRange(const NativeArray& array, int64_t first, int64_t count) {
+    return count > 0 && first >= array.minIndex && first + count - 1 <= array.maxIndex;
+}
+
+inline bool BatchReadable(const NativeArray& array, int64_t first, int64_t count) {
+    return BatchInRange(array, first, count) && ReadTestPasses(array.safety);
+}
+
+inline bool BatchWritable(const NativeArray& array, int64_t first, int64_t count) {
+    return BatchInRange(array, first, count) && WriteTestPasses(array.safety);
+}
+
+inline bool BatchReadableAndWritable(const NativeArray& array, int64_t first, int64_t count) {
+    return BatchInRange(array, first, count) && ReadTestPasses(array.safety) && WriteTestPasses(array.safety);
+}
+
+}  // namespace korro::Kernels

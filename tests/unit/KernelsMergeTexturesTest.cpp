@@ -1,0 +1,232 @@
+// MergeTextures on every vector path this processor runs against the same merge forced onto
+// the exact scalar path (hosted build): the merged image, the output record, the host calls
+// in order, and on failures the error and the abandoned image, over random and full-canvas
+// stacks, ragged widths, offsets, negative rectangles, wrap-around, restricted ranges and
+// denied access words.
+#include <optional>
+
+#include "Editor/Tasks/TextureTasks.h"
+#include "host/HostedBinding.h"
+#include "tests/product/TextureTasksTestSupport.h"
+#include "tests/unit/KernelsTestSupport.h"
+
+namespace kernels_test {
+namespace {
+
+using namespace texture_tasks_test;
+using korro::Kernels::ForceTarget;
+using korro::Kernels::StopForcingTarget;
+
+// What a merge leaves behind that the host or the caller can see.
+struct Outcome {
+    std::string error;  // "" when the merge returned
+    std::vector<std::string> calls;
+    RectInt rect{};
+    std::vector<Color32> image;  // the output image, or the abandoned one on an error
+};
+
+bool operator==(const Outcome& a, const Outcome& b) {
+    return a.error == b.error && a.calls == b.calls && a.rect == b.rect && a.image == b.image;
+}
+
+std::string Summary(const Outcome& o) {
+    std::string s = "error '" + o.error + "', " + std::to_string(o.calls.size()) + " host calls, rect (" +
+                    std::to_string(o.rect.x) + "," + std::to_string(o.rect.y) + "," + std::to_string(o.rect.width) +
+                    "," + std::to_string(o.rect.height) + "), " + std::to_string(o.image.size()) + " pixels";
+    return s;
+}
+
+class KernelsMergeTexturesTest : public host::HostTest {
+protected:
+    static void SetUpTestSuite() { ReportSkippedTargets(); }
+    void SetUp() override {
+        host::HostTest::SetUp();
+        host::BindHostedLibrary();
+    }
+    void TearDown() override {
+        StopForcingTarget();
+        host::HostTest::TearDown();
+    }
+
+    // Every handle the host creates for the library from now on has these word bits.
+    void GuardCreatedHandlesHosted(uint32_t bits) {
+        CreatedWordBits() = bits;
+        host::OverrideAnswer(host::ServiceName(int(Service::CreateHandle)),
+                             reinterpret_cast<void*>(&CreateWithWordBits));
+        host::BindHostedLibrary();
+    }
+
+    Outcome Run(Target target, MergeInputs& inputs) {
+        ForceTarget(target);
+        Outcome outcome;
+        MergeOutput output = SentinelOutput();
+        host::StartRecording();
+        try {
+            korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(),
+                                               output);
+        } catch (const host::AbortException& abort) {
+            outcome.error = abort.typeName + ": " + abort.message;
+        } catch (const host::HostSafetyException& refusal) {
+            outcome.error = std::string("host refused: ") + refusal.what();
+        }
+        host::StopRecording();
+        StopForcingTarget();
+        const std::vector<host::ServiceCall> calls = host::RecordedCalls();
+        const void* block = nullptr;
+        int64_t bytes = 0;
+        for (const host::ServiceCall& call : calls) {
+            std::string line = host::ShortServiceName(call.service);
+            if (call.service == Service::MallocTracked) {
+                block = call.address;
+                bytes = call.size;
+                line += " " + std::to_string(call.size);
+            }
+            if (call.refused) line += " refused";
+            outcome.calls.push_back(line);
+        }
+        if (outcome.error.empty()) {
+            EXPECT_FALSE(IsSentinel(output));
+            outcome.rect = output.rect;
+            HostArray<Color32> image = HostArray<Color32>::Adopt(output.texture);
+            outcome.image = image.values();
+        } else {
+            EXPECT_TRUE(IsSentinel(output)) << "output written on an error";
+            if (block && bytes > 0) {
+                outcome.image.resize(size_t(bytes / 4));
+                std::memcpy(outcome.image.data(), block, size_t(bytes));
+            }
+            AllowLeaks();  // the abandoned image, by design
+        }
+        return outcome;
+    }
+
+    // The scalar outcome, then every vector target's, which must be the same.
+    void ExpectEveryPathLikeScalar(MergeInputs& inputs, const std::string& what) {
+        const Outcome scalar = Run(Target::Scalar, inputs);
+        for (Target target : SupportedVectorTargets()) {
+            const Outcome vector = Run(target, inputs);
+            EXPECT_TRUE(vector == scalar) << what << " on " << TargetName(target) << ":\n  scalar " << Summary(scalar)
+                                          << "\n  vector " << Summary(vector);
+            if (vector.calls != scalar.calls) {
+                for (size_t k = 0; k < std::min(vector.calls.size(), scalar.calls.size()); ++k)
+                    if (vector.calls[k] != scalar.calls[k]) {
+                        ADD_FAILURE() << "first differing call " << k << ": " << scalar.calls[k] << " vs "
+                                      << vector.calls[k];
+                        break;
+                    }
+            }
+        }
+    }
+};
+
+Layer RandomLayer(std::mt19937& rng, RectInt rect, int32_t mode) {
+    Layer layer{rect, mode, {}};
+    if (rect.width > 0 && rect.height > 0)
+        layer.block = RandomLayerPixels(rng, size_t(rect.width) * size_t(rect.height));
+    return layer;
+}
+
+int32_t RandomMode(std::mt19937& rng) { return AllModeValues()[rng() % AllModeValues().size()]; }
+
+// Overlapping layers at offsets with every width 1..67, some of zero or negative size.
+TEST_F(KernelsMergeTexturesTest, RandomStacksWithRaggedWidthsAndOffsets) {
+    std::mt19937 rng(61);
+    for (int trial = 0; trial < 150; ++trial) {
+        std::vector<Layer> layers;
+        const int count = 1 + int(rng() % 6);
+        for (int i = 0; i < count; ++i) {
+            RectInt rect{int32_t(rng() % 41) - 20, int32_t(rng() % 41) - 20, 1 + int32_t(rng() % 67),
+                         1 + int32_t(rng() % 9)};
+            if (rng() % 10 == 0) rect.width = -int32_t(rng() % 5);
+            if (rng() % 10 == 0) rect.height = -int32_t(rng() % 5);
+            layers.push_back(RandomLayer(rng, rect, RandomMode(rng)));
+        }
+        MergeInputs inputs(layers);
+        ExpectEveryPathLikeScalar(inputs, "trial " + std::to_string(trial));
+    }
+}
+
+// Full-canvas stacks of one mode, as the editor's frames are: every mode, ragged widths.
+TEST_F(KernelsMergeTexturesTest, FullCanvasStacksOfEachMode) {
+    std::mt19937 rng(62);
+    for (int32_t mode : AllModeValues()) {
+        for (int32_t width : {1, 7, 16, 33, 67}) {
+            std::vector<Layer> layers;
+            for (int i = 0; i < 8; ++i) layers.push_back(RandomLayer(rng, RectInt{-3, 5, width, 6}, mode));
+            MergeInputs inputs(layers);
+            ExpectEveryPathLikeScalar(inputs, "mode " + std::to_string(mode) + " width " + std::to_string(width));
+        }
+    }
+}
+
+// Negative rectangles make a combined rectangle that cuts layers; a wrapped pixel count and
+// a wrapped block index send rows to the exact path.
+TEST_F(KernelsMergeTexturesTest, CutRowsAndWrapAround) {
+    std::mt19937 rng(63);
+    {
+        std::vector<Layer> layers = {RandomLayer(rng, {10, 10, -4, -4}, 0), RandomLayer(rng, {8, 8, 4, 4}, 0),
+                                     RandomLayer(rng, {7, 9, 40, 3}, 1)};
+        MergeInputs inputs(layers);
+        ExpectEveryPathLikeScalar(inputs, "negative rectangle");
+    }
+    {
+        std::vector<Layer> layers = {RandomLayer(rng, {0, 0, 3, 1}, 0), RandomLayer(rng, {0, 1431655765, 3, 1}, 2)};
+        MergeInputs inputs(layers);
+        inputs.sizes = HostArray<RectInt>({layers[0].rect, layers[1].rect, {0, 0, 3, 1431655766}});
+        ExpectEveryPathLikeScalar(inputs, "wrapped pixel count");
+    }
+    {
+        std::vector<Layer> layers = {RandomLayer(rng, {0, 0, 65536, 1}, 0)};
+        layers[0].rect.height = 65537;  // the block index wraps: block row 2^16 is index 0
+        MergeInputs inputs(layers);
+        ExpectEveryPathLikeScalar(inputs, "wrapped block index");
+    }
+}
+
+// Restricted ranges and short arrays fail part-way: the same error after the same layers.
+TEST_F(KernelsMergeTexturesTest, RestrictedRangesAndShortArrays) {
+    std::mt19937 rng(64);
+    std::vector<Layer> layers;
+    for (int i = 0; i < 4; ++i) layers.push_back(RandomLayer(rng, RectInt{0, 0, 19, 3}, RandomMode(rng)));
+    for (int which = 0; which < 3; ++which) {
+        for (int32_t maxIndex : {0, 2}) {
+            MergeInputs inputs(layers);
+            if (which == 0) inputs.textures.Restrict(0, maxIndex);
+            if (which == 1) inputs.sizes.Restrict(0, maxIndex);
+            if (which == 2) inputs.modes.Restrict(0, maxIndex);
+            ExpectEveryPathLikeScalar(inputs, "restricted input " + std::to_string(which));
+        }
+    }
+    MergeInputs shortModes(layers);
+    shortModes.modes = HostArray<int32_t>({0, 1});
+    ExpectEveryPathLikeScalar(shortModes, "short modes");
+}
+
+// Denied words on the inputs and on the new image: the host is asked at every access, and
+// allows or refuses; every path makes the same calls and leaves the same image.
+TEST_F(KernelsMergeTexturesTest, DeniedWordsOnInputsAndImage) {
+    std::mt19937 rng(65);
+    std::vector<Layer> layers;
+    for (int i = 0; i < 3; ++i) layers.push_back(RandomLayer(rng, RectInt{0, 0, 21, 2}, i));
+    for (host::CheckAnswer answer : {host::CheckAnswer::Allow, host::CheckAnswer::Refuse}) {
+        host::SetReadCheckAnswer(answer);
+        host::SetWriteCheckAnswer(answer);
+        for (int which = 0; which < 3; ++which) {
+            MergeInputs inputs(layers);
+            if (which == 0) inputs.textures.DenyRead();
+            if (which == 1) inputs.sizes.DenyRead();
+            if (which == 2) inputs.modes.DenyRead();
+            ExpectEveryPathLikeScalar(inputs, "denied input " + std::to_string(which));
+        }
+        for (uint32_t bits : {host::kDenyReadBit, host::kDenyWriteBit, host::kDenyReadBit | host::kDenyWriteBit,
+                              host::kNeutralBit}) {
+            GuardCreatedHandlesHosted(bits);
+            MergeInputs inputs(layers);
+            ExpectEveryPathLikeScalar(inputs, "image word bits " + std::to_string(bits));
+        }
+        GuardCreatedHandlesHosted(0);
+    }
+}
+
+}  // namespace
+}  // namespace kernels_test
