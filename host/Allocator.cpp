@@ -32,18 +32,18 @@ size_t EffectiveAlignment(int32_t alignment) {
     return effective;
 }
 
-void* Allocate(int64_t size, int32_t alignment, int32_t label, bool honourFailures) {
+void* Allocate(int64_t size, int32_t alignment, int32_t label, bool viaService) {
     {
         std::lock_guard lock(allocatorMutex);
         if (size < 0) {
             errors.push_back({AllocatorErrorKind::NegativeSize, nullptr, label, 0, size});
             return nullptr;
         }
-        if (honourFailures && failingAllocations > 0) {
+        if (viaService && failingAllocations > 0) {
             --failingAllocations;
             return nullptr;
         }
-        if (honourFailures && size > allocationLimit) return nullptr;
+        if (viaService && size > allocationLimit) return nullptr;
     }
     void* block = nullptr;
     // Zero-size requests still get a distinct block, as a host allocator would give.
@@ -51,7 +51,7 @@ void* Allocate(int64_t size, int32_t alignment, int32_t label, bool honourFailur
     if (posix_memalign(&block, EffectiveAlignment(alignment), bytes) != 0) return nullptr;
     if (size <= kFillLimit) std::memset(block, kFreshBlockFill, bytes);
     std::lock_guard lock(allocatorMutex);
-    liveBlocks[block] = LiveBlock{block, size, alignment, label, nextSerial++};
+    liveBlocks[block] = LiveBlock{block, size, alignment, label, nextSerial++, viaService};
     freedAddresses.erase(block);
     return block;
 }
@@ -108,6 +108,17 @@ bool FreeIfLive(void* block, uint64_t serial) {
     return true;
 }
 
+bool FreeServiceBlockIfNewer(void* block, uint64_t serial) {
+    std::unique_lock lock(allocatorMutex);
+    auto live = liveBlocks.find(block);
+    if (live == liveBlocks.end() || !live->second.viaService || live->second.serial <= serial) return false;
+    liveBlocks.erase(live);
+    freedAddresses.insert(block);
+    lock.unlock();
+    std::free(block);
+    return true;
+}
+
 uint64_t SerialOf(void* block) {
     std::lock_guard lock(allocatorMutex);
     auto live = liveBlocks.find(block);
@@ -153,7 +164,7 @@ void ClearAllocatorErrors() {
 std::string Describe(const LiveBlock& block) {
     std::ostringstream out;
     out << "block " << block.address << " of " << block.size << " bytes, align " << block.alignment << ", label "
-        << block.label << ", serial " << block.serial;
+        << block.label << ", serial " << block.serial << (block.viaService ? ", from MallocTracked" : ", host-side");
     return out.str();
 }
 

@@ -14,6 +14,7 @@ struct LiveBlock {
     int32_t alignment = 0;
     int32_t label = 0;
     uint64_t serial = 0;  // increases with every allocation; see AllocationMark()
+    bool viaService = false;  // allocated by the library through MallocTracked
 };
 
 enum class AllocatorErrorKind { DoubleFree, UnknownBlock, LabelMismatch, NegativeSize };
@@ -37,6 +38,9 @@ void* AllocateUnrecorded(int64_t size, int32_t alignment, int32_t label);
 // (the library may have freed it already and the address may have been reused).
 bool FreeIfLive(void* block, uint64_t serial);
 uint64_t SerialOf(void* block);  // 0 when not live
+// Frees the block if it is live, came from MallocTracked and is younger than the serial:
+// an array the library created and put into a host record.
+bool FreeServiceBlockIfNewer(void* block, uint64_t serial);
 // Changes the label a live block is tracked under (the label its free must name).
 void RelabelBlock(void* block, uint64_t serial, int32_t label);
 

@@ -149,11 +149,9 @@ private:
     }
 
     void Free() {
-        // A buffer the library put into the record after this array was made is ours too.
-        if (record_.buffer && record_.buffer != owned_) {
-            uint64_t serial = SerialOf(record_.buffer);
-            if (serial > serial_) FreeIfLive(record_.buffer, serial);
-        }
+        // An array the library created and put into this record (FlipTextureY) is ours too;
+        // host memory a test pointed the record at is not.
+        if (record_.buffer && record_.buffer != owned_) FreeServiceBlockIfNewer(record_.buffer, serial_);
         if (owned_) FreeIfLive(owned_, serial_);
         owned_ = nullptr;
         record_ = NativeArray{};
