@@ -1,0 +1,73 @@
+// FlipTextureY and AddOpacity through the shared object and on the hosted build with a
+// forced path; their floors are in FloorBench.cpp.
+#include <benchmark/benchmark.h>
+
+#include "Editor/Tasks/Kernels/Kernels.h"
+#include "Editor/Tasks/TextureTasks.h"
+#include "bench/BenchInputs.h"
+#include "bench/Registry.h"
+
+namespace bench {
+
+namespace {
+
+using korro::Kernels::Target;
+
+// Each call creates the flipped array and disposes the one it was given, so the image just
+// keeps turning over.
+void Flip(benchmark::State& state, int target, int32_t width, int32_t height) {
+    LayerStack& stack = Stack(width, height);
+    host::HostArray<Color32> image(stack.layers[0]);
+    const korro::int2 size{width, height};
+    if (target >= 0) {
+        if (Target(target) > korro::Kernels::SupportedTarget()) return state.SkipWithError("path not supported");
+        BindHosted();
+        korro::Kernels::ForceTarget(Target(target));
+    }
+    host::Library& lib = Library();
+    for (auto _ : state) {
+        if (target >= 0) korro::TextureTasks::FlipTextureY(image.record(), size);
+        else lib.TextureTasks.FlipTextureY(image.get(), const_cast<korro::int2*>(&size));
+        benchmark::ClobberMemory();
+    }
+    korro::Kernels::StopForcingTarget();
+    state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
+}
+
+void Opacity(benchmark::State& state, int target, int32_t width, int32_t height) {
+    LayerStack& stack = Stack(width, height);
+    host::HostArray<Color32> image(stack.layers[0]);
+    if (target >= 0) {
+        if (Target(target) > korro::Kernels::SupportedTarget()) return state.SkipWithError("path not supported");
+        BindHosted();
+        korro::Kernels::ForceTarget(Target(target));
+    }
+    host::Library& lib = Library();
+    for (auto _ : state) {
+        if (target >= 0) korro::TextureTasks::AddOpacity(image.record(), 0.75f);
+        else lib.TextureTasks.AddOpacity(image.get(), 0.75f);
+        benchmark::ClobberMemory();
+    }
+    korro::Kernels::StopForcingTarget();
+    state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
+}
+
+}  // namespace
+
+void RegisterAdjustmentBenchmarks() {
+    const std::vector<int32_t> sides = Smoke() ? std::vector<int32_t>{256} : std::vector<int32_t>{256, 1024, 4096};
+    const double minTime = Smoke() ? 0.01 : 0.5;
+    const std::pair<const char*, int> paths[] = {{"so", -1}, {"scalar", 0}, {"avx2", 2}};
+    for (int32_t side : sides) {
+        const std::string size = std::to_string(side);
+        for (const auto& [name, target] : paths) {
+            benchmark::RegisterBenchmark(("flip/" + std::string(name) + "/" + size).c_str(), Flip, target, side, side)
+                ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
+            benchmark::RegisterBenchmark(("opacity/" + std::string(name) + "/" + size).c_str(), Opacity, target, side,
+                                         side)
+                ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
+        }
+    }
+}
+
+}  // namespace bench

@@ -1,0 +1,54 @@
+#pragma once
+// The images every benchmark of one size shares, made once outside the timed regions:
+// eight full-canvas layers of random pixels (half opaque, a quarter transparent, a quarter
+// partial alpha) with their merge input arrays, and the same layers premultiplied for pixman.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/Host.h"
+
+namespace bench {
+
+using korro::Color32;
+using korro::RectInt;
+
+inline constexpr int kLayerCount = 8;
+
+struct LayerStack {
+    int32_t width = 0, height = 0;
+    std::vector<std::vector<Color32>> layers;         // straight RGBA, rows as the merge wants them
+    std::vector<std::vector<uint32_t>> premultiplied;  // a8r8g8b8, made on first use
+    host::HostArray<uint64_t> textures;
+    host::HostArray<RectInt> sizes;
+    host::HostArray<int32_t> modes;  // all set to one mode before each run
+
+    int64_t LayerPixels() const { return int64_t(width) * height * int64_t(layers.size()); }
+    void SetMode(int32_t mode) {
+        for (int32_t i = 0; i < modes.length(); ++i) modes[i] = mode;
+    }
+    const std::vector<std::vector<uint32_t>>& Premultiplied();
+};
+
+// Made on first use and kept for the whole run.
+LayerStack& Stack(int32_t width, int32_t height);
+
+// The library through the host stand-in (loaded and bound once).
+host::Library& Library();
+// The hosted build of the library bound to the host stand-in (once).
+void BindHosted();
+
+struct ModeInfo {
+    int32_t value;
+    const char* name;
+    int pixmanOp;  // -1: pixman has no operator of that name
+    bool separable;
+};
+const std::vector<ModeInfo>& Modes();
+
+// Whether this run is the short smoke pass.
+bool Smoke();
+void SetSmoke(bool smoke);
+
+}  // namespace bench

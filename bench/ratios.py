@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Prints the table of ratios from one korro_bench run.
+
+    korro_bench --benchmark_out=run.json --benchmark_out_format=json
+    bench/ratios.py run.json
+
+Throughputs are items (layer pixels, or image pixels for flip and opacity) per second.
+Each ratio divides our figure through the shared object by the baseline measured in the
+same run: pixman's operator of the same name, our exact scalar path (hosted, forced), the
+memory floor. Targets are checked where the run has the figures for them.
+"""
+import json
+import sys
+
+
+def load(path):
+    with open(path) if path != "-" else sys.stdin as f:
+        data = json.load(f)
+    rates = {}
+    for b in data["benchmarks"]:
+        if b.get("error_occurred") or "items_per_second" not in b:
+            continue
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        parts = [p for p in b["name"].split("/") if ":" not in p and p != "real_time"]
+        key = "/".join(parts[:4])
+        rates.setdefault(key, []).append(b["items_per_second"])
+    # Median of repetitions, if any.
+    return {k: sorted(v)[len(v) // 2] for k, v in rates.items()}, data.get("context", {})
+
+
+def ratio(a, b):
+    return a / b if a and b else None
+
+
+def fmt(x, digits=2):
+    return "-" if x is None else f"{x:.{digits}f}"
+
+
+def main():
+    rates, context = load(sys.argv[1] if len(sys.argv) > 1 else "-")
+    g = lambda key: rates.get(key)
+    sizes = sorted({int(k.split("/")[3]) for k in rates if k.startswith("merge/so/") and k.split("/")[3].isdigit()})
+    modes = []
+    for k in rates:
+        if k.startswith("merge/so/") and k.split("/")[2] not in modes:
+            modes.append(k.split("/")[2])
+    separable = ["Multiply", "Screen", "Overlay", "Darken", "Lighten", "ColorDodge", "ColorBurn", "HardLight",
+                 "SoftLight", "Difference", "Exclusion", "Addition", "Subtract", "Divide"]
+    nonseparable = ["Hue", "Saturation", "ColorBlend", "Luminosity"]
+
+    print(f"machine: {context.get('host_name', '?')}, {context.get('num_cpus', '?')} cpus at "
+          f"{context.get('mhz_per_cpu', '?')} MHz, pinned cpu {context.get('pinned_cpu', '?')}")
+    print()
+    print(f"{'mode':<11} {'size':>5} {'ours Gpx/s':>10} {'pixman':>8} {'scalar':>8} {'avx2':>8} "
+          f"{'÷pixman':>8} {'÷scalar':>8} {'÷floor':>7} {'avx2÷pixman':>11}")
+    checks = []
+    for mode in modes:
+        for size in sizes:
+            ours = g(f"merge/so/{mode}/{size}")
+            if ours is None:
+                continue
+            pix = g(f"pixman/{mode}/{size}")
+            sca = g(f"merge/scalar/{mode}/{size}")
+            avx2 = g(f"merge/avx2/{mode}/{size}")
+            floor = g(f"floor/merge/{size}")
+            print(f"{mode:<11} {size:>5} {ours / 1e9:>10.3f} {fmt(pix and pix / 1e9, 3):>8} "
+                  f"{fmt(sca and sca / 1e9, 3):>8} {fmt(avx2 and avx2 / 1e9, 3):>8} {fmt(ratio(ours, pix)):>8} "
+                  f"{fmt(ratio(ours, sca), 1):>8} {fmt(ratio(ours, floor)):>7} {fmt(ratio(avx2, pix)):>11}")
+            if mode == "Normal":
+                if size >= 1024:
+                    checks.append((f"Normal {size}: ≥1.25× pixman OVER", ratio(ours, pix), 1.25))
+                checks.append((f"Normal {size}: ≥15× scalar", ratio(ours, sca), 15))
+                checks.append((f"Normal {size}: ≥0.5× memory floor", ratio(ours, floor), 0.5))
+                checks.append((f"Normal {size}: AVX2 alone ≥0.6× pixman OVER", ratio(avx2, pix), 0.6))
+            elif mode in separable and size == 1024:
+                if pix:
+                    checks.append((f"{mode} 1024: ≥8× pixman", ratio(ours, pix), 8))
+                checks.append((f"{mode} 1024: ≥12× scalar", ratio(ours, sca), 12))
+            elif mode in nonseparable and size == 1024:
+                checks.append((f"{mode} 1024: ≥6× pixman", ratio(ours, pix), 6))
+    print()
+    many = g("merge-many-small/so/Normal/64x64x1000")
+    large = g("merge-one-large/so/Normal/512x8000")
+    print(f"many small merges (1,000 × 8 × 64²): {fmt(many and many / 1e9, 3)} Gpx/s; one merge of the same "
+          f"pixel count (8 × 512 × 8000): {fmt(large and large / 1e9, 3)} Gpx/s; ratio {fmt(ratio(many, large))}; "
+          f"floor of the large merge {fmt(ratio(large, g('floor/merge/512x8000')))}")
+    checks.append(("many small merges ≥0.9× one large", ratio(many, large), 0.9))
+    print()
+    print(f"{'task':<8} {'size':>5} {'ours Gpx/s':>10} {'÷memcpy':>8} {'÷readwrite':>10} {'÷scalar':>8}")
+    for task in ["flip", "opacity"]:
+        for size in sizes:
+            ours = g(f"{task}/so/{size}")
+            if ours is None:
+                continue
+            mc = g(f"floor/memcpy/{size}")
+            rw = g(f"floor/readwrite/{size}")
+            print(f"{task:<8} {size:>5} {ours / 1e9:>10.3f} {fmt(ratio(ours, mc)):>8} {fmt(ratio(ours, rw)):>10} "
+                  f"{fmt(ratio(ours, g(f'{task}/scalar/{size}')), 1):>8}")
+            if size == 1024:
+                checks.append((f"{task} 1024: ≥{0.75 if task == 'flip' else 0.5}× memcpy", ratio(ours, mc),
+                               0.75 if task == "flip" else 0.5))
+    print()
+    for name, value, target in checks:
+        state = "no figure" if value is None else ("met" if value >= target else "NOT met")
+        print(f"{name:<48} {fmt(value):>7}  {state}")
+
+
+if __name__ == "__main__":
+    main()
