@@ -244,6 +244,9 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
         return kExitUsage;
+    } catch (const asefile::SelectionError& e) {
+        std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
+        return kExitUsage;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
         return kExitFailure;

@@ -1,0 +1,201 @@
+// Frames of fixture files flattened through the real library: placement and orientation,
+// opacity factors, stacking order, what is left out, groups, indexed and grayscale pixels,
+// tilemaps, and that nothing the library hands back is left allocated.
+#include <gtest/gtest.h>
+
+#include "FlattenerTestSupport.h"
+#include "asefile/FramePlan.h"
+#include "host/Host.h"
+
+namespace flattener_test {
+namespace {
+
+using namespace asefile;
+using namespace asefile::writer;
+
+constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kClear{0, 0, 0, 0};
+
+LayerSpec Layer(const std::string& name, uint16_t mode = 0, uint8_t opacity = 255) {
+    LayerSpec l;
+    l.name = name;
+    l.blendMode = mode;
+    l.opacity = opacity;
+    return l;
+}
+
+CelSpec Cel(uint16_t layer, int16_t x, int16_t y, uint16_t w, uint16_t h, std::vector<uint8_t> pixels) {
+    CelSpec c;
+    c.layer = layer;
+    c.x = x;
+    c.y = y;
+    c.width = w;
+    c.height = h;
+    c.pixels = std::move(pixels);
+    return c;
+}
+
+std::vector<uint8_t> Rows(std::initializer_list<Rgba> pixels) {
+    std::vector<uint8_t> out;
+    for (const Rgba& p : pixels) out.insert(out.end(), {p.r, p.g, p.b, p.a});
+    return out;
+}
+
+DocumentSpec Canvas(uint16_t w, uint16_t h) {
+    DocumentSpec d;
+    d.width = w;
+    d.height = h;
+    return d;
+}
+
+Rgba At(const flatten::FrameImage& image, uint32_t x, uint32_t y) { return image.pixels[size_t(y) * image.width + x]; }
+
+TEST(Render, CelsLandRightWayUpAtTheirPositionCroppedToTheCanvas) {
+    // A 2x3 cel hanging over the top-left corner: only its bottom-right part shows.
+    DocumentSpec d = Canvas(3, 3);
+    d.layers = {Layer("a")};
+    d.frames = {FrameSpec{100, {Cel(0, -1, -1, 2, 3, Rows({kRed, kGreen, kBlue, kRed, kGreen, kBlue}))}, {}}};
+    flatten::FrameImage image = Render(d);
+    ASSERT_EQ(image.width, 3u);
+    ASSERT_EQ(image.height, 3u);
+    EXPECT_EQ(At(image, 0, 0), kRed);    // cel row 1, column 1
+    EXPECT_EQ(At(image, 0, 1), kBlue);   // cel row 2, column 1
+    EXPECT_EQ(At(image, 1, 0), kClear);
+    EXPECT_EQ(At(image, 2, 2), kClear);
+}
+
+TEST(Render, AlphaIsScaledByTheSinglePrecisionProductOfLayerAndCelOpacity) {
+    // Multiply onto the empty canvas copies its pixels as they are, so the alpha shows the factor.
+    DocumentSpec d = Canvas(1, 1);
+    d.layers = {Layer("a", 1, 128)};
+    d.frames = {FrameSpec{100, {Cel(0, 0, 0, 1, 1, Rows({{10, 20, 30, 201}}))}, {}}};
+    d.frames[0].cels[0].opacity = 77;
+    const float factor = float(128 / 255.0f) * float(77 / 255.0f);
+    EXPECT_EQ(At(Render(d), 0, 0), (Rgba{10, 20, 30, uint8_t(int(201.0f * factor))}));
+
+    d.flags = 0;  // layer opacity not valid: only the cel's counts
+    EXPECT_EQ(At(Render(d), 0, 0), (Rgba{10, 20, 30, uint8_t(int(201.0f * (77 / 255.0f)))}));
+}
+
+TEST(Render, ZIndexReordersCelsAndLaterLayersGoOnTop) {
+    DocumentSpec d = Canvas(1, 1);
+    d.layers = {Layer("low"), Layer("high")};
+    d.frames = {FrameSpec{100, {Cel(0, 0, 0, 1, 1, Rows({kRed})), Cel(1, 0, 0, 1, 1, Rows({kGreen}))}, {}}};
+    EXPECT_EQ(At(Render(d), 0, 0), kGreen);
+    d.frames[0].cels[0].zIndex = 2;  // layer 0 + 2 sorts above layer 1
+    EXPECT_EQ(At(Render(d), 0, 0), kRed);
+}
+
+TEST(Render, HiddenLayersHiddenGroupsAndReferenceLayersAreLeftOut) {
+    DocumentSpec d = Canvas(4, 1);
+    d.layers = {Layer("hidden"), Layer("reference"), Layer("group"), Layer("child"), Layer("shown")};
+    d.layers[0].flags = 0;
+    d.layers[1].flags |= kLayerReference;
+    d.layers[2].type = LayerType::Group;
+    d.layers[2].flags = 0;
+    d.layers[3].childLevel = 1;
+    d.frames = {FrameSpec{100,
+                          {Cel(0, 0, 0, 1, 1, Rows({kRed})), Cel(1, 1, 0, 1, 1, Rows({kRed})),
+                           Cel(3, 2, 0, 1, 1, Rows({kRed})), Cel(4, 3, 0, 1, 1, Rows({kBlue}))},
+                          {}}};
+    flatten::FrameImage image = Render(d);
+    EXPECT_EQ(At(image, 0, 0), kClear);
+    EXPECT_EQ(At(image, 1, 0), kClear);
+    EXPECT_EQ(At(image, 2, 0), kClear);
+    EXPECT_EQ(At(image, 3, 0), kBlue);
+
+    // Naming a layer draws only it, even when its group is hidden; ignoring one removes it.
+    Document doc = ReadAseFile(Write(d));
+    image = flatten::FlattenFrame(host::SharedLibrary(), doc, 0, SelectLayers(doc, {{"group"}, {}}));
+    EXPECT_EQ(At(image, 2, 0), kRed);
+    EXPECT_EQ(At(image, 3, 0), kClear);
+    image = flatten::FlattenFrame(host::SharedLibrary(), doc, 0, SelectLayers(doc, {{}, {"shown"}}));
+    EXPECT_EQ(At(image, 3, 0), kClear);
+    EXPECT_THROW(SelectLayers(doc, {{"nope"}, {}}), SelectionError);
+}
+
+TEST(Render, GroupModeAndOpacityCountOnlyWithTheHeaderFlag) {
+    // A group at opacity 0 in Multiply: without flag 2 its child draws straight onto the canvas.
+    DocumentSpec d = Canvas(1, 1);
+    d.layers = {Layer("back"), Layer("group", 1, 0), Layer("child")};
+    d.layers[1].type = LayerType::Group;
+    d.layers[2].childLevel = 1;
+    d.frames = {FrameSpec{100, {Cel(0, 0, 0, 1, 1, Rows({{200, 100, 50, 255}})), Cel(2, 0, 0, 1, 1, Rows({kGreen}))}, {}}};
+    EXPECT_EQ(At(Render(d), 0, 0), kGreen);
+
+    d.flags |= kGroupBlendValid;  // now the group is composited apart and fades out entirely
+    EXPECT_EQ(At(Render(d), 0, 0), (Rgba{200, 100, 50, 255}));
+
+    d.layers[1].opacity = 255;  // apart, then multiplied onto the backdrop
+    EXPECT_EQ(At(Render(d), 0, 0), (Rgba{0, 100, 0, 255}));
+}
+
+TEST(Render, IndexedPixelsUseThePaletteAndTheTransparentIndexOutsideTheBackground) {
+    DocumentSpec d = Canvas(3, 1);
+    d.depth = 8;
+    d.transparentIndex = 1;
+    d.palette = {{9, 9, 9, 255}, {50, 60, 70, 255}, {1, 2, 3, 128}};
+    d.layers = {Layer("back"), Layer("top")};
+    d.layers[0].flags |= kLayerBackground;
+    d.frames = {FrameSpec{100, {Cel(0, 0, 0, 2, 1, {1, 0}), Cel(1, 1, 0, 2, 1, {1, 7})}, {}}};
+    flatten::FrameImage image = Render(d);
+    EXPECT_EQ(At(image, 0, 0), (Rgba{50, 60, 70, 255}));  // background shows the transparent index
+    EXPECT_EQ(At(image, 1, 0), (Rgba{9, 9, 9, 255}));     // top's index 1 is transparent
+    EXPECT_EQ(At(image, 2, 0), kClear);                   // index past the palette
+}
+
+TEST(Render, GrayscaleValuesBecomeGrayRgb) {
+    DocumentSpec d = Canvas(2, 1);
+    d.depth = 16;
+    d.layers = {Layer("g")};
+    d.frames = {FrameSpec{100, {Cel(0, 0, 0, 2, 1, {40, 255, 200, 0})}, {}}};
+    flatten::FrameImage image = Render(d);
+    EXPECT_EQ(At(image, 0, 0), (Rgba{40, 40, 40, 255}));
+}
+
+TEST(Render, TilemapsDrawTheirTilesWithFlipsAndSkipTheEmptyTile) {
+    DocumentSpec d = Canvas(4, 2);
+    LayerSpec tiles = Layer("tiles");
+    tiles.type = LayerType::Tilemap;
+    d.layers = {tiles};
+    TilesetSpec t;
+    t.tileWidth = 2;
+    t.tileHeight = 1;
+    t.tileCount = 2;
+    t.pixels = Rows({kClear, kClear, kRed, kBlue});
+    d.tilesets = {t};
+    CelSpec map;
+    map.type = CelType::CompressedTilemap;
+    map.width = 2;
+    map.height = 2;
+    map.tiles = {1, 1 | 0x20000000, 0, 1};
+    d.frames = {FrameSpec{100, {map}, {}}};
+    flatten::FrameImage image = Render(d);
+    EXPECT_EQ(At(image, 0, 0), kRed);
+    EXPECT_EQ(At(image, 1, 0), kBlue);
+    EXPECT_EQ(At(image, 2, 0), kBlue);  // x-flipped
+    EXPECT_EQ(At(image, 3, 0), kRed);
+    EXPECT_EQ(At(image, 0, 1), kClear);
+    EXPECT_EQ(At(image, 2, 1), kRed);
+}
+
+TEST(Render, EveryArrayTheLibraryHandsBackIsDisposed) {
+    // Cels overhanging the canvas take the crop path, a group composited apart a nested merge.
+    DocumentSpec d = Canvas(3, 2);
+    d.flags |= kGroupBlendValid;
+    d.layers = {Layer("a", 0, 100), Layer("group", 2, 200), Layer("child", 1)};
+    d.layers[1].type = LayerType::Group;
+    d.layers[2].childLevel = 1;
+    d.frames = {FrameSpec{100, {Cel(0, -2, -1, 4, 4, Rows({kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed,
+                                                         kRed, kRed, kRed, kRed, kRed, kRed})),
+                                 Cel(2, 1, 0, 1, 1, Rows({kGreen}))},
+                          {}}};
+    Document doc = ReadAseFile(Write(d));
+    host::ClearAllocatorErrors();
+    const uint64_t mark = host::AllocationMark();
+    flatten::FlattenFrame(host::SharedLibrary(), doc, 0, SelectLayers(doc, {}));
+    EXPECT_TRUE(host::LiveBlocksSince(mark).empty()) << host::Describe(host::LiveBlocksSince(mark));
+    EXPECT_TRUE(host::AllocatorErrors().empty()) << host::Describe(host::AllocatorErrors());
+}
+
+}  // namespace
+}  // namespace flattener_test
