@@ -18,6 +18,7 @@
 #include "flatten/LibraryLocation.h"
 #include "flatten/ListDocument.h"
 #include "flatten/Png.h"
+#include "flatten/RenderFrames.h"
 #include "flatten/Sheet.h"
 #include "flatten/StagedFiles.h"
 #include "host/Host.h"
@@ -97,9 +98,11 @@ public:
         std::fprintf(stderr, "\raseflatten: %zu/%zu frames", done_, total_);
         std::fflush(stderr);
     }
-    ~Progress() {
+    void Finish() {
         if (enabled_ && done_) std::fprintf(stderr, "\r\033[K");
+        enabled_ = false;
     }
+    ~Progress() { Finish(); }
 
 private:
     size_t total_;
@@ -107,49 +110,6 @@ private:
     bool enabled_;
     std::mutex mutex_;
 };
-
-struct Rendered {
-    std::vector<flatten::FrameImage> images;  // kept for the sheet
-    std::vector<std::vector<uint8_t>> pngs;   // per frame, for -o
-};
-
-Rendered RenderFrames(const Options& o, const host::Library& library, const asefile::Document& d,
-                      const std::vector<size_t>& frames, const std::vector<bool>& drawn) {
-    Rendered out;
-    const bool keepImages = !o.sheet.empty(), encode = !o.output.empty();
-    out.images.resize(keepImages ? frames.size() : 0);
-    out.pngs.resize(encode ? frames.size() : 0);
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::mutex errorMutex;
-    std::string error;
-    size_t errorFrame = SIZE_MAX;
-    Progress progress(frames.size(), !o.quiet);
-    auto work = [&] {
-        for (size_t i; !failed && (i = next++) < frames.size();) {
-            try {
-                flatten::FrameImage image = flatten::FlattenFrame(library, d, frames[i], drawn);
-                if (encode) out.pngs[i] = flatten::EncodePng(image.width, image.height, image.pixels);
-                if (keepImages) out.images[i] = std::move(image);
-                progress.Step();
-            } catch (const std::exception& e) {
-                std::lock_guard<std::mutex> lock(errorMutex);
-                if (frames[i] < errorFrame) {
-                    errorFrame = frames[i];
-                    error = "frame " + std::to_string(frames[i]) + ": " + e.what();
-                }
-                failed = true;
-            }
-        }
-    };
-    unsigned threads = std::min<size_t>(o.jobs, frames.size());
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
-    if (failed) throw std::runtime_error(error);
-    return out;
-}
 
 int Run(const Options& o) {
     std::vector<uint8_t> bytes = asefile::ReadFileBytes(o.input, o.limits);
@@ -177,7 +137,14 @@ int Run(const Options& o) {
     }
     library.initialize(host::HostResolver());
 
-    Rendered rendered = RenderFrames(o, library, d, frames, drawn);
+    Progress progress(frames.size(), !o.quiet);
+    flatten::RenderOptions render;
+    render.jobs = o.jobs;
+    render.keepImages = !o.sheet.empty();
+    render.encodePng = !o.output.empty();
+    render.frameDone = [&] { progress.Step(); };
+    flatten::RenderedFrames rendered = flatten::RenderFrames(library, d, frames, drawn, render);
+    progress.Finish();
     flatten::StagedFiles files;
     for (size_t i = 0; i < rendered.pngs.size(); ++i) files.Stage(FrameFileName(o.output, frames[i]), rendered.pngs[i]);
     if (!o.sheet.empty()) {

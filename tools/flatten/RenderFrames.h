@@ -1,0 +1,30 @@
+#pragma once
+// Frames flattened on several threads: each frame by one thread, results in frame order,
+// so the output does not depend on the thread count.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "flatten/FlattenFrame.h"
+
+namespace flatten {
+
+struct RenderedFrames {
+    std::vector<FrameImage> images;           // when kept
+    std::vector<std::vector<uint8_t>> pngs;   // when encoded
+};
+
+struct RenderOptions {
+    unsigned jobs = 1;
+    bool keepImages = true;
+    bool encodePng = false;
+    std::function<void()> frameDone;  // called after each frame, from the worker thread
+};
+
+// Throws std::runtime_error "frame N: ..." for the lowest-numbered frame that failed.
+RenderedFrames RenderFrames(const host::Library& library, const asefile::Document& document,
+                            const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers,
+                            const RenderOptions& options);
+
+}  // namespace flatten
