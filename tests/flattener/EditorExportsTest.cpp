@@ -45,6 +45,7 @@ struct Comparison {
     int maxChannel = 0;       // over every pixel and channel
     int maxAlpha = 0;
     size_t referencePixels = 0;
+    size_t referenceIdentical = 0;
     int maxReferenceColour = 0;
     double maxPremultiplied = 0;
     bool sizeMismatch = false;
@@ -120,6 +121,7 @@ Comparison Compare(const flatten::FrameImage& ours, const flatten::DecodedPng& t
         }
         if (reference) {
             ++c.referencePixels;
+            c.referenceIdentical += colour == 0 && d[3] == 0;
             c.maxReferenceColour = std::max(c.maxReferenceColour, colour);
         }
     }
@@ -164,10 +166,13 @@ Comparison RenderAndCompare(const Document& d, const ExportCase& c, size_t frame
 }
 
 std::string Describe(const Comparison& c) {
-    char text[200];
-    std::snprintf(text, sizeof text, "identical %.2f%%, max diff %d, alpha %d, reference colour %d over %zu px, premultiplied %.2f",
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "identical %.2f%%, max diff %d, alpha %d; reference pixels %zu: identical %.2f%%, colour max %d; "
+                  "premultiplied %.2f",
                   c.pixels ? 100.0 * double(c.identical) / double(c.pixels) : 0.0, c.maxChannel, c.maxAlpha,
-                  c.maxReferenceColour, c.referencePixels, c.maxPremultiplied);
+                  c.referencePixels, c.referencePixels ? 100.0 * double(c.referenceIdentical) / double(c.referencePixels) : 0.0,
+                  c.maxReferenceColour, c.maxPremultiplied);
     return text;
 }
 
