@@ -1,0 +1,28 @@
+// Every kind of entry of the shared object from many threads at once.
+#include "host/HostTest.h"
+#include "tests/stress/ConcurrencyStress.h"
+
+namespace {
+
+stress::Entries ProductEntries(const host::Library& lib) {
+    const auto& b = lib.PixelBlends;
+    return stress::Entries{
+        {b.Normal, b.Multiply, b.Screen, b.Overlay, b.Darken, b.Lighten, b.ColorDodge, b.ColorBurn, b.HardLight,
+         b.SoftLight, b.Difference, b.Exclusion, b.Hue, b.Saturation, b.ColorBlend, b.Luminosity, b.Addition,
+         b.Subtract, b.Divide},
+        {b.MultiplyUnsignedByte, b.ScreenUnsignedByte, b.DivideUnsignedByte},
+        lib.TextureTasks.MergeTextures,
+        lib.TextureTasks.GetCombinedRect,
+        lib.TextureTasks.FitRectInsideRect,
+        lib.TextureTasks.FlipTextureY,
+        lib.TextureTasks.AddOpacity,
+    };
+}
+
+class Concurrency : public host::HostTest {};
+
+TEST_F(Concurrency, EveryEntryFromEightThreadsMatchesSingleThreadedRun) {
+    stress::RunConcurrencyStress(ProductEntries(*lib), stress::Settings{8, 1500});
+}
+
+}  // namespace
