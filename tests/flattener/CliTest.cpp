@@ -108,6 +108,8 @@ TEST(Cli, UsageErrorsNameWhatIsWrong) {
              {{"--layer", "none", "-o", out}, 2, "--layer 'none': no layer has this name"},
              {{}, 2, "nothing to do"},
              {{"--max-work", "100", "-o", out}, 1, "raise it with --max-work"},
+             {{"--max-canvas-pixels", "300", "--sheet", (dir / "s.png").string()}, 1,
+              "a sheet of 5 frames has 320 pixels, above the limit of 300"},
              {{"--library", (dir / "missing.so").string(), "-o", out}, 1, "cannot load library"},
              {{"-o", (dir / "no-such-dir" / "x{frame}.png").string()}, 1, "cannot create a temporary file"},
          }) {

@@ -265,6 +265,16 @@ std::vector<Malformed> MalformedCases() {
                  [](DocumentSpec& d) { d.frames[0].cels[1].bodyOverride = CelBody(65535, 65535, Zlib(Fill(4, {}))); }));
          },
          "cel 65535x65535 is 4294836225 pixels, above the limit", true},
+        {"groups_nested_too_deep",
+         [] {
+             DocumentSpec d = Base();
+             d.layers.resize(1);
+             for (uint16_t level = 0; level < 70; ++level) d.layers.push_back(Layer("g", 0, 255, level, LayerType::Group));
+             d.layers.push_back(Layer("deep", 0, 255, 70));
+             d.frames = {FrameSpec{}};
+             return Write(d);
+         },
+         "is nested 65 groups deep, above the limit of 64", true},
         {"zlib_bomb",
          [] {
              return Write(WithFirstFrame([](DocumentSpec& d) {

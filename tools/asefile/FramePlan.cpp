@@ -1,6 +1,8 @@
 #include "asefile/FramePlan.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 namespace asefile {
 
@@ -34,66 +36,91 @@ std::vector<bool> SelectLayers(const Document& document, const LayerSelection& s
     CheckNames(document, selection.only, "--layer");
     CheckNames(document, selection.ignored, "--ignore-layer");
     const size_t count = document.layers.size();
-    std::vector<bool> drawn(count, false);
+    // Parents come before their children, so each layer inherits from a finished parent.
+    std::vector<bool> hidden(count), chosen(count), ignored(count), drawn(count, false);
     for (size_t i = 0; i < count; ++i) {
         const Layer& layer = document.layers[i];
+        const int parent = layer.parent;
+        const bool named = Named(selection.only, layer.name);
+        hidden[i] = !layer.Visible() || (parent >= 0 && hidden[size_t(parent)]);
+        chosen[i] = named || (parent >= 0 && chosen[size_t(parent)]);
+        ignored[i] = Named(selection.ignored, layer.name) || (parent >= 0 && ignored[size_t(parent)]);
         if (layer.IsGroup() || layer.IsReference()) continue;
-        bool hidden = false, chosen = selection.only.empty(), ignored = false, forced = false;
-        // Walk up through the groups; the reader guarantees parents come earlier.
-        for (int at = int(i); at >= 0; at = document.layers[size_t(at)].parent) {
-            const Layer& l = document.layers[size_t(at)];
-            if (!l.Visible()) hidden = true;
-            if (Named(selection.only, l.name)) chosen = forced = true;
-            if (Named(selection.ignored, l.name)) ignored = true;
-        }
-        drawn[i] = chosen && !ignored && (!hidden || forced);
+        const bool selected = selection.only.empty() || chosen[i];
+        drawn[i] = selected && !ignored[i] && (!hidden[i] || chosen[i]);
     }
     return drawn;
 }
 
+namespace {
+
+DrawItem CelItem(const Document& document, const Cel& cel) {
+    const Layer& layer = document.layers[cel.layer];
+    DrawItem item;
+    item.layer = cel.layer;
+    item.cel = &cel;
+    item.blendMode = layer.blendMode;
+    item.layerOpacity = EffectiveLayerOpacity(document, layer);
+    item.celOpacity = cel.opacity;
+    return item;
+}
+
+void SortTree(std::vector<DrawItem>& items) {
+    SortByZ(items);
+    for (DrawItem& item : items) SortTree(item.children);
+}
+
+}  // namespace
+
 std::vector<DrawItem> PlanFrame(const Document& document, size_t frame, const std::vector<bool>& drawnLayers) {
     const bool groupsApart = document.header.flags & kGroupBlendValid;
-    const size_t count = document.layers.size();
-    // Items per layer: a cel item for drawn image layers, group items filled from children.
-    std::vector<DrawItem> byLayer(count);
-    std::vector<bool> present(count, false);
-    for (const Cel& cel : document.frames[frame].cels) {
-        if (!drawnLayers[cel.layer]) continue;
-        const Layer& layer = document.layers[cel.layer];
-        DrawItem& item = byLayer[cel.layer];
-        item.layer = cel.layer;
-        item.cel = &cel;
-        item.blendMode = layer.blendMode;
-        item.layerOpacity = EffectiveLayerOpacity(document, layer);
-        item.celOpacity = cel.opacity;
-        present[cel.layer] = true;
-    }
     std::vector<DrawItem> top;
     if (!groupsApart) {
-        for (size_t i = 0; i < count; ++i)
-            if (present[i]) top.push_back(std::move(byLayer[i]));
+        for (const Cel& cel : document.frames[frame].cels)
+            if (drawnLayers[cel.layer]) top.push_back(CelItem(document, cel));
         SortByZ(top);
         return top;
     }
-    // Children come after their group in layer order; fold from the last layer backwards so
-    // every group is complete before it is placed into its own parent.
-    for (size_t i = count; i-- > 0;) {
-        const Layer& layer = document.layers[i];
-        if (layer.IsGroup() && !byLayer[i].children.empty()) {
-            DrawItem& group = byLayer[i];
-            group.layer = int(i);
-            group.blendMode = layer.blendMode;
-            group.layerOpacity = layer.opacity;
-            SortByZ(group.children);
-            present[i] = true;
+    // Groups holding drawn cels, found by walking up from the cels; work grows with the
+    // cels and the groups they reach, not with the number of layers.
+    struct Node {
+        DrawItem item;
+        std::vector<size_t> children;  // node indices
+    };
+    std::vector<Node> nodes;
+    std::unordered_map<int, size_t> groupNode;
+    std::vector<size_t> roots;
+    for (const Cel& cel : document.frames[frame].cels) {
+        if (!drawnLayers[cel.layer]) continue;
+        size_t child = nodes.size();
+        nodes.push_back({CelItem(document, cel), {}});
+        for (int parent = document.layers[cel.layer].parent;; parent = document.layers[size_t(parent)].parent) {
+            if (parent < 0) {
+                roots.push_back(child);
+                break;
+            }
+            auto [it, added] = groupNode.try_emplace(parent, nodes.size());
+            if (added) {
+                const Layer& group = document.layers[size_t(parent)];
+                DrawItem item;
+                item.layer = parent;
+                item.blendMode = group.blendMode;
+                item.layerOpacity = group.opacity;
+                nodes.push_back({item, {}});
+            }
+            nodes[it->second].children.push_back(child);
+            if (!added) break;  // the group is already linked to its own parent
+            child = it->second;
         }
-        if (!present[i]) continue;
-        if (layer.parent >= 0)
-            byLayer[size_t(layer.parent)].children.push_back(std::move(byLayer[i]));
-        else
-            top.push_back(std::move(byLayer[i]));
     }
-    SortByZ(top);
+    // Build the tree of items from the nodes, children before parents.
+    std::function<DrawItem(size_t)> build = [&](size_t index) {
+        DrawItem item = nodes[index].item;
+        for (size_t c : nodes[index].children) item.children.push_back(build(c));
+        return item;
+    };
+    for (size_t r : roots) top.push_back(build(r));
+    SortTree(top);
     return top;
 }
 
@@ -103,27 +130,34 @@ namespace asefile {
 
 namespace {
 
+// Fixed costs in pixel units, so that many tiny cels or merges still count as work.
+constexpr uint64_t kMergeOverhead = 4096;
+constexpr uint64_t kCelOverhead = 64;
+
 uint64_t ItemWork(const Document& document, const DrawItem& item) {
     const uint64_t canvas = uint64_t(document.header.width) * document.header.height;
     if (item.IsGroup()) {
-        uint64_t sum = 3 * canvas;
+        uint64_t sum = std::max<uint64_t>(3 * canvas, kMergeOverhead);
         for (const DrawItem& child : item.children) sum += ItemWork(document, child);
         return sum;
     }
     const CelContent& content = *item.cel->content;
-    if (!content.isTilemap) return uint64_t(content.image.width) * content.image.height;
+    if (!content.isTilemap) return std::max<uint64_t>(uint64_t(content.image.width) * content.image.height, kCelOverhead);
     const Tileset* tileset = FindTileset(document, document.layers[size_t(item.layer)].tilesetIndex);
-    return uint64_t(content.tilemap.columns) * content.tilemap.rows * tileset->tileWidth * tileset->tileHeight;
+    return std::max<uint64_t>(uint64_t(content.tilemap.columns) * content.tilemap.rows * tileset->tileWidth * tileset->tileHeight,
+                              kCelOverhead);
 }
 
 }  // namespace
 
-uint64_t EstimateWork(const Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers) {
+uint64_t EstimateWork(const Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers,
+                      uint64_t stopAbove) {
     const uint64_t canvas = uint64_t(document.header.width) * document.header.height;
     uint64_t total = 0;
     for (size_t frame : frames) {
-        total += 2 * canvas;
+        total += std::max<uint64_t>(2 * canvas, kMergeOverhead);
         for (const DrawItem& item : PlanFrame(document, frame, drawnLayers)) total += ItemWork(document, item);
+        if (total > stopAbove) break;
     }
     return total;
 }

@@ -53,7 +53,10 @@ inline float OpacityFactor(uint8_t layerOpacity, uint8_t celOpacity) {
 namespace asefile {
 
 // Pixels pushed through the library to flatten these frames: every drawn cel's pixels
-// (tilemaps expanded), plus per merge the merged canvas and its flipped copy.
-uint64_t EstimateWork(const Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers);
+// (tilemaps expanded), plus per merge the merged canvas and its flipped copy, with a fixed
+// minimum per cel and per merge. Stops counting once the total passes `stopAbove`, so
+// checking a limit costs no more than the limit allows; call it before rendering.
+uint64_t EstimateWork(const Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers,
+                      uint64_t stopAbove = UINT64_MAX);
 
 }  // namespace asefile

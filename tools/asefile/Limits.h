@@ -11,6 +11,7 @@ struct Limits {
     uint64_t maxCelPixels = uint64_t(1) << 26;           // one cel, tilemaps expanded
     uint64_t maxDecompressedBytes = uint64_t(1) << 30;   // all zlib output of one file
     uint64_t maxWorkPixels = uint64_t(1) << 33;          // pixels pushed through the library
+    uint32_t maxGroupDepth = 64;                         // groups are rendered recursively
 };
 
 }  // namespace asefile

@@ -1,5 +1,6 @@
 #include "asefile/ReadAseFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -174,6 +175,10 @@ private:
         if (layer.childLevel > lastAtLevel_.size())
             throw ReadError(r.What() + ": layer '" + layer.name + "' has child level " + std::to_string(layer.childLevel) +
                             ", more than one below the layer before it");
+        if (layer.childLevel > limits_.maxGroupDepth)
+            throw LimitError(r.What() + ": layer '" + layer.name + "' is nested " + std::to_string(layer.childLevel) +
+                             " groups deep, above the limit of " + std::to_string(limits_.maxGroupDepth) +
+                             " (raise it with --max-group-depth)");
         if (layer.childLevel > 0) {
             int parent = lastAtLevel_[layer.childLevel - 1];
             if (!document_.layers[size_t(parent)].IsGroup())
@@ -219,9 +224,12 @@ private:
         const Layer& layer = document_.layers[cel.layer];
         if (layer.IsGroup()) throw ReadError(r.What() + ": cel on layer '" + layer.name + "', which is a group");
         Frame& frame = document_.frames[frameIndex];
-        for (const Cel& other : frame.cels)
-            if (other.layer == cel.layer)
-                throw ReadError(r.What() + ": second cel for layer '" + layer.name + "' in frame " + std::to_string(frameIndex));
+        // Per layer, the frames holding a cel, in increasing order: constant-time duplicate
+        // test and logarithmic link lookup, whatever the number of cels.
+        if (celsByLayer_.size() <= cel.layer) celsByLayer_.resize(size_t(cel.layer) + 1);
+        std::vector<CelAt>& onLayer = celsByLayer_[cel.layer];
+        if (!onLayer.empty() && onLayer.back().frame == frameIndex)
+            throw ReadError(r.What() + ": second cel for layer '" + layer.name + "' in frame " + std::to_string(frameIndex));
         if (type > 3) throw ReadError(r.What() + ": unknown cel type " + std::to_string(type));
         cel.type = CelType(type);
         bool tilemapLayer = layer.type == LayerType::Tilemap;
@@ -245,15 +253,17 @@ private:
             case CelType::Linked: {
                 cel.linkedFrame = r.U16("linked frame");
                 const Cel* target = nullptr;
-                if (cel.linkedFrame < frameIndex)
-                    for (const Cel& other : document_.frames[cel.linkedFrame].cels)
-                        if (other.layer == cel.layer) target = &other;
+                auto found = std::lower_bound(onLayer.begin(), onLayer.end(), uint32_t(cel.linkedFrame),
+                                              [](const CelAt& at, uint32_t frame) { return at.frame < frame; });
+                if (cel.linkedFrame < frameIndex && found != onLayer.end() && found->frame == cel.linkedFrame)
+                    target = &document_.frames[cel.linkedFrame].cels[found->index];
                 if (!target)
                     throw ReadError(r.What() + ": cel of layer '" + layer.name + "' links to frame " +
                                     std::to_string(cel.linkedFrame) +
                                     (cel.linkedFrame < frameIndex ? ", which has no cel on that layer"
                                                                   : ", which is not an earlier frame"));
                 cel.content = target->content;
+                onLayer.push_back({frameIndex, frame.cels.size()});
                 frame.cels.push_back(std::move(cel));
                 userDataTarget_ = UserDataTarget::Cel;
                 return;
@@ -296,6 +306,7 @@ private:
             }
         }
         cel.content = std::move(content);
+        onLayer.push_back({frameIndex, frame.cels.size()});
         frame.cels.push_back(std::move(cel));
         userDataTarget_ = UserDataTarget::Cel;
     }
@@ -507,6 +518,11 @@ private:
     const Limits& limits_;
     Document document_;
     std::vector<int> lastAtLevel_;  // last layer seen at each child level
+    struct CelAt {
+        uint32_t frame;
+        size_t index;  // in that frame's cels
+    };
+    std::vector<std::vector<CelAt>> celsByLayer_;
     std::vector<Rgba> oldPalette_;
     bool sawNewPalette_ = false;
     uint64_t inflatedBytes_ = 0;

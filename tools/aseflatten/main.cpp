@@ -123,10 +123,15 @@ int Run(const Options& o) {
     if (!o.output.empty() && frames.size() > 1 && o.output.find("{frame}") == std::string::npos)
         throw UsageError("-o " + o.output + ": " + std::to_string(frames.size()) +
                          " frames selected; put {frame} in the name, or choose one with --frame");
-    uint64_t work = asefile::EstimateWork(d, frames, drawn);
+    uint64_t work = asefile::EstimateWork(d, frames, drawn, o.limits.maxWorkPixels);
     if (work > o.limits.maxWorkPixels)
-        throw asefile::LimitError("flattening needs " + std::to_string(work) + " pixel operations, above the limit of " +
-                                  std::to_string(o.limits.maxWorkPixels) + " (raise it with --max-work)");
+        throw asefile::LimitError("flattening needs more than " + std::to_string(o.limits.maxWorkPixels) +
+                                  " pixel operations (raise it with --max-work)");
+    const uint64_t sheetPixels = uint64_t(frames.size()) * d.header.width * d.header.height;
+    if (!o.sheet.empty() && sheetPixels > o.limits.maxCanvasPixels)
+        throw asefile::LimitError("a sheet of " + std::to_string(frames.size()) + " frames has " + std::to_string(sheetPixels) +
+                                  " pixels, above the limit of " + std::to_string(o.limits.maxCanvasPixels) +
+                                  " (raise it with --max-canvas-pixels)");
 
     const std::string libraryPath = flatten::LocateLibrary(o.library);
     host::Library library;
@@ -194,6 +199,7 @@ int main(int argc, char** argv) {
     app.add_option("--max-canvas-pixels", o.limits.maxCanvasPixels, "Largest canvas (width x height)")->capture_default_str();
     app.add_option("--max-cel-pixels", o.limits.maxCelPixels, "Largest cel or tileset image")->capture_default_str();
     app.add_option("--max-decompressed-bytes", o.limits.maxDecompressedBytes, "Total zlib output per file")->capture_default_str();
+    app.add_option("--max-group-depth", o.limits.maxGroupDepth, "Deepest nesting of groups")->capture_default_str();
     app.add_option("--max-work", o.limits.maxWorkPixels, "Pixel operations for the selected frames")->capture_default_str();
     try {
         app.parse(argc, argv);

@@ -65,13 +65,11 @@ std::string SheetJson(const asefile::Document& document, const std::vector<size_
     // Tags in sheet positions: the part of each tag that was rendered.
     ordered_json tags = ordered_json::array();
     for (const asefile::Tag& tag : document.tags) {
-        long first = -1, last = -1;
-        for (size_t i = 0; i < frameNumbers.size(); ++i)
-            if (frameNumbers[i] >= tag.from && frameNumbers[i] <= tag.to) {
-                if (first < 0) first = long(i);
-                last = long(i);
-            }
-        if (first < 0) continue;
+        // frameNumbers is increasing: the tag's part of it is one run.
+        auto begin = std::lower_bound(frameNumbers.begin(), frameNumbers.end(), size_t(tag.from));
+        auto end = std::upper_bound(frameNumbers.begin(), frameNumbers.end(), size_t(tag.to));
+        if (begin >= end) continue;
+        long first = long(begin - frameNumbers.begin()), last = long(end - frameNumbers.begin()) - 1;
         ordered_json entry = {{"name", tag.name}, {"from", first}, {"to", last}, {"direction", DirectionName(tag.direction)}};
         if (tag.repeat) entry["repeat"] = tag.repeat;
         entry["color"] = HexColor(tag.userData.color);
