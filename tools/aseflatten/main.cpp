@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -87,7 +88,8 @@ std::string FrameFileName(const std::string& pattern, size_t frame) {
     return name;
 }
 
-// One line on standard error, rewritten as frames finish; only on a terminal.
+// One line on standard error, rewritten as frames finish; only on a terminal, and only
+// once the job has run for half a second.
 class Progress {
 public:
     Progress(size_t total, bool enabled) : total_(total), enabled_(enabled && total > 1 && isatty(STDERR_FILENO)) {}
@@ -95,11 +97,13 @@ public:
         if (!enabled_) return;
         std::lock_guard<std::mutex> lock(mutex_);
         ++done_;
+        if (std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500)) return;
+        shown_ = true;
         std::fprintf(stderr, "\raseflatten: %zu/%zu frames", done_, total_);
         std::fflush(stderr);
     }
     void Finish() {
-        if (enabled_ && done_) std::fprintf(stderr, "\r\033[K");
+        if (enabled_ && shown_) std::fprintf(stderr, "\r\033[K");
         enabled_ = false;
     }
     ~Progress() { Finish(); }
@@ -108,6 +112,8 @@ private:
     size_t total_;
     size_t done_ = 0;
     bool enabled_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::mutex mutex_;
 };
 
