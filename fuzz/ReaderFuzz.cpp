@@ -1,0 +1,80 @@
+#include "fuzz/ReaderFuzz.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "asefile/FramePlan.h"
+#include "asefile/ReadAseFile.h"
+#include "flatten/FlattenFrame.h"
+#include "host/Host.h"
+
+namespace korro::fuzz {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "\n*** reader fuzz check failed: %s\n", what.c_str());
+    std::abort();
+}
+
+// Tight enough that one input costs milliseconds and a few MiB, so the fuzzer spends its
+// time on structure; the defaults of the tool are far larger.
+asefile::Limits FuzzLimits() {
+    asefile::Limits limits;
+    limits.maxFileBytes = uint64_t(1) << 20;
+    limits.maxCanvasPixels = uint64_t(1) << 18;
+    limits.maxCelPixels = uint64_t(1) << 18;
+    limits.maxDecompressedBytes = uint64_t(1) << 23;
+    limits.maxWorkPixels = uint64_t(1) << 21;
+    return limits;
+}
+
+// A refusal that says something. Its own words are printable; names quoted from the file
+// (layers, tags, tilesets) are passed through as stored, control bytes included.
+void CheckMessage(const char* message) {
+    if (std::string(message).empty()) Fail("empty error message");
+}
+
+}  // namespace
+
+void RunReaderInput(const uint8_t* data, size_t size) {
+    const asefile::Limits limits = FuzzLimits();
+    asefile::Document document;
+    try {
+        document = asefile::ReadAseFile(data, size, limits);
+    } catch (const asefile::ReadError& error) {
+        CheckMessage(error.what());
+        return;
+    }
+    const asefile::Header& header = document.header;
+    if (uint64_t(header.width) * header.height > limits.maxCanvasPixels) Fail("canvas above the limit was accepted");
+
+    std::vector<bool> drawn = asefile::SelectLayers(document, {});
+    std::vector<size_t> frames;
+    for (size_t f = 0; f < document.frames.size(); ++f) frames.push_back(f);
+    // The tool refuses files whose flattening would exceed the work limit; so does this.
+    if (asefile::EstimateWork(document, frames, drawn) > limits.maxWorkPixels) return;
+
+    host::Library& library = host::SharedLibrary();
+    const uint64_t mark = host::AllocationMark();
+    for (size_t frame : frames) {
+        flatten::FrameImage image;
+        try {
+            image = flatten::FlattenFrame(library, document, frame, drawn);
+        } catch (const flatten::RenderError& error) {
+            Fail(std::string("the library refused a file the reader accepted: ") + error.what());
+        }
+        if (image.width != header.width || image.height != header.height ||
+            image.pixels.size() != size_t(image.width) * image.height)
+            Fail("frame " + std::to_string(frame) + " is " + std::to_string(image.width) + "x" +
+                 std::to_string(image.height) + " with " + std::to_string(image.pixels.size()) + " pixels for a " +
+                 std::to_string(header.width) + "x" + std::to_string(header.height) + " canvas");
+    }
+    if (!host::LiveBlocksSince(mark).empty())
+        Fail("arrays of the library left undisposed:\n" + host::Describe(host::LiveBlocksSince(mark)));
+    if (!host::AllocatorErrors().empty()) Fail("allocator errors: " + host::Describe(host::AllocatorErrors()));
+}
+
+}  // namespace korro::fuzz
