@@ -46,5 +46,10 @@ else
 fi
 status=${PIPESTATUS[0]}
 set -e
+if ((status != 0)); then
+    # The finding in full: the failed check or the sanitizer's report with its stack.
+    sed -n '/\*\*\* \|==ERROR\|runtime error/,/^SUMMARY/p' "$log" | grep -v '^#[0-9]* *\(NEW\|REDUCE\|pulse\)' | head -n 60
+    ls "$findings"
+fi
 echo "korro_fuzz_$target: $(ls "$corpus" | wc -l) corpus files; exit status $status; log $log"
 exit "$status"
