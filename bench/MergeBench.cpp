@@ -96,6 +96,23 @@ void ManySmallMerges(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kMerges) * kLayerCount * kSide * kSide);
 }
 
+// The blend kernel alone on a run that stays in L1: its compute cost per pixel.
+void KernelInCache(benchmark::State& state, Target target, int32_t mode) {
+    if (target > korro::Kernels::SupportedTarget()) {
+        state.SkipWithError("this processor lacks the path");
+        return;
+    }
+    constexpr int32_t kRun = 512;
+    LayerStack& stack = Stack(256, 256);
+    const auto run = korro::Kernels::KernelsFor(target).blendRun;
+    std::vector<Color32> canvas(stack.layers[0].begin(), stack.layers[0].begin() + kRun);
+    for (auto _ : state) {
+        for (int i = 1; i < kLayerCount; ++i) run(mode, stack.layers[size_t(i)].data(), canvas.data(), kRun);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * (kLayerCount - 1) * kRun);
+}
+
 const char* PathName(Target target) {
     switch (target) {
         case Target::Scalar: return "scalar";
@@ -131,6 +148,12 @@ void RegisterMergeBenchmarks() {
             }
         }
     }
+    for (const ModeInfo& mode : Modes())
+        for (Target target : {Target::Sse2, Target::Avx2, Target::Avx512})
+            benchmark::RegisterBenchmark(
+                ("kernel/" + std::string(PathName(target)) + "/" + std::string(mode.name) + "/512").c_str(),
+                KernelInCache, target, mode.value)
+                ->MinTime(Smoke() ? 0.01 : 0.2);
     benchmark::RegisterBenchmark("merge-many-small/so/Normal/64x64x1000", ManySmallMerges)
         ->Unit(benchmark::kMillisecond)->MinTime(minTime)->UseRealTime();
     // The same pixel count in one merge: eight layers of 512 x 8000 = 1,000 x 64 x 64.

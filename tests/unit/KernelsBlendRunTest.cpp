@@ -197,3 +197,41 @@ TEST_F(KernelsBlendRunTest, NormalOverItsWholeDomain) {
 
 }  // namespace
 }  // namespace kernels_test
+
+namespace kernels_test {
+namespace {
+
+// Several layers' segments over one run of the image, as the merge hands them over: the same
+// pixels as blending each segment in turn with the scalar functions, and nothing outside.
+TEST_F(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
+    std::mt19937 rng(11);
+    for (Target target : SupportedVectorTargets()) {
+        for (int trial = 0; trial < 300; ++trial) {
+            const int32_t count = 1 + int32_t(rng() % korro::Kernels::kLayersRunPixels);
+            std::vector<Color32> canvas = RandomLayerPixels(rng, size_t(count) + 8);
+            std::vector<Color32> expected = canvas;
+            std::vector<std::vector<Color32>> sources;
+            std::vector<korro::Kernels::LayerSegment> segments;
+            const int segmentCount = 1 + int(rng() % 9);
+            for (int s = 0; s < segmentCount; ++s) {
+                const int32_t offset = int32_t(rng() % uint32_t(count));
+                const int32_t length = 1 + int32_t(rng() % uint32_t(count - offset));
+                sources.push_back(RandomLayerPixels(rng, size_t(length)));
+                const int32_t mode = AllModeValues()[rng() % AllModeValues().size()];
+                segments.push_back({sources.back().data(), mode, offset, length});
+                const auto blend = ScalarBlend(mode);
+                for (int32_t k = 0; k < length; ++k) {
+                    Color32 out{};
+                    blend(expected[size_t(offset + k)], sources.back()[size_t(k)], out);
+                    expected[size_t(offset + k)] = out;
+                }
+            }
+            KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), canvas.data(), count);
+            ASSERT_EQ(std::memcmp(canvas.data(), expected.data(), canvas.size() * sizeof(Color32)), 0)
+                << TargetName(target) << " trial " << trial << " count " << count;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kernels_test

@@ -1,4 +1,5 @@
 #include "Editor/Tasks/TextureTasks.h"
+#include "Editor/Tasks/Kernels/Kernels.MergeLayersTogether.h"
 #include "Editor/Tasks/TextureTasks.MergeLayer.h"
 
 namespace korro {
@@ -31,10 +32,12 @@ void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray&
     const NativeArray merged = CreateNativeArray(pixelCount, sizeof(Color32), NativeArrayOptions::ClearMemory);
     Color32 outColor{};
     // The processor's vector kernel, chosen for this call; null on the exact path.
-    Kernels::BlendRunFunction vectorRun = Kernels::KernelsFor(Kernels::SelectTarget()).blendRun;
+    const Kernels::TargetKernels kernels = Kernels::KernelsFor(Kernels::SelectTarget());
+    Kernels::BlendRunFunction vectorRun = kernels.blendRun;
     const int32_t layerCount = Length(textures);
-    for (int32_t i = 0; i < layerCount; ++i)
-        MergeLayer(merged, combined, ReadLayer(textures, textureSizes, blendModes, i), outColor, vectorRun);
+    if (!Kernels::MergeLayersTogether(kernels, textures, textureSizes, blendModes, merged, combined))
+        for (int32_t i = 0; i < layerCount; ++i)
+            MergeLayer(merged, combined, ReadLayer(textures, textureSizes, blendModes, i), outColor, vectorRun);
     output = MergeOutput{combined, merged};
 }
 

@@ -1,14 +1,14 @@
 // Included inside a target's namespace after the kernels: the entries every target defines,
 // declared in Kernels.h. The mode is chosen once per run.
 
-void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count) {
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(layer);
-    unsigned char* out = reinterpret_cast<unsigned char*>(canvas);
+// Calls Run<Mode>::With(arguments...) for the mode the value selects.
+template <template <class> class Run, class... Arguments>
+KORRO_VECTOR_INLINE void WithMode(int32_t mode, Arguments... arguments) {
     switch (mode) {
 #define KORRO_SEPARABLE(value, name) \
-    case value: return BlendRunWith<FramedMode<SeparableRule<name##Rule>>>(in, out, count);
+    case value: return Run<FramedMode<SeparableRule<name##Rule>>>::With(arguments...);
 #define KORRO_WHOLE_COLOR(value, name) \
-    case value: return BlendRunWith<FramedMode<name##Rule>>(in, out, count);
+    case value: return Run<FramedMode<name##Rule>>::With(arguments...);
         KORRO_SEPARABLE(1, Multiply)
         KORRO_SEPARABLE(2, Screen)
         KORRO_SEPARABLE(3, Overlay)
@@ -30,8 +30,36 @@ void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count
 #undef KORRO_SEPARABLE
 #undef KORRO_WHOLE_COLOR
         default:
-            return BlendRunWith<NormalMode>(in, out, count);
+            return Run<NormalMode>::With(arguments...);
     }
+}
+
+template <class Mode>
+struct PixelRun {
+    static void With(const unsigned char* layer, unsigned char* canvas, int count) {
+        BlendRunWith<Mode>(layer, canvas, count);
+    }
+};
+template <class Mode>
+struct PlaneRun {
+    static void With(const unsigned char* layer, float* planes, int count) { BlendPlanesWith<Mode>(layer, planes, count); }
+};
+
+void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count) {
+    WithMode<PixelRun>(mode, reinterpret_cast<const unsigned char*>(layer), reinterpret_cast<unsigned char*>(canvas),
+                       int(count));
+}
+
+void BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count) {
+    alignas(64) float planes[4 * kPlaneStride];
+    unsigned char* run = reinterpret_cast<unsigned char*>(canvas);
+    LoadRunPlanes(run, planes, count);
+    for (int32_t i = 0; i < segmentCount; ++i) {
+        const LayerSegment& segment = segments[i];
+        WithMode<PlaneRun>(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
+                           planes + segment.offset, int(segment.count));
+    }
+    StoreRunPlanes(planes, run, count);
 }
 
 void ScaleAlphaRun(Color32* pixels, int32_t count, float opacity) {

@@ -6,8 +6,8 @@ struct Rgb {
     F32 r, g, b;
 };
 
-KORRO_VECTOR_INLINE Rgb ToWorkingColor(const Channels& c) {
-    return {DivideBy255(ToFloat(c.r)), DivideBy255(ToFloat(c.g)), DivideBy255(ToFloat(c.b))};
+KORRO_VECTOR_INLINE Rgb ToWorkingColor(const Planes& c) {
+    return {DivideBy255(c.r), DivideBy255(c.g), DivideBy255(c.b)};
 }
 
 KORRO_VECTOR_INLINE F32 MinOf(F32 x, F32 y) { return Select(x < y, x, y); }
@@ -104,9 +104,9 @@ KORRO_VECTOR_INLINE void ToBlendColor(const Rgb& c, I32& r, I32& g, I32& b) {
 }
 
 struct HueRule {
-    static KORRO_VECTOR_INLINE void Apply(const Channels& p, const Channels& i, I32& r, I32& g, I32& b) {
-        const Rgb cb = ToWorkingColor(p);
-        Rgb w = ToWorkingColor(i);
+    static KORRO_VECTOR_INLINE void Apply(const Operands& o, I32& r, I32& g, I32& b) {
+        const Rgb cb = ToWorkingColor(o.prevF);
+        Rgb w = ToWorkingColor(o.inF);
         const F32 s = Saturation(cb);
         const F32 l = Luminosity(cb);
         SetSaturation(w, s);
@@ -116,9 +116,9 @@ struct HueRule {
 };
 
 struct SaturationRule {
-    static KORRO_VECTOR_INLINE void Apply(const Channels& p, const Channels& i, I32& r, I32& g, I32& b) {
-        const Rgb cb = ToWorkingColor(p);
-        const Rgb cs = ToWorkingColor(i);
+    static KORRO_VECTOR_INLINE void Apply(const Operands& o, I32& r, I32& g, I32& b) {
+        const Rgb cb = ToWorkingColor(o.prevF);
+        const Rgb cs = ToWorkingColor(o.inF);
         Rgb w = cb;
         const F32 s = Saturation(cs);
         const F32 l = Luminosity(cb);
@@ -129,18 +129,18 @@ struct SaturationRule {
 };
 
 struct ColorBlendRule {
-    static KORRO_VECTOR_INLINE void Apply(const Channels& p, const Channels& i, I32& r, I32& g, I32& b) {
-        const Rgb cb = ToWorkingColor(p);
-        Rgb w = ToWorkingColor(i);
+    static KORRO_VECTOR_INLINE void Apply(const Operands& o, I32& r, I32& g, I32& b) {
+        const Rgb cb = ToWorkingColor(o.prevF);
+        Rgb w = ToWorkingColor(o.inF);
         SetLuminosity(w, Luminosity(cb));
         ToBlendColor(w, r, g, b);
     }
 };
 
 struct LuminosityRule {
-    static KORRO_VECTOR_INLINE void Apply(const Channels& p, const Channels& i, I32& r, I32& g, I32& b) {
-        const Rgb cs = ToWorkingColor(i);
-        Rgb w = ToWorkingColor(p);
+    static KORRO_VECTOR_INLINE void Apply(const Operands& o, I32& r, I32& g, I32& b) {
+        const Rgb cs = ToWorkingColor(o.inF);
+        Rgb w = ToWorkingColor(o.prevF);
         SetLuminosity(w, Luminosity(cs));
         ToBlendColor(w, r, g, b);
     }

@@ -46,11 +46,11 @@ void StopForcingTarget() { __atomic_store_n(&forcedTarget, -1, __ATOMIC_RELAXED)
 
 TargetKernels KernelsFor(Target target) {
     switch (target) {
-        case Target::Sse2: return {&Sse2::BlendRun, &Sse2::ScaleAlphaRun, &Sse2::CopyRun};
-        case Target::Avx2: return {&Avx2::BlendRun, &Avx2::ScaleAlphaRun, &Avx2::CopyRun};
-        case Target::Avx512: return {&Avx512::BlendRun, &Avx512::ScaleAlphaRun, &Avx512::CopyRun};
+        case Target::Sse2: return {&Sse2::BlendRun, &Sse2::BlendLayersOverRun, &Sse2::ScaleAlphaRun, &Sse2::CopyRun};
+        case Target::Avx2: return {&Avx2::BlendRun, &Avx2::BlendLayersOverRun, &Avx2::ScaleAlphaRun, &Avx2::CopyRun};
+        case Target::Avx512: return {&Avx512::BlendRun, &Avx512::BlendLayersOverRun, &Avx512::ScaleAlphaRun, &Avx512::CopyRun};
         case Target::Scalar:
-        default: return {nullptr, nullptr, nullptr};
+        default: return {nullptr, nullptr, nullptr, nullptr};
     }
 }
 

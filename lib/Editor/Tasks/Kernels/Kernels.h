@@ -4,15 +4,7 @@
 // (Vector.<Target>.h) and compiled once per target in its own namespace. Every lane does
 // the scalar path's IEEE single operations in the scalar order, so the bytes are the
 // scalar bytes; the scalar functions stay the definition and do all the rest.
-//
-// One substitution needs a proof: x / 255 is computed as the double product x × d,
-// d = double(1/255), rounded to single. For finite x > 0 write q = x / 255. The double
-// product is within 2^-52 q of q. A single-precision rounding boundary m (a midpoint) near
-// q has a 25-bit odd significand, so 255 m is not a float and q != m; and x has at most
-// 24 significant bits at an exponent 8 or more above m's last bit, so |q - m| >= 2^-33 q.
-// The product therefore lies on the same side of every boundary as q and rounds to the
-// single nearest q: the true quotient. (Zero stays zero.) The unit tests check it for every
-// numerator the kernels divide.
+
 #include <cstdint>
 
 #include "Runtime/Export/Math/Color32.h"
@@ -39,6 +31,19 @@ void StopForcingTarget();
 // canvas[k] = mode(canvas[k], layer[k]) for k < count, for every value of mode (outside
 // 1..18: Normal). layer and canvas do not overlap.
 using BlendRunFunction = void (*)(int32_t mode, const Color32* layer, Color32* canvas, int32_t count);
+// One layer's part of a run of the merged image: count pixels from source onto the run's
+// pixels offset .. offset + count - 1.
+struct LayerSegment {
+    const Color32* source;
+    int32_t mode;
+    int32_t offset;
+    int32_t count;
+};
+// A run of at most kLayersRunPixels pixels of the merged image, with the segments blended
+// onto it in order: the same pixels as blending each segment in turn with BlendRunFunction.
+inline constexpr int32_t kLayersRunPixels = 512;
+using BlendLayersOverRunFunction = void (*)(const LayerSegment* segments, int32_t segmentCount, Color32* canvas,
+                                            int32_t count);
 // The alpha of each pixel scaled by opacity as AddOpacity does it.
 using ScaleAlphaRunFunction = void (*)(Color32* pixels, int32_t count, float opacity);
 using CopyRunFunction = void (*)(const Color32* from, Color32* to, int32_t count);
@@ -46,6 +51,7 @@ using CopyRunFunction = void (*)(const Color32* from, Color32* to, int32_t count
 // The kernels of one target; all null for Scalar.
 struct TargetKernels {
     BlendRunFunction blendRun;
+    BlendLayersOverRunFunction blendLayersOverRun;
     ScaleAlphaRunFunction scaleAlphaRun;
     CopyRunFunction copyRun;
 };
@@ -53,6 +59,7 @@ TargetKernels KernelsFor(Target target);
 
 #define KORRO_TARGET_KERNELS                                                         \
     void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count); \
+    void BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count); \
     void ScaleAlphaRun(Color32* pixels, int32_t count, float opacity);              \
     void CopyRun(const Color32* from, Color32* to, int32_t count);
 namespace Sse2 { KORRO_TARGET_KERNELS }

@@ -17,6 +17,9 @@ struct Mask { __m256i v; };  // all ones in a lane that is true
 KORRO_VECTOR_INLINE I32 LoadPixels(const void* p) { return {_mm256_loadu_si256(static_cast<const __m256i*>(p))}; }
 KORRO_VECTOR_INLINE void StorePixels(void* p, I32 x) { _mm256_storeu_si256(static_cast<__m256i*>(p), x.v); }
 
+KORRO_VECTOR_INLINE F32 LoadFloats(const float* p) { return {_mm256_loadu_ps(p)}; }
+KORRO_VECTOR_INLINE void StoreFloats(float* p, F32 x) { _mm256_storeu_ps(p, x.v); }
+
 KORRO_VECTOR_INLINE I32 Splat(int x) { return {_mm256_set1_epi32(x)}; }
 KORRO_VECTOR_INLINE F32 Splat(float x) { return {_mm256_set1_ps(x)}; }
 
@@ -24,19 +27,41 @@ KORRO_VECTOR_INLINE F32 ToFloat(I32 x) { return {_mm256_cvtepi32_ps(x.v)}; }
 // Toward zero; NaN and values outside int32 give INT32_MIN, as the scalar conversion does.
 KORRO_VECTOR_INLINE I32 TruncToInt(F32 x) { return {_mm256_cvttps_epi32(x.v)}; }
 
+// The same bits seen as the other type.
+KORRO_VECTOR_INLINE F32 AsFloat(I32 x) { return {_mm256_castsi256_ps(x.v)}; }
+KORRO_VECTOR_INLINE I32 AsInt(F32 x) { return {_mm256_castps_si256(x.v)}; }
+
 KORRO_VECTOR_INLINE F32 operator+(F32 a, F32 b) { return {_mm256_add_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 operator-(F32 a, F32 b) { return {_mm256_sub_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 operator*(F32 a, F32 b) { return {_mm256_mul_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 operator/(F32 a, F32 b) { return {_mm256_div_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 Sqrt(F32 a) { return {_mm256_sqrt_ps(a.v)}; }
 
-// x / 255 rounded once to single, through the double product x × (1/255): exact for every
-// finite x (see Kernels.h).
-KORRO_VECTOR_INLINE F32 DivideBy255(F32 x) {
-    const __m256d r = _mm256_set1_pd(1.0 / 255.0);
-    const __m256d lo = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(x.v)), r);
-    const __m256d hi = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(x.v, 1)), r);
-    return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo)), _mm256_cvtpd_ps(hi), 1)};
+// Toward zero, kept as a float (exact for every float).
+KORRO_VECTOR_INLINE F32 Truncate(F32 x) { return {_mm256_round_ps(x.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)}; }
+// Neither operand is NaN where the kernels use these.
+KORRO_VECTOR_INLINE F32 Min(F32 a, F32 b) { return {_mm256_min_ps(a.v, b.v)}; }
+
+// The four bytes of each pixel, each into the low byte of its own lane.
+KORRO_VECTOR_INLINE void UnpackBytes(I32 pixels, I32& r, I32& g, I32& b, I32& a) {
+    const auto pick = [&](char k) {
+        const char z = char(0x80);
+        return I32{_mm256_shuffle_epi8(pixels.v, _mm256_setr_epi8(k, z, z, z, char(k + 4), z, z, z, char(k + 8), z, z, z,
+                                                                   char(k + 12), z, z, z, k, z, z, z, char(k + 4), z, z,
+                                                                   z, char(k + 8), z, z, z, char(k + 12), z, z, z))};
+    };
+    r = pick(0);
+    g = pick(1);
+    b = pick(2);
+    a = pick(3);
+}
+// Lanes holding 0..255 (larger values saturate to 255) back into pixels.
+KORRO_VECTOR_INLINE I32 PackBytes(I32 r, I32 g, I32 b, I32 a) {
+    const __m256i rg = _mm256_packus_epi32(r.v, g.v);  // per 128-bit half: r0-3 g0-3
+    const __m256i ba = _mm256_packus_epi32(b.v, a.v);
+    const __m256i planar = _mm256_packus_epi16(rg, ba);  // per half: r0-3 g0-3 b0-3 a0-3
+    return {_mm256_shuffle_epi8(planar, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8,
+                                                         12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15))};
 }
 
 KORRO_VECTOR_INLINE I32 operator+(I32 a, I32 b) { return {_mm256_add_epi32(a.v, b.v)}; }
@@ -79,6 +104,8 @@ KORRO_VECTOR_INLINE __m256i TailMask(int count) {
 KORRO_VECTOR_INLINE I32 LoadPixels(const void* p, int count) {
     return {_mm256_maskload_epi32(static_cast<const int*>(p), TailMask(count))};
 }
+// The first count (0..kLanes) lanes true.
+KORRO_VECTOR_INLINE Mask FirstLanes(int count) { return {TailMask(count)}; }
 KORRO_VECTOR_INLINE void StorePixels(void* p, I32 x, int count) {
     _mm256_maskstore_epi32(static_cast<int*>(p), TailMask(count), x.v);
 }

@@ -16,6 +16,9 @@ struct Mask { __mmask16 v; };
 KORRO_VECTOR_INLINE I32 LoadPixels(const void* p) { return {_mm512_loadu_si512(p)}; }
 KORRO_VECTOR_INLINE void StorePixels(void* p, I32 x) { _mm512_storeu_si512(p, x.v); }
 
+KORRO_VECTOR_INLINE F32 LoadFloats(const float* p) { return {_mm512_loadu_ps(p)}; }
+KORRO_VECTOR_INLINE void StoreFloats(float* p, F32 x) { _mm512_storeu_ps(p, x.v); }
+
 KORRO_VECTOR_INLINE I32 Splat(int x) { return {_mm512_set1_epi32(x)}; }
 KORRO_VECTOR_INLINE F32 Splat(float x) { return {_mm512_set1_ps(x)}; }
 
@@ -23,22 +26,38 @@ KORRO_VECTOR_INLINE F32 ToFloat(I32 x) { return {_mm512_cvtepi32_ps(x.v)}; }
 // Toward zero; NaN and values outside int32 give INT32_MIN, as the scalar conversion does.
 KORRO_VECTOR_INLINE I32 TruncToInt(F32 x) { return {_mm512_cvttps_epi32(x.v)}; }
 
+// The same bits seen as the other type.
+KORRO_VECTOR_INLINE F32 AsFloat(I32 x) { return {_mm512_castsi512_ps(x.v)}; }
+KORRO_VECTOR_INLINE I32 AsInt(F32 x) { return {_mm512_castps_si512(x.v)}; }
+
 KORRO_VECTOR_INLINE F32 operator+(F32 a, F32 b) { return {_mm512_add_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 operator-(F32 a, F32 b) { return {_mm512_sub_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 operator*(F32 a, F32 b) { return {_mm512_mul_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 operator/(F32 a, F32 b) { return {_mm512_div_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 Sqrt(F32 a) { return {_mm512_sqrt_ps(a.v)}; }
 
-// x / 255 rounded once to single, through the double product x × (1/255): exact for every
-// finite x (see Kernels.h).
-KORRO_VECTOR_INLINE F32 DivideBy255(F32 x) {
-    const __m512d r = _mm512_set1_pd(1.0 / 255.0);
-    const __m512d lo = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(x.v)), r);
-    const __m512d hi = _mm512_mul_pd(
-        _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(x.v), 1))), r);
-    const __m512d both = _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm512_cvtpd_ps(lo))),
-                                            _mm256_castps_pd(_mm512_cvtpd_ps(hi)), 1);
-    return {_mm512_castpd_ps(both)};
+// Toward zero, kept as a float (exact for every float).
+KORRO_VECTOR_INLINE F32 Truncate(F32 x) {
+    return {_mm512_roundscale_ps(x.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)};
+}
+// Neither operand is NaN where the kernels use these.
+KORRO_VECTOR_INLINE F32 Min(F32 a, F32 b) { return {_mm512_min_ps(a.v, b.v)}; }
+
+// The four bytes of each pixel, each into the low byte of its own lane.
+KORRO_VECTOR_INLINE void UnpackBytes(I32 pixels, I32& r, I32& g, I32& b, I32& a) {
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    r = {_mm512_and_si512(pixels.v, byte)};
+    g = {_mm512_and_si512(_mm512_srli_epi32(pixels.v, 8), byte)};
+    b = {_mm512_and_si512(_mm512_srli_epi32(pixels.v, 16), byte)};
+    a = {_mm512_srli_epi32(pixels.v, 24)};
+}
+// Lanes holding 0..255 (larger values saturate to 255) back into pixels.
+KORRO_VECTOR_INLINE I32 PackBytes(I32 r, I32 g, I32 b, I32 a) {
+    const __m512i rg = _mm512_packus_epi32(r.v, g.v);  // per 128-bit quarter: r0-3 g0-3
+    const __m512i ba = _mm512_packus_epi32(b.v, a.v);
+    const __m512i planar = _mm512_packus_epi16(rg, ba);  // per quarter: r0-3 g0-3 b0-3 a0-3
+    const __m128i order = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return {_mm512_shuffle_epi8(planar, _mm512_broadcast_i32x4(order))};
 }
 
 KORRO_VECTOR_INLINE I32 operator+(I32 a, I32 b) { return {_mm512_add_epi32(a.v, b.v)}; }
@@ -76,6 +95,8 @@ KORRO_VECTOR_INLINE bool Any(Mask m) { return m.v != 0; }
 KORRO_VECTOR_INLINE I32 LoadPixels(const void* p, int count) {
     return {_mm512_maskz_loadu_epi32(__mmask16((1u << count) - 1u), p)};
 }
+// The first count (0..kLanes) lanes true.
+KORRO_VECTOR_INLINE Mask FirstLanes(int count) { return {__mmask16((1u << count) - 1u)}; }
 KORRO_VECTOR_INLINE void StorePixels(void* p, I32 x, int count) {
     _mm512_mask_storeu_epi32(p, __mmask16((1u << count) - 1u), x.v);
 }

@@ -16,6 +16,9 @@ struct Mask { __m128i v; };  // all ones in a lane that is true
 KORRO_VECTOR_INLINE I32 LoadPixels(const void* p) { return {_mm_loadu_si128(static_cast<const __m128i*>(p))}; }
 KORRO_VECTOR_INLINE void StorePixels(void* p, I32 x) { _mm_storeu_si128(static_cast<__m128i*>(p), x.v); }
 
+KORRO_VECTOR_INLINE F32 LoadFloats(const float* p) { return {_mm_loadu_ps(p)}; }
+KORRO_VECTOR_INLINE void StoreFloats(float* p, F32 x) { _mm_storeu_ps(p, x.v); }
+
 KORRO_VECTOR_INLINE I32 Splat(int x) { return {_mm_set1_epi32(x)}; }
 KORRO_VECTOR_INLINE F32 Splat(float x) { return {_mm_set1_ps(x)}; }
 
@@ -23,19 +26,37 @@ KORRO_VECTOR_INLINE F32 ToFloat(I32 x) { return {_mm_cvtepi32_ps(x.v)}; }
 // Toward zero; NaN and values outside int32 give INT32_MIN, as the scalar conversion does.
 KORRO_VECTOR_INLINE I32 TruncToInt(F32 x) { return {_mm_cvttps_epi32(x.v)}; }
 
+// The same bits seen as the other type.
+KORRO_VECTOR_INLINE F32 AsFloat(I32 x) { return {_mm_castsi128_ps(x.v)}; }
+KORRO_VECTOR_INLINE I32 AsInt(F32 x) { return {_mm_castps_si128(x.v)}; }
+
 KORRO_VECTOR_INLINE F32 operator+(F32 a, F32 b) { return {_mm_add_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 operator-(F32 a, F32 b) { return {_mm_sub_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 operator*(F32 a, F32 b) { return {_mm_mul_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 operator/(F32 a, F32 b) { return {_mm_div_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 Sqrt(F32 a) { return {_mm_sqrt_ps(a.v)}; }
 
-// x / 255 rounded once to single, through the double product x × (1/255): exact for every
-// finite x (see Kernels.h).
-KORRO_VECTOR_INLINE F32 DivideBy255(F32 x) {
-    const __m128d r = _mm_set1_pd(1.0 / 255.0);
-    const __m128d lo = _mm_mul_pd(_mm_cvtps_pd(x.v), r);
-    const __m128d hi = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(x.v, x.v)), r);
-    return {_mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi))};
+// Toward zero, kept as a float; exact for |x| < 2^31, which holds where the kernels use it.
+KORRO_VECTOR_INLINE F32 Truncate(F32 x) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(x.v))}; }
+// Neither operand is NaN where the kernels use these.
+KORRO_VECTOR_INLINE F32 Min(F32 a, F32 b) { return {_mm_min_ps(a.v, b.v)}; }
+
+// The four bytes of each pixel, each into the low byte of its own lane.
+KORRO_VECTOR_INLINE void UnpackBytes(I32 pixels, I32& r, I32& g, I32& b, I32& a) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    r = {_mm_and_si128(pixels.v, byte)};
+    g = {_mm_and_si128(_mm_srli_epi32(pixels.v, 8), byte)};
+    b = {_mm_and_si128(_mm_srli_epi32(pixels.v, 16), byte)};
+    a = {_mm_srli_epi32(pixels.v, 24)};
+}
+// Lanes holding 0..255 (larger values up to 32767 saturate to 255) back into pixels.
+KORRO_VECTOR_INLINE I32 PackBytes(I32 r, I32 g, I32 b, I32 a) {
+    const __m128i rb = _mm_packs_epi32(r.v, b.v);  // r0-3 b0-3 as 16-bit
+    const __m128i ga = _mm_packs_epi32(g.v, a.v);
+    const __m128i planar = _mm_packus_epi16(rb, ga);   // r0-3 b0-3 g0-3 a0-3
+    const __m128i rgLow = _mm_unpacklo_epi8(planar, _mm_srli_si128(planar, 8));  // r0 g0 r1 g1 .. r3 g3 b0 a0 ..
+    const __m128i baLow = _mm_srli_si128(rgLow, 8);
+    return {_mm_unpacklo_epi16(rgLow, baLow)};
 }
 
 KORRO_VECTOR_INLINE I32 operator+(I32 a, I32 b) { return {_mm_add_epi32(a.v, b.v)}; }
@@ -84,6 +105,8 @@ KORRO_VECTOR_INLINE I32 LoadPixels(const void* p, int count) {
     for (int k = 0; k < count; ++k) __builtin_memcpy(&lanes[k], from + 4 * k, 4);
     return {_mm_load_si128(reinterpret_cast<const __m128i*>(lanes))};
 }
+// The first count (0..kLanes) lanes true.
+KORRO_VECTOR_INLINE Mask FirstLanes(int count) { return {_mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(0, 1, 2, 3))}; }
 KORRO_VECTOR_INLINE void StorePixels(void* p, I32 x, int count) {
     alignas(16) unsigned lanes[kLanes];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), x.v);

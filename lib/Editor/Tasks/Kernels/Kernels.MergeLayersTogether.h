@@ -1,0 +1,25 @@
+#pragma once
+// The layer merge with all layers over one short run of the image at a time, so the run of
+// the merged image stays in L1 while every layer passes over it. Taken only where it gives
+// exactly what the layer-by-layer merge gives and the host would see no call from either.
+#include <cstdint>
+
+#include "Editor/Tasks/Kernels/Kernels.h"
+#include "Runtime/Export/Math/RectInt.h"
+#include "Runtime/Export/NativeArray/NativeArray.h"
+
+namespace korro::Kernels {
+
+// merged: the new, cleared image of combined.width × combined.height pixels. Returns false,
+// having read only the three input arrays' fast tests and written nothing, unless: every
+// layer's three entries pass their element checks as one batch per array, there are at
+// most kMaxTogether layers, every layer of positive size lies wholly inside the combined
+// rectangle without any wrapped index, and the image passes its read and write tests.
+// Then blends every layer and returns true. The version word of the image is loaded afresh
+// for each image row; should the host change it during the merge, that row and the rest go
+// through the checked per-element accesses and the scalar blend functions.
+inline constexpr int32_t kMaxTogether = 64;
+bool MergeLayersTogether(const TargetKernels& kernels, const NativeArray& textures, const NativeArray& textureSizes,
+                         const NativeArray& blendModes, const NativeArray& merged, const RectInt& combined);
+
+}  // namespace korro::Kernels
