@@ -1,3 +1,5 @@
+#include "Editor/Tasks/Kernels/Kernels.CheckedBatch.h"
+#include "Editor/Tasks/Kernels/Kernels.h"
 #include "Editor/Tasks/TextureTasks.h"
 
 namespace korro {
@@ -17,7 +19,19 @@ uint8_t ScaledAlpha(uint8_t alpha, float opacity) {
 
 void TextureTasks::AddOpacity(NativeArray& texture, float opacity) {
     const int32_t length = Length(texture);
-    for (int32_t i = 0; i < length; ++i) {
+    // Batches that pass the checks as a whole go to the processor's vector kernel; from the
+    // first that does not, every pixel is exact.
+    constexpr int32_t kBatch = 4096;
+    const Kernels::ScaleAlphaRunFunction scaleAlphaRun = Kernels::KernelsFor(Kernels::SelectTarget()).scaleAlphaRun;
+    int32_t i = 0;
+    if (scaleAlphaRun) {
+        for (; i < length; i += kBatch) {
+            const int32_t count = length - i < kBatch ? length - i : kBatch;
+            if (!Kernels::BatchReadableAndWritable(texture, i, count)) break;
+            scaleAlphaRun(ElementAddress<Color32>(texture, i), count, opacity);
+        }
+    }
+    for (; i < length; ++i) {
         Color32 pixel = ReadElement<Color32>(texture, i);
         pixel.a = ScaledAlpha(pixel.a, opacity);
         WriteElement<Color32>(texture, i, pixel);

@@ -1,3 +1,5 @@
+#include "Editor/Tasks/Kernels/Kernels.CheckedBatch.h"
+#include "Editor/Tasks/Kernels/Kernels.h"
 #include "Editor/Tasks/TextureTasks.h"
 #include "Editor/Utilities/ImportUtilities.h"
 #include "Runtime/Memory.h"
@@ -13,9 +15,21 @@ void TextureTasks::FlipTextureY(NativeArray& texture, const int2& size) {
     if (width <= 0 || height <= 0) return;
 
     NativeArray flipped = CreateNativeArray(Length(texture), sizeof(Color32), NativeArrayOptions::UninitializedMemory);
+    // A row whose indices do not wrap and pass the checks as one batch is copied by the
+    // processor's vector kernel; from the first row that does not, everything is exact.
+    const Kernels::CopyRunFunction copyRun = Kernels::KernelsFor(Kernels::SelectTarget()).copyRun;
+    bool exact = copyRun == nullptr;
     for (int32_t r = 0; r < height; ++r) {
         const int32_t sourceRow = WrapMul(WrapSub(WrapSub(height, 1), r), width);
         const int32_t targetRow = WrapMul(r, width);
+        if (!exact) {
+            if ((int64_t(height) - 1 - r) * width == sourceRow && int64_t(r) * width == targetRow &&
+                Kernels::BatchReadable(texture, sourceRow, width) && Kernels::BatchWritable(flipped, targetRow, width)) {
+                copyRun(ElementAddress<Color32>(texture, sourceRow), ElementAddress<Color32>(flipped, targetRow), width);
+                continue;
+            }
+            exact = true;
+        }
         for (int32_t c = 0; c < width; ++c) {
             const Color32 pixel = ReadElement<Color32>(texture, WrapAdd(sourceRow, c));
             WriteElement<Color32>(flipped, WrapAdd(targetRow, c), pixel);
