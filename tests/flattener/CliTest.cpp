@@ -112,6 +112,8 @@ TEST(Cli, UsageErrorsNameWhatIsWrong) {
               "a sheet of 5 frames has 320 pixels, above the limit of 300"},
              {{"--library", (dir / "missing.so").string(), "-o", out}, 1, "cannot load library"},
              {{"-o", (dir / "no-such-dir" / "x{frame}.png").string()}, 1, "cannot create a temporary file"},
+             {{"-o", (dir / "x{frame}.jpg").string()}, 2, "only PNG is written; give a name ending in .png"},
+             {{"--sheet", (dir / "s").string()}, 2, "--sheet " + (dir / "s").string() + ": only PNG is written"},
          }) {
         std::vector<std::string> args = {input.string()};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -120,6 +122,12 @@ TEST(Cli, UsageErrorsNameWhatIsWrong) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"noise.aseprite"}) << c.message;
     }
+    RunResult none = RunAseflatten({"-o", out});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("aseflatten: no input file\nusage: aseflatten IN.aseprite -o OUT.png"), std::string::npos) << none.err;
+    RunResult folder = RunAseflatten({dir.path().string(), "-o", out});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.err.find(": is a directory, not an .aseprite file"), std::string::npos) << folder.err;
 }
 
 TEST(Cli, SheetAndItsJsonDescribeFramesTagsAndLayers) {

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -80,6 +81,13 @@ std::vector<size_t> SelectFrames(const Options& o, const asefile::Document& d) {
     return frames;
 }
 
+// Only PNG is written; another extension means the user expects a format that is not made.
+bool NamesPng(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == ".png";
+}
+
 std::string FrameFileName(const std::string& pattern, size_t frame) {
     std::string name = pattern;
     const std::string key = "{frame}";
@@ -118,6 +126,8 @@ private:
 };
 
 int Run(const Options& o) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(o.input, ignored)) throw std::runtime_error("is a directory, not an .aseprite file");
     std::vector<uint8_t> bytes = asefile::ReadFileBytes(o.input, o.limits);
     asefile::Document d = asefile::ReadAseFile(bytes, o.limits);
     bytes = {};
@@ -185,6 +195,12 @@ int main(int argc, char** argv) {
     Options o;
     CLI::App app{"Flattens the frames of an .aseprite file into PNG images through the pixel-kernel library.",
                  "aseflatten"};
+    app.footer("Examples:\n"
+               "  aseflatten in.aseprite -o out.png                 a one-frame file\n"
+               "  aseflatten in.aseprite -o out-{frame}.png -j 0    every frame, in parallel\n"
+               "  aseflatten in.aseprite --sheet s.png --data s.json\n"
+               "  aseflatten in.aseprite --list\n"
+               "Errors are one line on standard error; exit status 1, or 2 for a wrong command line.");
     app.add_option("input", o.input, "The .aseprite or .ase file")->required();
     app.add_option("-o,--output", o.output, "PNG to write; with several frames put {frame} in the name (frame number)");
     auto* frameOption = app.add_option("--frame", o.frame, "Only this frame (numbered from 0)");
@@ -210,6 +226,10 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        if (o.input.empty() && dynamic_cast<const CLI::RequiredError*>(&e)) {
+            std::fprintf(stderr, "aseflatten: no input file\nusage: aseflatten IN.aseprite -o OUT.png   (--help lists every option)\n");
+            return kExitUsage;
+        }
         int status = app.exit(e);
         return status == 0 ? 0 : kExitUsage;
     }
@@ -217,6 +237,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "aseflatten: nothing to do: give -o OUT.png, --sheet SHEET.png or --list\n");
         return kExitUsage;
     }
+    for (const auto& [option, path] : {std::pair{"-o", o.output}, std::pair{"--sheet", o.sheet}})
+        if (!path.empty() && !NamesPng(path)) {
+            std::fprintf(stderr, "aseflatten: %s %s: only PNG is written; give a name ending in .png\n", option, path.c_str());
+            return kExitUsage;
+        }
     if (o.jobs == 0) o.jobs = std::max(1u, std::thread::hardware_concurrency());
     try {
         return Run(o);
