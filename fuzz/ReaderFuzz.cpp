@@ -58,6 +58,9 @@ void RunReaderInput(const uint8_t* data, size_t size) {
     if (asefile::EstimateWork(document, frames, drawn) > limits.maxWorkPixels) return;
 
     host::Library& library = host::SharedLibrary();
+    // Arrays the library creates stay within a few canvases of the limit; a larger request
+    // gets a null block (the library then refuses, and the check below reports it).
+    host::SetAllocationLimit(int64_t(limits.maxCanvasPixels) * 4 * 16);
     const uint64_t mark = host::AllocationMark();
     for (size_t frame : frames) {
         flatten::FrameImage image;
