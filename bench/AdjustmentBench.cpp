@@ -2,6 +2,8 @@
 // forced path; their floors are in FloorBench.cpp.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "Editor/Tasks/Kernels/Kernels.h"
 #include "Editor/Tasks/TextureTasks.h"
 #include "bench/BenchInputs.h"
@@ -34,6 +36,24 @@ void Flip(benchmark::State& state, int target, int32_t width, int32_t height) {
     state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
 }
 
+// The same through the shared object with a plain allocator; the first image is not owned
+// by the record (label 1), so its disposal frees nothing.
+void FlipPlainAllocator(benchmark::State& state, int32_t width, int32_t height) {
+    LayerStack& stack = Stack(width, height);
+    host::HostArray<Color32> image(stack.layers[0], host::kNotOwnedLabel);
+    korro::int2 size{width, height};
+    host::Library& lib = Library();
+    PlainAllocator plain;
+    for (auto _ : state) {
+        lib.TextureTasks.FlipTextureY(image.get(), &size);
+        benchmark::ClobberMemory();
+    }
+    // The last flipped array came from the plain allocator: free it here, not through the host.
+    if (image.record().allocator == host::kPersistentLabel) std::free(image.record().buffer);
+    image.record() = korro::NativeArray{};
+    state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
+}
+
 void Opacity(benchmark::State& state, int target, int32_t width, int32_t height) {
     LayerStack& stack = Stack(width, height);
     host::HostArray<Color32> image(stack.layers[0]);
@@ -60,6 +80,8 @@ void RegisterAdjustmentBenchmarks() {
     const std::pair<const char*, int> paths[] = {{"so", -1}, {"scalar", 0}, {"avx2", 2}};
     for (int32_t side : sides) {
         const std::string size = std::to_string(side);
+        benchmark::RegisterBenchmark(("flip/so-plain-alloc/" + size).c_str(), FlipPlainAllocator, side, side)
+            ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
         for (const auto& [name, target] : paths) {
             benchmark::RegisterBenchmark(("flip/" + std::string(name) + "/" + size).c_str(), Flip, target, side, side)
                 ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();

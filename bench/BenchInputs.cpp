@@ -2,6 +2,7 @@
 
 #include <pixman.h>
 
+#include <cstdlib>
 #include <map>
 #include <random>
 
@@ -22,6 +23,25 @@ void BindHosted() {
     static bool bound = false;
     if (!bound) host::BindHostedLibrary();
     bound = true;
+}
+
+namespace {
+void* PlainMalloc(int64_t size, int32_t alignment, int32_t, int32_t) {
+    void* block = nullptr;
+    const size_t align = alignment < int32_t(sizeof(void*)) ? sizeof(void*) : size_t(alignment);
+    return posix_memalign(&block, align, size_t(size > 0 ? size : 1)) == 0 ? block : nullptr;
+}
+void PlainFree(void* block, int32_t) { std::free(block); }
+}  // namespace
+
+PlainAllocator::PlainAllocator() {
+    host::OverrideAnswer(host::ServiceName(int(korro::Service::MallocTracked)), reinterpret_cast<void*>(&PlainMalloc));
+    host::OverrideAnswer(host::ServiceName(int(korro::Service::FreeTracked)), reinterpret_cast<void*>(&PlainFree));
+    Library().initialize(host::HostResolver());
+}
+PlainAllocator::~PlainAllocator() {
+    host::ClearResolverAnswers();
+    Library().initialize(host::HostResolver());
 }
 
 LayerStack& Stack(int32_t width, int32_t height) {

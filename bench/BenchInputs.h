@@ -47,6 +47,14 @@ struct ModeInfo {
 };
 const std::vector<ModeInfo>& Modes();
 
+// For its lifetime, the shared library allocates and frees through plain posix_memalign and
+// free instead of the stand-in's tracking allocator (which fills every new block of up to
+// 16 MiB and keeps a record of it): the library's own cost without the stand-in's.
+struct PlainAllocator {
+    PlainAllocator();
+    ~PlainAllocator();
+};
+
 // Whether this run is the short smoke pass.
 bool Smoke();
 void SetSmoke(bool smoke);

@@ -3,6 +3,8 @@
 // small merges against one large merge of the same pixel count.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "Editor/Tasks/Kernels/Kernels.h"
 #include "Editor/Tasks/TextureTasks.h"
 #include "bench/BenchInputs.h"
@@ -26,6 +28,22 @@ void MergeThroughLibrary(benchmark::State& state, int32_t mode, int32_t width, i
         benchmark::DoNotOptimize(output);
         state.PauseTiming();
         Dispose(output);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * stack.LayerPixels());
+}
+
+void MergeThroughLibraryPlainAllocator(benchmark::State& state, int32_t mode, int32_t width, int32_t height) {
+    LayerStack& stack = Stack(width, height);
+    stack.SetMode(mode);
+    host::Library& lib = Library();
+    PlainAllocator plain;
+    for (auto _ : state) {
+        korro::MergeOutput output{};
+        lib.TextureTasks.MergeTextures(stack.textures.get(), stack.sizes.get(), stack.modes.get(), &output);
+        benchmark::DoNotOptimize(output);
+        state.PauseTiming();
+        std::free(output.texture.buffer);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * stack.LayerPixels());
@@ -134,6 +152,10 @@ void RegisterMergeBenchmarks() {
             benchmark::RegisterBenchmark(("merge/so/" + std::string(mode.name) + "/" + size).c_str(),
                                          MergeThroughLibrary, mode.value, side, side)
                 ->Unit(benchmark::kMillisecond)->MinTime(minTime)->UseRealTime();
+            if (mode.value == 0)
+                benchmark::RegisterBenchmark(("merge/so-plain-alloc/Normal/" + size).c_str(),
+                                             MergeThroughLibraryPlainAllocator, 0, side, side)
+                    ->Unit(benchmark::kMillisecond)->MinTime(minTime)->UseRealTime();
             // The scalar path takes seconds per 4096 x 4096 merge: Normal only at that size.
             if (side < 4096 || mode.value == 0)
                 benchmark::RegisterBenchmark(("merge/scalar/" + std::string(mode.name) + "/" + size).c_str(),

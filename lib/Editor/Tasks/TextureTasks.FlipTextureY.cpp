@@ -25,6 +25,9 @@ void TextureTasks::FlipTextureY(NativeArray& texture, const int2& size) {
         if (!exact) {
             if ((int64_t(height) - 1 - r) * width == sourceRow && int64_t(r) * width == targetRow &&
                 Kernels::BatchReadable(texture, sourceRow, width) && Kernels::BatchWritable(flipped, targetRow, width)) {
+                // The next source row lies below this one, in another page, where the
+                // processor's own prefetcher would start over.
+                if (r + 1 < height) Kernels::PrefetchForRead(ElementAddress<Color32>(texture, sourceRow - width), width);
                 copyRun(ElementAddress<Color32>(texture, sourceRow), ElementAddress<Color32>(flipped, targetRow), width);
                 continue;
             }

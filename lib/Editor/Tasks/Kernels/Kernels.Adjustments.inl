@@ -13,6 +13,16 @@ KORRO_VECTOR_INLINE void ScaleAlphaRunWith(unsigned char* pixels, int count, flo
         return (p & colour) | ShiftLeft<24>(alpha);
     };
     int k = 0;
+    for (; k + 4 * kLanes <= count; k += 4 * kLanes) {
+        const I32 a = LoadPixels(pixels + 4 * k);
+        const I32 b = LoadPixels(pixels + 4 * (k + kLanes));
+        const I32 c = LoadPixels(pixels + 4 * (k + 2 * kLanes));
+        const I32 d = LoadPixels(pixels + 4 * (k + 3 * kLanes));
+        StorePixels(pixels + 4 * k, scaled(a));
+        StorePixels(pixels + 4 * (k + kLanes), scaled(b));
+        StorePixels(pixels + 4 * (k + 2 * kLanes), scaled(c));
+        StorePixels(pixels + 4 * (k + 3 * kLanes), scaled(d));
+    }
     for (; k + kLanes <= count; k += kLanes) StorePixels(pixels + 4 * k, scaled(LoadPixels(pixels + 4 * k)));
     if (k < count) StorePixels(pixels + 4 * k, scaled(LoadPixels(pixels + 4 * k, count - k)), count - k);
 }

@@ -27,4 +27,12 @@ inline bool BatchReadableAndWritable(const NativeArray& array, int64_t first, in
     return BatchInRange(array, first, count) && ReadTestPasses(array.safety) && WriteTestPasses(array.safety);
 }
 
+// Asks the processor to start loading count elements from pixels (a hint, no access).
+template <class T>
+inline void PrefetchForRead(const T* elements, int32_t count) {
+    const char* from = reinterpret_cast<const char*>(elements);
+    const char* to = reinterpret_cast<const char*>(elements + count);
+    for (const char* line = from; line < to; line += 64) __builtin_prefetch(line, 0, 3);
+}
+
 }  // namespace korro::Kernels

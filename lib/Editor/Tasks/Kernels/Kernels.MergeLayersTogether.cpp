@@ -53,12 +53,6 @@ void ExactRun(int32_t mode, const Color32* source, const NativeArray& merged, in
     }
 }
 
-void Prefetch(const Color32* pixels, int32_t count) {
-    const char* from = reinterpret_cast<const char*>(pixels);
-    const char* to = reinterpret_cast<const char*>(pixels + count);
-    for (const char* line = from; line < to; line += 64) __builtin_prefetch(line, 0, 3);
-}
-
 }  // namespace
 
 bool MergeLayersTogether(const TargetKernels& kernels, const NativeArray& textures, const NativeArray& textureSizes,
@@ -107,7 +101,7 @@ bool MergeLayersTogether(const TargetKernels& kernels, const NativeArray& textur
                 segments[segmentCount++] = LayerSegment{source, layer.mode, from - runStart, to - from};
                 // The same run one image row up is the block row below, in another page, where
                 // the processor's own prefetcher would start over.
-                if (layerRow + 1 < layer.height) Prefetch(source - layer.width, to - from);
+                if (layerRow + 1 < layer.height) PrefetchForRead(source - layer.width, to - from);
             }
             if (segmentCount == 0) continue;
             if (!exact) {
