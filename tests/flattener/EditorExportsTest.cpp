@@ -63,6 +63,7 @@ struct Comparison {
 // A layer's pixels (RGBA files) on the canvas, transparent outside its cel.
 std::vector<Rgba> LayerOnCanvas(const Document& d, size_t frame, int layer) {
     std::vector<Rgba> canvas(size_t(d.header.width) * d.header.height);
+    if (d.BytesPerPixel() != 4) return canvas;  // only the RGBA blend files use it
     for (const asefile::Cel& cel : d.frames[frame].cels) {
         if (cel.layer != layer) continue;
         const asefile::Image& image = cel.content->image;
