@@ -134,6 +134,8 @@ struct ExportCase {
     std::vector<std::string> pngs;  // one per frame, from frame 0
     Tolerance tolerance;
 };
+// Test listings name the file, not a dump of the record's bytes.
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.file; }
 
 const char* const kModeFiles[19] = {"normal",     "multiply",   "screen",    "overlay",    "darken",
                                     "lighten",    "colordodge", "colorburn", "hardlight",  "softlight",

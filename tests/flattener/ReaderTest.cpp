@@ -171,6 +171,7 @@ struct Malformed {
     bool limit = false;   // refused by a limit rather than as malformed
     Limits limits{};
 };
+void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
 
 std::vector<Malformed> MalformedCases() {
     Limits smallInflate;
