@@ -22,7 +22,7 @@ def load(path):
             continue
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
-        parts = [p for p in b["name"].split("/") if ":" not in p and p != "real_time"]
+        parts = [p for p in b["name"].split("/") if ":" not in p and not p.startswith("real_time")]
         key = "/".join(parts[:4])
         rates.setdefault(key, []).append(b["items_per_second"])
     # Median of repetitions, if any.
@@ -80,6 +80,22 @@ def main():
             elif mode in nonseparable and size == 1024:
                 checks.append((f"{mode} 1024: ≥6× pixman", ratio(ours, pix), 6))
     print()
+    print()
+    print("Normal through the shared object with a plain allocator instead of the stand-in's tracking one:")
+    for size in sizes:
+        plain = g(f"merge/so-plain-alloc/Normal/{size}")
+        if plain:
+            print(f"  {size:>5}: {plain / 1e9:.3f} Gpx/s, ÷pixman OVER {fmt(ratio(plain, g(f'pixman/Normal/{size}')))}, "
+                  f"÷floor {fmt(ratio(plain, g(f'floor/merge/{size}')))}")
+    print()
+    for path in ["sse2", "avx2", "avx512"]:
+        row = [f"{size}: {fmt(ratio(g(f'merge/{path}/Normal/{size}'), g(f'pixman/Normal/{size}')))}" for size in sizes]
+        print(f"Normal forced {path} ÷ pixman OVER: " + ", ".join(row))
+    kernels = [(k.split("/")[1], k.split("/")[2], v) for k, v in rates.items() if k.startswith("kernel/")]
+    if kernels:
+        print("blend kernel alone on 512 pixels in L1 (Gpx/s): " +
+              ", ".join(f"{m} {p} {v / 1e9:.2f}" for p, m, v in kernels if m in ("Normal", "Multiply", "SoftLight", "Hue")))
+    print()
     many = g("merge-many-small/so/Normal/64x64x1000")
     large = g("merge-one-large/so/Normal/512x8000")
     print(f"many small merges (1,000 × 8 × 64²): {fmt(many and many / 1e9, 3)} Gpx/s; one merge of the same "
@@ -87,7 +103,8 @@ def main():
           f"floor of the large merge {fmt(ratio(large, g('floor/merge/512x8000')))}")
     checks.append(("many small merges ≥0.9× one large", ratio(many, large), 0.9))
     print()
-    print(f"{'task':<8} {'size':>5} {'ours Gpx/s':>10} {'÷memcpy':>8} {'÷readwrite':>10} {'÷scalar':>8}")
+    print(f"{'task':<8} {'size':>5} {'ours Gpx/s':>10} {'÷memcpy':>8} {'÷readwrite':>10} {'÷scalar':>8} "
+          f"{'plain-alloc ÷memcpy':>19}")
     for task in ["flip", "opacity"]:
         for size in sizes:
             ours = g(f"{task}/so/{size}")
@@ -95,8 +112,9 @@ def main():
                 continue
             mc = g(f"floor/memcpy/{size}")
             rw = g(f"floor/readwrite/{size}")
+            plain = g(f"{task}/so-plain-alloc/{size}")
             print(f"{task:<8} {size:>5} {ours / 1e9:>10.3f} {fmt(ratio(ours, mc)):>8} {fmt(ratio(ours, rw)):>10} "
-                  f"{fmt(ratio(ours, g(f'{task}/scalar/{size}')), 1):>8}")
+                  f"{fmt(ratio(ours, g(f'{task}/scalar/{size}')), 1):>8} {fmt(ratio(plain, mc)):>19}")
             if size == 1024:
                 checks.append((f"{task} 1024: ≥{0.75 if task == 'flip' else 0.5}× memcpy", ratio(ours, mc),
                                0.75 if task == "flip" else 0.5))
