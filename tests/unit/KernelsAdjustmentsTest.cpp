@@ -112,9 +112,10 @@ TEST_F(KernelsAdjustmentsTest, FlipFailuresAndDeniedWords) {
     };
     ExpectEveryPathLikeScalar([&] { return HostArray<Color32>(std::vector<Color32>(pixels.begin(), pixels.end() - 7)); },
                               flip({40, 6}), "short array");
-    for (auto [lo, hi] : {std::pair{0, 200}, std::pair{30, 239}}) {
-        ExpectEveryPathLikeScalar([&] { return std::move(HostArray<Color32>(pixels).Restrict(lo, hi)); }, flip({40, 6}),
-                                  "restricted " + std::to_string(lo) + ".." + std::to_string(hi));
+    for (const std::pair<int32_t, int32_t> range : {std::pair{0, 200}, std::pair{30, 239}}) {
+        ExpectEveryPathLikeScalar(
+            [&] { return std::move(HostArray<Color32>(pixels).Restrict(range.first, range.second)); }, flip({40, 6}),
+            "restricted " + std::to_string(range.first) + ".." + std::to_string(range.second));
     }
     for (host::CheckAnswer answer : {host::CheckAnswer::Allow, host::CheckAnswer::Refuse}) {
         host::SetReadCheckAnswer(answer);
@@ -147,9 +148,10 @@ TEST_F(KernelsAdjustmentsTest, OpacityRestrictedRangesAndDeniedWords) {
     std::mt19937 rng(74);
     const std::vector<Color32> pixels = Pixels(rng, 9000);
     const auto scale = [](NativeArray& t) { korro::TextureTasks::AddOpacity(t, 0.5f); };
-    for (auto [lo, hi] : {std::pair{0, 5000}, std::pair{0, 4095}, std::pair{1, 8999}}) {
-        ExpectEveryPathLikeScalar([&] { return std::move(HostArray<Color32>(pixels).Restrict(lo, hi)); }, scale,
-                                  "restricted " + std::to_string(lo) + ".." + std::to_string(hi));
+    for (const std::pair<int32_t, int32_t> range : {std::pair{0, 5000}, std::pair{0, 4095}, std::pair{1, 8999}}) {
+        ExpectEveryPathLikeScalar(
+            [&] { return std::move(HostArray<Color32>(pixels).Restrict(range.first, range.second)); }, scale,
+            "restricted " + std::to_string(range.first) + ".." + std::to_string(range.second));
     }
     for (host::CheckAnswer answer : {host::CheckAnswer::Allow, host::CheckAnswer::Refuse}) {
         host::SetReadCheckAnswer(answer);

@@ -3,7 +3,9 @@
 // target's namespace, so no inline function compiled for this target is shared with code
 // that runs on a processor without it.
 // GCC 12's own AVX-512 intrinsics read an "undefined" vector it warns about.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "Editor/Tasks/Kernels/Vector.Avx512.h"
 #include "Editor/Tasks/Kernels/Kernels.h"
 
