@@ -97,14 +97,14 @@ KORRO_VECTOR_INLINE I32 RoundedChannelByte(F32 c) {
     return Select(v == v, rounded, Splat(0)) & Splat(0xFF);
 }
 
-KORRO_VECTOR_INLINE void ToBlendColor(const Rgb& c, I32& r, I32& g, I32& b) {
-    r = RoundedChannelByte(c.r);
-    g = RoundedChannelByte(c.g);
-    b = RoundedChannelByte(c.b);
+KORRO_VECTOR_INLINE void ToBlendColor(const Rgb& c, F32& r, F32& g, F32& b) {
+    r = ToFloat(RoundedChannelByte(c.r));
+    g = ToFloat(RoundedChannelByte(c.g));
+    b = ToFloat(RoundedChannelByte(c.b));
 }
 
 struct HueRule {
-    static KORRO_VECTOR_INLINE void Apply(const Operands& o, I32& r, I32& g, I32& b) {
+    static KORRO_VECTOR_INLINE void Apply(const Operands& o, F32& r, F32& g, F32& b) {
         const Rgb cb = ToWorkingColor(o.prevF);
         Rgb w = ToWorkingColor(o.inF);
         const F32 s = Saturation(cb);
@@ -116,7 +116,7 @@ struct HueRule {
 };
 
 struct SaturationRule {
-    static KORRO_VECTOR_INLINE void Apply(const Operands& o, I32& r, I32& g, I32& b) {
+    static KORRO_VECTOR_INLINE void Apply(const Operands& o, F32& r, F32& g, F32& b) {
         const Rgb cb = ToWorkingColor(o.prevF);
         const Rgb cs = ToWorkingColor(o.inF);
         Rgb w = cb;
@@ -129,7 +129,7 @@ struct SaturationRule {
 };
 
 struct ColorBlendRule {
-    static KORRO_VECTOR_INLINE void Apply(const Operands& o, I32& r, I32& g, I32& b) {
+    static KORRO_VECTOR_INLINE void Apply(const Operands& o, F32& r, F32& g, F32& b) {
         const Rgb cb = ToWorkingColor(o.prevF);
         Rgb w = ToWorkingColor(o.inF);
         SetLuminosity(w, Luminosity(cb));
@@ -138,7 +138,7 @@ struct ColorBlendRule {
 };
 
 struct LuminosityRule {
-    static KORRO_VECTOR_INLINE void Apply(const Operands& o, I32& r, I32& g, I32& b) {
+    static KORRO_VECTOR_INLINE void Apply(const Operands& o, F32& r, F32& g, F32& b) {
         const Rgb cs = ToWorkingColor(o.inF);
         Rgb w = ToWorkingColor(o.prevF);
         SetLuminosity(w, Luminosity(cs));

@@ -62,15 +62,16 @@ struct NormalMode {
 
 // The frame of every other mode: a clear previous pixel (all four bytes 0) takes the
 // incoming one unchanged; otherwise the rule's blend colour, with the incoming alpha, goes
-// over it. Rule::Apply(operands, r, g, b) gives the blend colour's channels as integers.
+// over it. Rule::Apply(operands, r, g, b) gives the blend colour's channels, whole numbers
+// 0..255 as floats.
 template <class Rule>
 struct FramedMode {
     static KORRO_VECTOR_INLINE Planes Blend(const Planes& prev, I32 in) {
         const Channels i = Unpack(in);
         const Operands o{ToChannels(prev), i, prev, ToPlanes(i)};
-        I32 r, g, b;
+        F32 r, g, b;
         Rule::Apply(o, r, g, b);
-        const Planes blended = SourceOver(prev, ToFloat(r), ToFloat(g), ToFloat(b), o.inF.a);
+        const Planes blended = SourceOver(prev, r, g, b, o.inF.a);
         // The sum of four whole numbers 0..255 is exact: 0 only when all are.
         const Mask clear = ((prev.r + prev.g) + (prev.b + prev.a)) == Splat(0.0f);
         return {Select(clear, o.inF.r, blended.r), Select(clear, o.inF.g, blended.g),
@@ -78,13 +79,13 @@ struct FramedMode {
     }
 };
 
-// Rule::Channel(prevChannel, inChannel) applied to r, g, b alike.
+// Rule::Channel(prevChannel, inChannel) applied to r, g, b alike, on floats.
 template <class Rule>
 struct SeparableRule {
-    static KORRO_VECTOR_INLINE void Apply(const Operands& o, I32& r, I32& g, I32& b) {
-        r = Rule::Channel(o.prev.r, o.in.r);
-        g = Rule::Channel(o.prev.g, o.in.g);
-        b = Rule::Channel(o.prev.b, o.in.b);
+    static KORRO_VECTOR_INLINE void Apply(const Operands& o, F32& r, F32& g, F32& b) {
+        r = Rule::Channel(o.prevF.r, o.inF.r);
+        g = Rule::Channel(o.prevF.g, o.inF.g);
+        b = Rule::Channel(o.prevF.b, o.inF.b);
     }
 };
 

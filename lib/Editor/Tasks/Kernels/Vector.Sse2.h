@@ -40,6 +40,7 @@ KORRO_VECTOR_INLINE F32 Sqrt(F32 a) { return {_mm_sqrt_ps(a.v)}; }
 KORRO_VECTOR_INLINE F32 Truncate(F32 x) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(x.v))}; }
 // Neither operand is NaN where the kernels use these.
 KORRO_VECTOR_INLINE F32 Min(F32 a, F32 b) { return {_mm_min_ps(a.v, b.v)}; }
+KORRO_VECTOR_INLINE F32 Max(F32 a, F32 b) { return {_mm_max_ps(a.v, b.v)}; }
 
 // The four bytes of each pixel, each into the low byte of its own lane.
 KORRO_VECTOR_INLINE void UnpackBytes(I32 pixels, I32& r, I32& g, I32& b, I32& a) {
