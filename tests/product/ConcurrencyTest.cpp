@@ -22,7 +22,7 @@ stress::Entries ProductEntries(const host::Library& lib) {
 class Concurrency : public host::HostTest {};
 
 TEST_F(Concurrency, EveryEntryFromEightThreadsMatchesSingleThreadedRun) {
-    stress::RunConcurrencyStress(ProductEntries(*lib), stress::Settings{8, 1500});
+    stress::RunConcurrencyStress(ProductEntries(*lib), stress::Settings{8, 800});
 }
 
 }  // namespace

@@ -191,38 +191,59 @@ inline void RunConcurrencyStress(const Entries& entries, const Settings& setting
     }
 
     host::StartRecording();  // to count the calls that took the host's check services
+    // Workers count their finished iterations; each access phase of the controller lasts
+    // until every worker still running has finished one more, so every phase is seen by
+    // whole calls on every thread whatever the scheduling (valgrind runs one thread at a
+    // time), and its changes land in the middle of other calls.
+    const size_t threads = size_t(settings.threads);
+    std::vector<std::atomic<long>> progress(threads);
+    std::vector<std::atomic<bool>> finished(threads);
     std::atomic<int> running{settings.threads};
+    std::atomic<int> cycles{0};
     std::atomic<long> slowPathRounds{0};
-    std::vector<int> mismatches(size_t(settings.threads), 0);
-    std::vector<std::string> failures(size_t(settings.threads));
+    std::vector<int> mismatches(threads, 0);
+    std::vector<std::string> failures(threads);
     std::vector<std::thread> workers;
-    for (int t = 0; t < settings.threads; ++t) {
+    constexpr int kCycles = 2;
+    for (size_t t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             try {
-                for (int i = 0; i < settings.iterations; ++i)
-                    if (!(RunOnce(entries, inputs, *arrays[size_t(t)]) == reference)) ++mismatches[size_t(t)];
+                for (int i = 0; i < settings.iterations || cycles.load() < kCycles; ++i) {
+                    if (!(RunOnce(entries, inputs, *arrays[t]) == reference)) ++mismatches[t];
+                    progress[t].fetch_add(1);
+                }
             } catch (const std::exception& e) {
-                failures[size_t(t)] = e.what();
+                failures[t] = e.what();
             }
+            finished[t].store(true);
             running.fetch_sub(1);
         });
     }
-    // The controller: withdraw read, then write, then both, and restore, round after round.
+    // The controller: read withdrawn, write withdrawn, the neutral bit, full access, and a
+    // random mix per array, over and over.
     std::thread controller([&] {
         uint64_t seed = 42;
+        std::vector<long> seen(threads);
         while (running.load() > 0) {
-            for (const host::AtomicSafetyHandle* handle : moved) {
-                switch (NextRandom(seed) % 4) {
-                    case 0: host::DenyRead(*handle); break;
-                    case 1: host::DenyWrite(*handle); break;
-                    case 2: host::SetNeutralBit(*handle); break;
-                    case 3: host::Grant(*handle); break;
+            for (int phase = 0; phase < 5; ++phase) {
+                for (const host::AtomicSafetyHandle* handle : moved) {
+                    uint32_t pick = phase < 4 ? uint32_t(phase) : NextRandom(seed) % 4;
+                    host::Grant(*handle);
+                    if (pick == 0) host::DenyRead(*handle);
+                    if (pick == 1) host::DenyWrite(*handle);
+                    if (pick == 2) host::SetNeutralBit(*handle);
                 }
+                // Withdrawn access sends every access to the host; full access lasts longer.
+                const long wholeIterations = phase == 3 ? 12 : 1;
+                for (size_t t = 0; t < threads; ++t) seen[t] = progress[t].load();
+                for (size_t t = 0; t < threads; ++t)
+                    while (!finished[t].load() && progress[t].load() <= seen[t] + wholeIterations)
+                        std::this_thread::yield();
+                slowPathRounds.fetch_add(1);
             }
-            std::this_thread::yield();
-            for (const host::AtomicSafetyHandle* handle : moved) host::Grant(*handle);
-            slowPathRounds.fetch_add(1);
+            cycles.fetch_add(1);
         }
+        for (const host::AtomicSafetyHandle* handle : moved) host::Grant(*handle);
     });
     for (std::thread& worker : workers) worker.join();
     controller.join();
@@ -234,15 +255,17 @@ inline void RunConcurrencyStress(const Entries& entries, const Settings& setting
     }
     host::ClearRecordedCalls();
 
-    for (int t = 0; t < settings.threads; ++t) {
-        EXPECT_EQ(failures[size_t(t)], "") << "worker " << t;
-        EXPECT_EQ(mismatches[size_t(t)], 0) << "worker " << t << " differed from the single-threaded run";
+    for (size_t t = 0; t < threads; ++t) {
+        EXPECT_EQ(failures[t], "") << "worker " << t;
+        EXPECT_EQ(mismatches[t], 0) << "worker " << t << " differed from the single-threaded run";
     }
     EXPECT_GT(slowReads, 0) << "no read went to the host's check while access was withdrawn";
     EXPECT_GT(slowWrites, 0) << "no write went to the host's check while access was withdrawn";
-    std::printf("[ stress   ] %d threads x %d iterations; %ld rounds of withdrawn access; %ld reads and %ld writes "
-                "checked by the host\n",
-                settings.threads, settings.iterations, slowPathRounds.load(), slowReads, slowWrites);
+    long total = 0;
+    for (const std::atomic<long>& count : progress) total += count.load();
+    std::printf("[ stress   ] %d threads, %ld iterations in all (at least %d each); %ld phases of changed access; "
+                "%ld reads and %ld writes checked by the host\n",
+                settings.threads, total, settings.iterations, slowPathRounds.load(), slowReads, slowWrites);
 }
 
 }  // namespace stress
