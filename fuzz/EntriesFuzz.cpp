@@ -28,6 +28,7 @@ namespace {
 constexpr int32_t kMaxLength = 24;         // elements of an input array
 constexpr int64_t kMaxLayerPixels = 4096;  // a layer block's width x height
 constexpr int kMaxLayers = 8;
+constexpr int32_t kMaxImagePixels = 12000;  // flip and opacity images, now and then
 
 // ---------------------------------------------------------------- outcomes
 
@@ -239,11 +240,25 @@ FuzzArray& MakeArray(Arrays& arrays, FuzzInput& in, int32_t length, size_t eleme
     return array;
 }
 
+// Small arrays take their bytes from the input; large ones from a generator it seeds.
 void FillBytes(FuzzInput& in, FuzzArray& array) {
-    for (size_t i = 0; i < array.bytes; ++i) array.Elements()[i] = in.U8();
+    if (array.bytes <= 256) {
+        for (size_t i = 0; i < array.bytes; ++i) array.Elements()[i] = in.U8();
+        return;
+    }
+    uint64_t state = in.U32();
+    for (size_t i = 0; i < array.bytes; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        array.Elements()[i] = uint8_t(state >> 56);
+    }
 }
 
 int32_t ArrayLength(FuzzInput& in) { return int32_t(in.Below(kMaxLength + 1)); }
+
+// Images long enough for the batched kernels of the flip and the opacity now and then.
+int32_t ImageLength(FuzzInput& in) {
+    return in.U8() < 224 ? ArrayLength(in) : 1 + int32_t(in.Below(kMaxImagePixels));
+}
 
 // ---------------------------------------------------------------- pixel entries
 
@@ -552,7 +567,8 @@ int32_t RandomLabel(FuzzInput& in) {
 
 int32_t FlipExtent(FuzzInput& in) {
     uint8_t kind = in.U8();
-    if (kind < 200) return int32_t(in.Below(9)) - 2;
+    if (kind < 176) return int32_t(in.Below(9)) - 2;
+    if (kind < 224) return 1 + int32_t(in.Below(160));
     return in.Coordinate();
 }
 
@@ -601,7 +617,7 @@ void ModelFlip(const NativeArray& texture, int32_t width, int32_t height, FlipMo
 
 void RunFlipTextureY(FuzzInput& in) {
     Arrays arrays;
-    int32_t length = ArrayLength(in);
+    int32_t length = ImageLength(in);
     int32_t label = RandomLabel(in);
     FuzzArray& texture = MakeArray(arrays, in, length, 4, label);
     FillBytes(in, texture);
@@ -667,7 +683,7 @@ uint8_t ScaledAlpha(uint8_t alpha, float opacity) {
 
 void RunAddOpacity(FuzzInput& in) {
     Arrays arrays;
-    FuzzArray& texture = MakeArray(arrays, in, ArrayLength(in), 4, RandomLabel(in));
+    FuzzArray& texture = MakeArray(arrays, in, ImageLength(in), 4, RandomLabel(in));
     FillBytes(in, texture);
     texture.Snapshot();
     float opacity = in.Float();
