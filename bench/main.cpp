@@ -13,12 +13,13 @@
 
 namespace {
 
-// The first core this process may run on, and only that one.
+// The last core this process may run on, and only that one (the first tends to take the
+// interrupts).
 void PinToOneCore() {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
         if (!CPU_ISSET(cpu, &allowed)) continue;
         cpu_set_t one;
         CPU_ZERO(&one);
