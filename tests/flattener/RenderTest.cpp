@@ -63,6 +63,21 @@ TEST(Render, CelsLandRightWayUpAtTheirPositionCroppedToTheCanvas) {
     EXPECT_EQ(At(image, 2, 2), kClear);
 }
 
+TEST(Render, CelsOffTheCanvasNeverWidenTheMergedImage) {
+    // One cel on the canvas, one far outside it: the library is asked for canvas-sized
+    // arrays only (the far cel would otherwise stretch the merged image to reach it).
+    DocumentSpec d = Canvas(2, 2);
+    d.layers = {Layer("on"), Layer("far")};
+    d.frames = {FrameSpec{100, {Cel(0, 0, 0, 1, 1, Rows({kRed})), Cel(1, 30000, -30000, 1, 1, Rows({kBlue}))}, {}}};
+    host::StartRecording();
+    flatten::FrameImage image = Render(d);
+    host::StopRecording();
+    EXPECT_EQ(At(image, 0, 0), kRed);
+    EXPECT_EQ(At(image, 1, 1), kClear);
+    for (const host::ServiceCall& call : host::RecordedCalls())
+        if (call.service == korro::Service::MallocTracked) EXPECT_LE(call.size, 2 * 2 * 4);
+}
+
 TEST(Render, AlphaIsScaledByTheSinglePrecisionProductOfLayerAndCelOpacity) {
     // Multiply onto the empty canvas copies its pixels as they are, so the alpha shows the factor.
     DocumentSpec d = Canvas(1, 1);

@@ -1,5 +1,6 @@
 #include "flatten/FlattenFrame.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "asefile/CelPixels.h"
@@ -62,26 +63,48 @@ RectInt PlaceOnCanvas(int64_t x, int64_t top, int64_t width, int64_t height, int
 std::vector<Color32> Compose(const host::Library& library, const asefile::Document& document,
                              const std::vector<DrawItem>& items);
 
-MergeLayer CelLayer(const host::Library& library, const asefile::Document& document, const DrawItem& item) {
+// The part of a cel that lies on the canvas, rows top first. Only canvas pixels are kept
+// in the end, and a cel placed far outside would otherwise widen the merged image (and its
+// allocation) to reach it. False when nothing of the cel is on the canvas.
+bool ClipToCanvas(const Color32* pixels, int64_t x, int64_t top, int64_t width, int64_t height,
+                  const asefile::Header& header, MergeLayer& out) {
+    const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(x + width, header.width);
+    const int64_t upper = std::max<int64_t>(top, 0), lower = std::min<int64_t>(top + height, header.height);
+    if (left >= right || upper >= lower) return false;
+    const int64_t clippedWidth = right - left, clippedHeight = lower - upper;
+    out.block = Pixels(int32_t(clippedWidth * clippedHeight));
+    for (int64_t row = 0; row < clippedHeight; ++row)
+        std::memcpy(out.block.data() + row * clippedWidth, pixels + (upper - top + row) * width + (left - x),
+                    size_t(clippedWidth) * 4);
+    out.rect = PlaceOnCanvas(left, upper, clippedWidth, clippedHeight, header.height);
+    return true;
+}
+
+// False when the cel has no pixel on the canvas (it then adds nothing to the frame).
+bool CelLayer(const host::Library& library, const asefile::Document& document, const DrawItem& item,
+              MergeLayer& out) {
     const asefile::Layer& layer = document.layers[size_t(item.layer)];
     const asefile::CelContent& content = *item.cel->content;
-    MergeLayer out;
     out.mode = item.blendMode;
+    std::vector<Color32> rgba;
+    int64_t width = 0, height = 0;
     if (content.isTilemap) {
         asefile::RgbaImage image = asefile::CelToRgba(document, layer, content);
-        out.block = Pixels(int32_t(image.pixels.size()));
-        if (!image.pixels.empty()) std::memcpy(out.block.data(), image.pixels.data(), image.pixels.size() * 4);
-        out.rect = PlaceOnCanvas(item.cel->x, item.cel->y, image.width, image.height, document.header.height);
+        width = image.width;
+        height = image.height;
+        rgba.resize(image.pixels.size());
+        if (!image.pixels.empty()) std::memcpy(rgba.data(), image.pixels.data(), image.pixels.size() * 4);
     } else {
         const asefile::Image& image = content.image;
-        size_t count = size_t(image.width) * image.height;
-        out.block = Pixels(int32_t(count));
-        asefile::PixelsToRgba(document, layer.IsBackground(), image.pixels.data(), count,
-                              reinterpret_cast<asefile::Rgba*>(out.block.data()));
-        out.rect = PlaceOnCanvas(item.cel->x, item.cel->y, image.width, image.height, document.header.height);
+        width = image.width;
+        height = image.height;
+        rgba.resize(size_t(width) * size_t(height));
+        asefile::PixelsToRgba(document, layer.IsBackground(), image.pixels.data(), rgba.size(),
+                              reinterpret_cast<asefile::Rgba*>(rgba.data()));
     }
+    if (!ClipToCanvas(rgba.data(), item.cel->x, item.cel->y, width, height, document.header, out)) return false;
     ScaleAlpha(library, out.block, asefile::OpacityFactor(item.layerOpacity, item.celOpacity));
-    return out;
+    return true;
 }
 
 MergeLayer GroupLayer(const host::Library& library, const asefile::Document& document, const DrawItem& item) {
@@ -100,8 +123,14 @@ std::vector<Color32> Compose(const host::Library& library, const asefile::Docume
     const int32_t W = document.header.width, H = document.header.height;
     std::vector<MergeLayer> layers;
     layers.reserve(items.size());
-    for (const DrawItem& item : items)
-        layers.push_back(item.IsGroup() ? GroupLayer(library, document, item) : CelLayer(library, document, item));
+    for (const DrawItem& item : items) {
+        if (item.IsGroup()) {
+            layers.push_back(GroupLayer(library, document, item));
+        } else {
+            MergeLayer cel;
+            if (CelLayer(library, document, item, cel)) layers.push_back(std::move(cel));
+        }
+    }
 
     const int32_t count = int32_t(layers.size());
     host::HostArray<uint64_t> textures(count);
