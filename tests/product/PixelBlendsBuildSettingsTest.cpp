@@ -50,7 +50,7 @@ TEST(PixelBlendsBuildSettings, NormalIsNotContractedNorDividedThroughAReciprocal
                         const Color32 separate = ref::Normal(p, i);
                         if (NormalVariant(p, i, variant) == separate) continue;
                         ++sensitive;
-                        ASSERT_EQ(ref::Call(normal, p, i), separate) << i << " over " << p;
+                        ASSERT_EQ(ref::Blend(normal, p, i), separate) << i << " over " << p;
                     }
                 }
             }

@@ -15,10 +15,10 @@ TEST(PixelBlendsModeFrame, ClearPreviousPixelCopiesIncomingWhole) {
     const Color32 clear{0, 0, 0, 0};
     for (const ref::Mode& mode : ref::FramedModes()) {
         for (Color32 in : {Color32{10, 20, 30, 0}, Color32{255, 0, 7, 1}, Color32{0, 0, 0, 0}, Color32{9, 8, 7, 255}})
-            EXPECT_EQ(ref::Call(mode.entry, clear, in), in) << mode.name << ": " << in;
+            EXPECT_EQ(ref::Blend(mode.entry, clear, in), in) << mode.name << ": " << in;
         for (int n = 0; n < 1000; ++n) {
             const Color32 in = random.Pixel();
-            ASSERT_EQ(ref::Call(mode.entry, clear, in), in) << mode.name << ": " << in;
+            ASSERT_EQ(ref::Blend(mode.entry, clear, in), in) << mode.name << ": " << in;
         }
     }
 }
@@ -28,7 +28,7 @@ TEST(PixelBlendsModeFrame, AnyNonZeroPreviousByteBlends) {
     const Color32 in{200, 100, 50, 0};
     for (const ref::Mode& mode : ref::FramedModes()) {
         for (Color32 prev : {Color32{0, 0, 0, 1}, Color32{5, 0, 0, 0}, Color32{0, 1, 0, 0}, Color32{0, 0, 1, 0}}) {
-            const Color32 out = ref::Call(mode.entry, prev, in);
+            const Color32 out = ref::Blend(mode.entry, prev, in);
             EXPECT_NE(out, in) << mode.name << ": over " << prev;
             EXPECT_EQ(out, ref::Framed(mode, prev, in)) << mode.name << ": over " << prev;
         }
@@ -44,7 +44,7 @@ TEST(PixelBlendsModeFrame, OpaqueIncomingGivesTheBlendColourWithAlpha255) {
             in.a = 255;
             Color32 expected = mode.blendColor(prev, in);
             expected.a = 255;
-            ASSERT_EQ(ref::Call(mode.entry, prev, in), expected) << mode.name << ": " << in << " over " << prev;
+            ASSERT_EQ(ref::Blend(mode.entry, prev, in), expected) << mode.name << ": " << in << " over " << prev;
         }
     }
 }
@@ -54,7 +54,7 @@ TEST(PixelBlendsModeFrame, EveryModeMatchesReferenceFrame) {
     for (const ref::Mode& mode : ref::FramedModes()) {
         for (int n = 0; n < 100000; ++n) {
             const Color32 prev = random.Pixel(), in = random.Pixel();
-            ASSERT_EQ(ref::Call(mode.entry, prev, in), ref::Framed(mode, prev, in)) << mode.name << ": " << in << " over " << prev;
+            ASSERT_EQ(ref::Blend(mode.entry, prev, in), ref::Framed(mode, prev, in)) << mode.name << ": " << in << " over " << prev;
         }
     }
 }
@@ -70,7 +70,7 @@ TEST(PixelBlendsModeFrame, OutputMayAliasEitherInputInEveryMode) {
     for (int n = 0; n < 2000; ++n) pairs.push_back({random.Pixel(), random.Pixel()});
     for (const ref::Mode& mode : modes) {
         for (auto [prev, in] : pairs) {
-            const Color32 distinct = ref::Call(mode.entry, prev, in);
+            const Color32 distinct = ref::Blend(mode.entry, prev, in);
             Color32 p = prev, i = in;
             mode.entry(&p, &i, &p);
             ASSERT_EQ(p, distinct) << mode.name << " into prevOutColor: " << in << " over " << prev;
@@ -81,7 +81,7 @@ TEST(PixelBlendsModeFrame, OutputMayAliasEitherInputInEveryMode) {
             ASSERT_EQ(p, prev);
             Color32 same = prev;
             mode.entry(&same, &same, &same);
-            ASSERT_EQ(same, ref::Call(mode.entry, prev, prev)) << mode.name << " all three: " << prev;
+            ASSERT_EQ(same, ref::Blend(mode.entry, prev, prev)) << mode.name << " all three: " << prev;
         }
     }
 }

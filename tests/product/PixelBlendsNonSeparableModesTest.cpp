@@ -30,7 +30,7 @@ TEST(PixelBlendsNonSeparableModes, Examples) {
         {"Luminosity", {255, 255, 255, 255}, {200, 10, 10, 128}, {160, 160, 160, 255}},
     };
     for (const ModeCase& c : cases)
-        EXPECT_EQ(ref::Call(ref::ModeNamed(c.mode), c.prev, c.in), c.expected) << c.mode << ": " << c.in << " over " << c.prev;
+        EXPECT_EQ(ref::Blend(ref::ModeNamed(c.mode), c.prev, c.in), c.expected) << c.mode << ": " << c.in << " over " << c.prev;
 }
 
 // Every gray relit to luminosity 0 ends black, including the levels whose channels become
@@ -40,8 +40,8 @@ TEST(PixelBlendsNonSeparableModes, GraysRelitToBlackStayBlack) {
     const Color32 black{0, 0, 0, 255};
     for (int v = 0; v < 256; ++v) {
         const Color32 gray{uint8_t(v), uint8_t(v), uint8_t(v), 255};
-        EXPECT_EQ(ref::Call(pb.ColorBlend, black, gray), black) << v;
-        EXPECT_EQ(ref::Call(pb.Luminosity, gray, black), black) << v;
+        EXPECT_EQ(ref::Blend(pb.ColorBlend, black, gray), black) << v;
+        EXPECT_EQ(ref::Blend(pb.Luminosity, gray, black), black) << v;
     }
 }
 
@@ -55,10 +55,10 @@ TEST(PixelBlendsNonSeparableModes, MatchReference) {
             continue;
         for (const Color32& prev : edge)
             for (const Color32& in : edge)
-                ASSERT_EQ(ref::Call(mode.entry, prev, in), ref::Framed(mode, prev, in)) << mode.name << ": " << in << " over " << prev;
+                ASSERT_EQ(ref::Blend(mode.entry, prev, in), ref::Framed(mode, prev, in)) << mode.name << ": " << in << " over " << prev;
         for (int n = 0; n < 200000; ++n) {
             const Color32 prev = random.Pixel(), in = random.Pixel();
-            ASSERT_EQ(ref::Call(mode.entry, prev, in), ref::Framed(mode, prev, in)) << mode.name << ": " << in << " over " << prev;
+            ASSERT_EQ(ref::Blend(mode.entry, prev, in), ref::Framed(mode, prev, in)) << mode.name << ": " << in << " over " << prev;
         }
     }
 }

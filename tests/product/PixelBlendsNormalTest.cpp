@@ -7,7 +7,7 @@ namespace {
 namespace ref = blends_reference;
 using korro::Color32;
 
-Color32 Normal(Color32 prev, Color32 in) { return ref::Call(host::SharedLibrary().PixelBlends.Normal, prev, in); }
+Color32 Normal(Color32 prev, Color32 in) { return ref::Blend(host::SharedLibrary().PixelBlends.Normal, prev, in); }
 
 TEST(PixelBlendsNormal, Examples) {
     struct Case {

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "host/Host.h"
+#include "tests/support/TestSupport.h"
 
 namespace blends_reference {
 
 using korro::Color32;
+using test_support::Blend;
+using test_support::Random;
 
 // ---- single precision, one rounding per operation ----
 inline float Add(float x, float y) { return float(double(x) + double(y)); }
@@ -161,7 +164,7 @@ inline Color32 LuminosityBlend(Color32 p, Color32 i) {
 }
 
 // ---- the modes ----
-using ModeEntry = void (*)(Color32*, Color32*, Color32*);
+using ModeEntry = test_support::BlendEntry;
 using BlendColorRule = Color32 (*)(Color32 prev, Color32 in);  // r, g, b only
 
 template <int (*rule)(int, int)>
@@ -222,28 +225,7 @@ inline Color32 Framed(const Mode& mode, Color32 p, Color32 i) {
     return Normal(p, blend);
 }
 
-inline Color32 Call(ModeEntry entry, Color32 p, Color32 i) {
-    Color32 out{};
-    entry(&p, &i, &out);
-    return out;
-}
-
 // ---- deterministic inputs ----
-struct Random {
-    uint64_t state;
-    uint64_t Next() {
-        state += 0x9E3779B97F4A7C15ull;
-        uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    Color32 Pixel() {
-        const uint64_t v = Next();
-        return Color32{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    }
-};
-
 // Pixels whose channels repeat and hit the ends of the range, to reach ties and clipping.
 inline std::vector<Color32> EdgePixels(uint8_t alpha) {
     static const uint8_t kLevels[] = {0, 1, 29, 100, 127, 128, 200, 254, 255};
@@ -255,9 +237,3 @@ inline std::vector<Color32> EdgePixels(uint8_t alpha) {
 }
 
 }  // namespace blends_reference
-
-namespace korro {
-inline std::ostream& operator<<(std::ostream& os, const Color32& c) {
-    return os << '(' << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ')';
-}
-}  // namespace korro

@@ -31,7 +31,7 @@ TEST(PixelBlendsSeparableModes, Examples) {
         {"Divide", {100, 200, 5, 255}, {200, 200, 0, 255}, {127, 255, 255, 255}},
     };
     for (const ModeCase& c : cases)
-        EXPECT_EQ(ref::Call(ref::ModeNamed(c.mode), c.prev, c.in), c.expected) << c.mode << ": " << c.in << " over " << c.prev;
+        EXPECT_EQ(ref::Blend(ref::ModeNamed(c.mode), c.prev, c.in), c.expected) << c.mode << ": " << c.in << " over " << c.prev;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/HostTest.h"
+#include "tests/support/TestSupport.h"
 
 namespace korro {
 inline bool operator==(const RectInt& a, const RectInt& b) {
@@ -17,9 +18,6 @@ inline bool operator==(const RectInt& a, const RectInt& b) {
 }
 inline void PrintTo(const RectInt& r, std::ostream* os) {
     *os << '(' << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ')';
-}
-inline void PrintTo(const Color32& c, std::ostream* os) {
-    *os << '(' << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ')';
 }
 inline void PrintTo(Service service, std::ostream* os) { *os << host::ShortServiceName(service); }
 }  // namespace korro
@@ -42,29 +40,9 @@ inline const std::string kRestrictedSentence =
     "buffering strategies to avoid race conditions due to reading & writing in parallel to the same elements "
     "from a job.";
 
-using BlendEntry = void (*)(Color32*, Color32*, Color32*);
-
-// A blend through the library's own entry.
-inline Color32 Blend(BlendEntry entry, Color32 prevOutColor, Color32 inColor) {
-    Color32 outColor{};
-    entry(&prevOutColor, &inColor, &outColor);
-    return outColor;
-}
-
-// Deterministic inputs (splitmix64).
-struct Random {
-    uint64_t state;
-    uint64_t Next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    Color32 Pixel() {
-        const uint64_t v = Next();
-        return Color32{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    }
-};
+using test_support::Blend;
+using test_support::BlendEntry;
+using test_support::Random;
 
 // One layer as the editor hands it over: its block rows run from the highest y down.
 struct Layer {
