@@ -31,15 +31,6 @@ void ModelFit(RectInt& base, const RectInt& fit) {
     if (ModelYMax(base) < ModelYMax(fit)) base.height = Sub(ModelYMax(fit), base.y);
 }
 
-BlendEntry EntryForMode(int32_t mode) {
-    const auto& pb = host::SharedLibrary().PixelBlends;
-    const BlendEntry entries[19] = {pb.Normal,     pb.Multiply,   pb.Screen,     pb.Overlay,    pb.Darken,
-                                    pb.Lighten,    pb.ColorDodge, pb.ColorBurn,  pb.HardLight,  pb.SoftLight,
-                                    pb.Difference, pb.Exclusion,  pb.Hue,        pb.Saturation, pb.ColorBlend,
-                                    pb.Luminosity, pb.Addition,   pb.Subtract,   pb.Divide};
-    return mode >= 0 && mode <= 18 ? entries[mode] : pb.Normal;
-}
-
 // The merge loop literally, every skip test in wrapped 32-bit arithmetic. Returns false when
 // the pixel count is negative (the call must raise the length error instead).
 bool ModelMerge(const std::vector<Layer>& layers, const std::vector<RectInt>& sizes, RectInt& combined,

@@ -20,16 +20,6 @@ std::vector<Color32> OpaqueBlock(int count, uint8_t tag) {
     return block;
 }
 
-// The blend entry of each mode number, in the order of the file format's numbering.
-BlendEntry EntryForMode(int32_t mode) {
-    const auto& pb = host::SharedLibrary().PixelBlends;
-    const BlendEntry entries[19] = {pb.Normal,     pb.Multiply,   pb.Screen,     pb.Overlay,  pb.Darken,
-                                        pb.Lighten,    pb.ColorDodge, pb.ColorBurn,  pb.HardLight, pb.SoftLight,
-                                        pb.Difference, pb.Exclusion,  pb.Hue,        pb.Saturation, pb.ColorBlend,
-                                        pb.Luminosity, pb.Addition,   pb.Subtract,   pb.Divide};
-    return mode >= 0 && mode <= 18 ? entries[mode] : pb.Normal;
-}
-
 // The merge written out pixel by pixel for rectangles of non-negative size whose union
 // does not wrap.
 struct Composition {
