@@ -6,9 +6,7 @@
 #include <limits>
 
 #include "Editor/Tasks/TextureTasks.h"
-#include "host/HostedBinding.h"
-#include "tests/product/TextureTasksTestSupport.h"
-#include "tests/unit/KernelsTestSupport.h"
+#include "tests/unit/KernelsHostedTest.h"
 
 namespace kernels_test {
 namespace {
@@ -29,25 +27,8 @@ bool operator==(const Outcome& a, const Outcome& b) {
            a.minIndex == b.minIndex && a.maxIndex == b.maxIndex;
 }
 
-class KernelsAdjustmentsTest : public host::HostTest {
+class KernelsAdjustmentsTest : public KernelsHostedTest {
 protected:
-    static void SetUpTestSuite() { ReportSkippedTargets(); }
-    void SetUp() override {
-        host::HostTest::SetUp();
-        host::BindHostedLibrary();
-    }
-    void TearDown() override {
-        StopForcingTarget();
-        host::HostTest::TearDown();
-    }
-
-    void GuardCreatedHandlesHosted(uint32_t bits) {
-        CreatedWordBits() = bits;
-        host::OverrideAnswer(host::ServiceName(int(Service::CreateHandle)),
-                             reinterpret_cast<void*>(&CreateWithWordBits));
-        host::BindHostedLibrary();
-    }
-
     // Runs the task on a fresh array made by shape() on every path and compares.
     template <class Shape, class Task>
     void ExpectEveryPathLikeScalar(Shape shape, Task task, const std::string& what) {
@@ -66,13 +47,7 @@ protected:
         ForceTarget(target);
         Outcome outcome;
         host::StartRecording();
-        try {
-            task(image.record());
-        } catch (const host::AbortException& abort) {
-            outcome.error = abort.typeName + ": " + abort.message;
-        } catch (const host::HostSafetyException& refusal) {
-            outcome.error = std::string("host refused: ") + refusal.what();
-        }
+        outcome.error = ErrorOf([&] { task(image.record()); });
         host::StopRecording();
         StopForcingTarget();
         for (const host::ServiceCall& call : host::RecordedCalls())

@@ -6,9 +6,7 @@
 #include <optional>
 
 #include "Editor/Tasks/TextureTasks.h"
-#include "host/HostedBinding.h"
-#include "tests/product/TextureTasksTestSupport.h"
-#include "tests/unit/KernelsTestSupport.h"
+#include "tests/unit/KernelsHostedTest.h"
 
 namespace kernels_test {
 namespace {
@@ -36,39 +34,17 @@ std::string Summary(const Outcome& o) {
     return s;
 }
 
-class KernelsMergeTexturesTest : public host::HostTest {
+class KernelsMergeTexturesTest : public KernelsHostedTest {
 protected:
-    static void SetUpTestSuite() { ReportSkippedTargets(); }
-    void SetUp() override {
-        host::HostTest::SetUp();
-        host::BindHostedLibrary();
-    }
-    void TearDown() override {
-        StopForcingTarget();
-        host::HostTest::TearDown();
-    }
-
-    // Every handle the host creates for the library from now on has these word bits.
-    void GuardCreatedHandlesHosted(uint32_t bits) {
-        CreatedWordBits() = bits;
-        host::OverrideAnswer(host::ServiceName(int(Service::CreateHandle)),
-                             reinterpret_cast<void*>(&CreateWithWordBits));
-        host::BindHostedLibrary();
-    }
-
     Outcome Run(Target target, MergeInputs& inputs) {
         ForceTarget(target);
         Outcome outcome;
         MergeOutput output = SentinelOutput();
         host::StartRecording();
-        try {
+        outcome.error = ErrorOf([&] {
             korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(),
                                                output);
-        } catch (const host::AbortException& abort) {
-            outcome.error = abort.typeName + ": " + abort.message;
-        } catch (const host::HostSafetyException& refusal) {
-            outcome.error = std::string("host refused: ") + refusal.what();
-        }
+        });
         host::StopRecording();
         StopForcingTarget();
         const std::vector<host::ServiceCall> calls = host::RecordedCalls();
