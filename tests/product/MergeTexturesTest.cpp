@@ -59,6 +59,19 @@ protected:
         ADD_FAILURE() << "the merge did not fail";
         return host::AbortException("", "");
     }
+
+    // Runs a merge the host refuses midway: the output stays unwritten and the new image is
+    // left behind, by design.
+    void ExpectRefusalAbandonsTheImage(MergeInputs& inputs) {
+        MergeOutput output = SentinelOutput();
+        const uint64_t mark = host::AllocationMark();
+        EXPECT_THROW(
+            lib->TextureTasks.MergeTextures(inputs.textures.get(), inputs.sizes.get(), inputs.modes.get(), &output),
+            host::HostSafetyException);
+        EXPECT_TRUE(IsSentinel(output));
+        EXPECT_EQ(host::LiveBlocksSince(mark).size(), 1u);
+        AllowLeaks();
+    }
 };
 
 TEST_F(MergeTexturesTest, OneOpaqueLayerIsTurnedUpsideDownIntoANewArray) {
@@ -388,14 +401,7 @@ TEST_F(MergeTexturesTest, DeniedReadsOnEachInputAskTheHostOncePerRead) {
 TEST_F(MergeTexturesTest, HostRefusingAnInputReadAbandonsTheImage) {
     MergeInputs inputs({{{0, 0, 1, 1}, 0, OpaqueBlock(1, 110)}});
     inputs.modes.DenyRead();
-    MergeOutput output = SentinelOutput();
-    const uint64_t mark = host::AllocationMark();
-    EXPECT_THROW(
-        lib->TextureTasks.MergeTextures(inputs.textures.get(), inputs.sizes.get(), inputs.modes.get(), &output),
-        host::HostSafetyException);
-    EXPECT_TRUE(IsSentinel(output));
-    EXPECT_EQ(host::LiveBlocksSince(mark).size(), 1u);
-    AllowLeaks();
+    ExpectRefusalAbandonsTheImage(inputs);
 }
 
 // Per layer pixel: one element read and one element write of the new image, in that order.
@@ -419,14 +425,7 @@ TEST_F(MergeTexturesTest, EveryLayerPixelReadsAndWritesTheImageOnceThroughTheChe
 TEST_F(MergeTexturesTest, RefusedImageWriteAbandonsIt) {
     GuardCreatedHandles(host::kDenyWriteBit);
     MergeInputs inputs({{{0, 0, 1, 1}, 0, OpaqueBlock(1, 130)}});
-    MergeOutput output = SentinelOutput();
-    const uint64_t mark = host::AllocationMark();
-    EXPECT_THROW(
-        lib->TextureTasks.MergeTextures(inputs.textures.get(), inputs.sizes.get(), inputs.modes.get(), &output),
-        host::HostSafetyException);
-    EXPECT_TRUE(IsSentinel(output));
-    EXPECT_EQ(host::LiveBlocksSince(mark).size(), 1u);
-    AllowLeaks();
+    ExpectRefusalAbandonsTheImage(inputs);
 }
 
 TEST_F(MergeTexturesTest, JobRefusalLeavesTheBlockAndNullAllocationRaisesDestination) {
