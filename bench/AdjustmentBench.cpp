@@ -15,17 +15,25 @@ namespace {
 
 using korro::Kernels::Target;
 
+// Binds the hosted build and forces it onto target; false, with the benchmark skipped, where
+// this processor lacks the path.
+bool ForceHostedPath(benchmark::State& state, Target target) {
+    if (target > korro::Kernels::SupportedTarget()) {
+        state.SkipWithError("path not supported");
+        return false;
+    }
+    BindHosted();
+    korro::Kernels::ForceTarget(target);
+    return true;
+}
+
 // Each call creates the flipped array and disposes the one it was given, so the image just
 // keeps turning over.
 void Flip(benchmark::State& state, int target, int32_t width, int32_t height) {
     LayerStack& stack = Stack(width, height);
     host::HostArray<Color32> image(stack.layers[0]);
     const korro::int2 size{width, height};
-    if (target >= 0) {
-        if (Target(target) > korro::Kernels::SupportedTarget()) return state.SkipWithError("path not supported");
-        BindHosted();
-        korro::Kernels::ForceTarget(Target(target));
-    }
+    if (target >= 0 && !ForceHostedPath(state, Target(target))) return;
     host::Library& lib = Library();
     for (auto _ : state) {
         if (target >= 0) korro::TextureTasks::FlipTextureY(image.record(), size);
@@ -57,11 +65,7 @@ void FlipPlainAllocator(benchmark::State& state, int32_t width, int32_t height) 
 void Opacity(benchmark::State& state, int target, int32_t width, int32_t height) {
     LayerStack& stack = Stack(width, height);
     host::HostArray<Color32> image(stack.layers[0]);
-    if (target >= 0) {
-        if (Target(target) > korro::Kernels::SupportedTarget()) return state.SkipWithError("path not supported");
-        BindHosted();
-        korro::Kernels::ForceTarget(Target(target));
-    }
+    if (target >= 0 && !ForceHostedPath(state, Target(target))) return;
     host::Library& lib = Library();
     for (auto _ : state) {
         if (target >= 0) korro::TextureTasks::AddOpacity(image.record(), 0.75f);
@@ -75,8 +79,8 @@ void Opacity(benchmark::State& state, int target, int32_t width, int32_t height)
 }  // namespace
 
 void RegisterAdjustmentBenchmarks() {
-    const std::vector<int32_t> sides = Smoke() ? std::vector<int32_t>{256} : std::vector<int32_t>{256, 1024, 4096};
-    const double minTime = Smoke() ? 0.01 : 0.5;
+    const std::vector<int32_t>& sides = Sides();
+    const double minTime = MinTime();
     const std::pair<const char*, int> paths[] = {{"so", -1}, {"scalar", 0}, {"avx2", 2}};
     for (int32_t side : sides) {
         const std::string size = std::to_string(side);

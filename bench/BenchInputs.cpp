@@ -17,6 +17,12 @@ bool smokeRun = false;
 bool Smoke() { return smokeRun; }
 void SetSmoke(bool smoke) { smokeRun = smoke; }
 
+const std::vector<int32_t>& Sides() {
+    static const std::vector<int32_t> smoke{256}, full{256, 1024, 4096};
+    return Smoke() ? smoke : full;
+}
+double MinTime() { return Smoke() ? 0.01 : 0.5; }
+
 host::Library& Library() { return host::SharedLibrary(); }
 
 void BindHosted() {

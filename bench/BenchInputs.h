@@ -59,4 +59,9 @@ struct PlainAllocator {
 bool Smoke();
 void SetSmoke(bool smoke);
 
+// The image sides of the run (one small one in the smoke pass) and the minimum time of each
+// benchmark at those sides.
+const std::vector<int32_t>& Sides();
+double MinTime();
+
 }  // namespace bench

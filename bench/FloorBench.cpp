@@ -71,8 +71,8 @@ void ReadWriteFloor(benchmark::State& state, int32_t width, int32_t height) {
 }  // namespace
 
 void RegisterFloorBenchmarks() {
-    const std::vector<int32_t> sides = Smoke() ? std::vector<int32_t>{256} : std::vector<int32_t>{256, 1024, 4096};
-    const double minTime = Smoke() ? 0.01 : 0.5;
+    const std::vector<int32_t>& sides = Sides();
+    const double minTime = MinTime();
     for (int32_t side : sides) {
         const std::string size = std::to_string(side);
         benchmark::RegisterBenchmark(("floor/merge/" + size).c_str(), MergeFloor, side, side)

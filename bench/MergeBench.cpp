@@ -144,8 +144,8 @@ const char* PathName(Target target) {
 }  // namespace
 
 void RegisterMergeBenchmarks() {
-    const std::vector<int32_t> sides = Smoke() ? std::vector<int32_t>{256} : std::vector<int32_t>{256, 1024, 4096};
-    const double minTime = Smoke() ? 0.01 : 0.5;
+    const std::vector<int32_t>& sides = Sides();
+    const double minTime = MinTime();
     for (int32_t side : sides) {
         const std::string size = std::to_string(side);
         for (const ModeInfo& mode : Modes()) {

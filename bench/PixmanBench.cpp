@@ -36,7 +36,7 @@ void PixmanComposite(benchmark::State& state, int op, int32_t width, int32_t hei
 }  // namespace
 
 void RegisterPixmanBenchmarks() {
-    const std::vector<int32_t> sides = Smoke() ? std::vector<int32_t>{256} : std::vector<int32_t>{256, 1024, 4096};
+    const std::vector<int32_t>& sides = Sides();
     for (int32_t side : sides) {
         for (const ModeInfo& mode : Modes()) {
             if (mode.pixmanOp < 0) continue;
@@ -44,7 +44,7 @@ void RegisterPixmanBenchmarks() {
             if (side == 4096 && mode.value != 0) continue;
             benchmark::RegisterBenchmark(("pixman/" + std::string(mode.name) + "/" + std::to_string(side)).c_str(),
                                          PixmanComposite, mode.pixmanOp, side, side)
-                ->Unit(benchmark::kMillisecond)->MinTime(Smoke() ? 0.01 : 0.5)->UseRealTime();
+                ->Unit(benchmark::kMillisecond)->MinTime(MinTime())->UseRealTime();
         }
     }
 }
