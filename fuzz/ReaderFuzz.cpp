@@ -31,10 +31,12 @@ asefile::Limits FuzzLimits() {
     return limits;
 }
 
-// A refusal that says something. Its own words are printable; names quoted from the file
-// (layers, tags, tilesets) are passed through as stored, control bytes included.
+// A refusal is one printable line: names quoted from the file have their other bytes escaped.
 void CheckMessage(const char* message) {
-    if (std::string(message).empty()) Fail("empty error message");
+    const std::string text(message);
+    if (text.empty()) Fail("empty error message");
+    for (unsigned char c : text)
+        if (c < 0x20 || c > 0x7e) Fail("error message with a byte that is not printable: " + text);
 }
 
 }  // namespace

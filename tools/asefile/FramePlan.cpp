@@ -1,4 +1,5 @@
 #include "asefile/FramePlan.h"
+#include "asefile/QuotedName.h"
 
 #include <algorithm>
 #include <functional>
@@ -16,7 +17,7 @@ void CheckNames(const Document& document, const std::vector<std::string>& names,
     for (const std::string& name : names) {
         bool found = std::any_of(document.layers.begin(), document.layers.end(),
                                  [&](const Layer& layer) { return layer.name == name; });
-        if (!found) throw SelectionError(std::string(option) + " '" + name + "': no layer has this name");
+        if (!found) throw SelectionError(std::string(option) + " " + QuotedName(name) + ": no layer has this name");
     }
 }
 

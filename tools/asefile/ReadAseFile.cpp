@@ -1,4 +1,5 @@
 #include "asefile/ReadAseFile.h"
+#include "asefile/QuotedName.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -166,24 +167,23 @@ private:
         layer.opacity = r.U8("opacity");
         r.Skip(3);
         layer.name = r.String("layer name");
-        if (type > 2) throw ReadError(r.What() + ": layer '" + layer.name + "' has unknown type " + std::to_string(type));
+        if (type > 2) throw ReadError(r.What() + ": layer " + QuotedName(layer.name) + " has unknown type " + std::to_string(type));
         layer.type = LayerType(type);
         if (layer.type == LayerType::Tilemap) layer.tilesetIndex = r.U32("tileset index");
         if (document_.header.flags & kLayersHaveUuid) r.Skip(16, "layer UUID");
         int index = int(document_.layers.size());
         // The nearest earlier layer one level up is the parent, and it must be a group.
         if (layer.childLevel > lastAtLevel_.size())
-            throw ReadError(r.What() + ": layer '" + layer.name + "' has child level " + std::to_string(layer.childLevel) +
+            throw ReadError(r.What() + ": layer " + QuotedName(layer.name) + " has child level " + std::to_string(layer.childLevel) +
                             ", more than one below the layer before it");
         if (layer.childLevel > limits_.maxGroupDepth)
-            throw LimitError(r.What() + ": layer '" + layer.name + "' is nested " + std::to_string(layer.childLevel) +
+            throw LimitError(r.What() + ": layer " + QuotedName(layer.name) + " is nested " + std::to_string(layer.childLevel) +
                              " groups deep, above the limit of " + std::to_string(limits_.maxGroupDepth) +
                              " (raise it with --max-group-depth)");
         if (layer.childLevel > 0) {
             int parent = lastAtLevel_[layer.childLevel - 1];
             if (!document_.layers[size_t(parent)].IsGroup())
-                throw ReadError(r.What() + ": layer '" + layer.name + "' is nested in layer '" +
-                                document_.layers[size_t(parent)].name + "', which is not a group");
+                throw ReadError(r.What() + ": layer " + QuotedName(layer.name) + " is nested in layer " + QuotedName(document_.layers[size_t(parent)].name) + ", which is not a group");
             layer.parent = parent;
         }
         lastAtLevel_.resize(layer.childLevel);
@@ -222,20 +222,20 @@ private:
             throw ReadError(r.What() + ": cel refers to layer " + std::to_string(cel.layer) + ", but only " +
                             std::to_string(document_.layers.size()) + " layers are defined before it");
         const Layer& layer = document_.layers[cel.layer];
-        if (layer.IsGroup()) throw ReadError(r.What() + ": cel on layer '" + layer.name + "', which is a group");
+        if (layer.IsGroup()) throw ReadError(r.What() + ": cel on layer " + QuotedName(layer.name) + ", which is a group");
         Frame& frame = document_.frames[frameIndex];
         // Per layer, the frames holding a cel, in increasing order: constant-time duplicate
         // test and logarithmic link lookup, whatever the number of cels.
         if (celsByLayer_.size() <= cel.layer) celsByLayer_.resize(size_t(cel.layer) + 1);
         std::vector<CelAt>& onLayer = celsByLayer_[cel.layer];
         if (!onLayer.empty() && onLayer.back().frame == frameIndex)
-            throw ReadError(r.What() + ": second cel for layer '" + layer.name + "' in frame " + std::to_string(frameIndex));
+            throw ReadError(r.What() + ": second cel for layer " + QuotedName(layer.name) + " in frame " + std::to_string(frameIndex));
         if (type > 3) throw ReadError(r.What() + ": unknown cel type " + std::to_string(type));
         cel.type = CelType(type);
         bool tilemapLayer = layer.type == LayerType::Tilemap;
         if ((cel.type == CelType::CompressedTilemap) != tilemapLayer && cel.type != CelType::Linked)
-            throw ReadError(r.What() + (tilemapLayer ? ": image cel on tilemap layer '" : ": tilemap cel on image layer '") +
-                            layer.name + "'");
+            throw ReadError(r.What() + (tilemapLayer ? ": image cel on tilemap layer " : ": tilemap cel on image layer ") +
+                            QuotedName(layer.name));
         const int bpp = document_.BytesPerPixel();
         auto content = std::make_shared<CelContent>();
         switch (cel.type) {
@@ -258,7 +258,7 @@ private:
                 if (cel.linkedFrame < frameIndex && found != onLayer.end() && found->frame == cel.linkedFrame)
                     target = &document_.frames[cel.linkedFrame].cels[found->index];
                 if (!target)
-                    throw ReadError(r.What() + ": cel of layer '" + layer.name + "' links to frame " +
+                    throw ReadError(r.What() + ": cel of layer " + QuotedName(layer.name) + " links to frame " +
                                     std::to_string(cel.linkedFrame) +
                                     (cel.linkedFrame < frameIndex ? ", which has no cel on that layer"
                                                                   : ", which is not an earlier frame"));
@@ -374,7 +374,7 @@ private:
             r.Skip(1);
             tag.name = r.String("tag name");
             if (tag.from > tag.to || tag.to >= document_.header.frameCount)
-                throw ReadError(r.What() + ": tag '" + tag.name + "' spans frames " + std::to_string(tag.from) + ".." +
+                throw ReadError(r.What() + ": tag " + QuotedName(tag.name) + " spans frames " + std::to_string(tag.from) + ".." +
                                 std::to_string(tag.to) + " of a file with " + std::to_string(document_.header.frameCount));
             document_.tags.push_back(std::move(tag));
         }
@@ -475,7 +475,7 @@ private:
             uint64_t bytes = uint64_t(tileset.tileWidth) * h * document_.BytesPerPixel();
             ReserveInflated(r, bytes);
             tileset.image = Image{tileset.tileWidth, uint32_t(h),
-                                  InflateExactly(r.Here(), compressed, bytes, r.What() + ", tileset '" + tileset.name + "'")};
+                                  InflateExactly(r.Here(), compressed, bytes, r.What() + ", tileset " + QuotedName(tileset.name))};
             tileset.hasImage = true;
             r.Skip(compressed);
         }
@@ -491,11 +491,11 @@ private:
             for (const Cel& cel : document_.frames[f].cels) {
                 if (!cel.content->isTilemap) continue;
                 const Layer& layer = document_.layers[cel.layer];
-                std::string where = "frame " + std::to_string(f) + ", tilemap cel of layer '" + layer.name + "'";
+                std::string where = "frame " + std::to_string(f) + ", tilemap cel of layer " + QuotedName(layer.name);
                 const Tileset* tileset = FindTileset(document_, layer.tilesetIndex);
                 if (!tileset) throw ReadError(where + ": tileset " + std::to_string(layer.tilesetIndex) + " is missing");
                 if (!tileset->hasImage)
-                    throw ReadError(where + ": tileset '" + tileset->name + "' is not stored in this file");
+                    throw ReadError(where + ": tileset " + QuotedName(tileset->name) + " is not stored in this file");
                 const Tilemap& map = cel.content->tilemap;
                 uint64_t w = uint64_t(map.columns) * tileset->tileWidth, h = uint64_t(map.rows) * tileset->tileHeight;
                 if (w * h > limits_.maxCelPixels)
