@@ -53,4 +53,27 @@ private:
 
 std::vector<uint8_t> ReadBytes(const fs::path& path);
 
+// Fixture-writer pieces from their main fields.
+inline asefile::writer::LayerSpec Layer(const std::string& name, uint16_t mode = 0, uint8_t opacity = 255,
+                                        uint16_t level = 0, asefile::LayerType type = asefile::LayerType::Image) {
+    asefile::writer::LayerSpec l;
+    l.name = name;
+    l.blendMode = mode;
+    l.opacity = opacity;
+    l.childLevel = level;
+    l.type = type;
+    return l;
+}
+inline asefile::writer::CelSpec ImageCel(uint16_t layer, int16_t x, int16_t y, uint16_t w, uint16_t h,
+                                         std::vector<uint8_t> pixels) {
+    asefile::writer::CelSpec c;
+    c.layer = layer;
+    c.x = x;
+    c.y = y;
+    c.width = w;
+    c.height = h;
+    c.pixels = std::move(pixels);
+    return c;
+}
+
 }  // namespace flattener_test

@@ -13,15 +13,9 @@ namespace {
 using namespace asefile;
 using namespace asefile::writer;
 
+// An image cel of one colour.
 CelSpec Image(uint16_t layer, int16_t x, int16_t y, uint16_t w, uint16_t h, Rgba pixel) {
-    CelSpec c;
-    c.layer = layer;
-    c.x = x;
-    c.y = y;
-    c.width = w;
-    c.height = h;
-    c.pixels = Fill(size_t(w) * h, pixel);
-    return c;
+    return ImageCel(layer, x, y, w, h, Fill(size_t(w) * h, pixel));
 }
 
 CelSpec Linked(uint16_t layer, uint16_t frame, int16_t x = 0, int16_t y = 0) {
@@ -32,17 +26,6 @@ CelSpec Linked(uint16_t layer, uint16_t frame, int16_t x = 0, int16_t y = 0) {
     c.x = x;
     c.y = y;
     return c;
-}
-
-LayerSpec Layer(const std::string& name, uint16_t mode = 0, uint8_t opacity = 255, uint16_t level = 0,
-                LayerType type = LayerType::Image) {
-    LayerSpec l;
-    l.name = name;
-    l.blendMode = mode;
-    l.opacity = opacity;
-    l.childLevel = level;
-    l.type = type;
-    return l;
 }
 
 // Four frames, a group with two children, linked cels, tags: the base of the variants.

@@ -15,25 +15,6 @@ using namespace asefile::writer;
 
 constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kClear{0, 0, 0, 0};
 
-LayerSpec Layer(const std::string& name, uint16_t mode = 0, uint8_t opacity = 255) {
-    LayerSpec l;
-    l.name = name;
-    l.blendMode = mode;
-    l.opacity = opacity;
-    return l;
-}
-
-CelSpec Cel(uint16_t layer, int16_t x, int16_t y, uint16_t w, uint16_t h, std::vector<uint8_t> pixels) {
-    CelSpec c;
-    c.layer = layer;
-    c.x = x;
-    c.y = y;
-    c.width = w;
-    c.height = h;
-    c.pixels = std::move(pixels);
-    return c;
-}
-
 std::vector<uint8_t> Rows(std::initializer_list<Rgba> pixels) {
     std::vector<uint8_t> out;
     for (const Rgba& p : pixels) out.insert(out.end(), {p.r, p.g, p.b, p.a});
@@ -53,7 +34,7 @@ TEST(Render, CelsLandRightWayUpAtTheirPositionCroppedToTheCanvas) {
     // A 2x3 cel hanging over the top-left corner: only its bottom-right part shows.
     DocumentSpec d = Canvas(3, 3);
     d.layers = {Layer("a")};
-    d.frames = {FrameSpec{100, {Cel(0, -1, -1, 2, 3, Rows({kRed, kGreen, kBlue, kRed, kGreen, kBlue}))}, {}}};
+    d.frames = {FrameSpec{100, {ImageCel(0, -1, -1, 2, 3, Rows({kRed, kGreen, kBlue, kRed, kGreen, kBlue}))}, {}}};
     flatten::FrameImage image = Render(d);
     ASSERT_EQ(image.width, 3u);
     ASSERT_EQ(image.height, 3u);
@@ -68,7 +49,7 @@ TEST(Render, CelsOffTheCanvasNeverWidenTheMergedImage) {
     // arrays only (the far cel would otherwise stretch the merged image to reach it).
     DocumentSpec d = Canvas(2, 2);
     d.layers = {Layer("on"), Layer("far")};
-    d.frames = {FrameSpec{100, {Cel(0, 0, 0, 1, 1, Rows({kRed})), Cel(1, 30000, -30000, 1, 1, Rows({kBlue}))}, {}}};
+    d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 1, 1, Rows({kRed})), ImageCel(1, 30000, -30000, 1, 1, Rows({kBlue}))}, {}}};
     host::StartRecording();
     flatten::FrameImage image = Render(d);
     host::StopRecording();
@@ -82,7 +63,7 @@ TEST(Render, AlphaIsScaledByTheSinglePrecisionProductOfLayerAndCelOpacity) {
     // Multiply onto the empty canvas copies its pixels as they are, so the alpha shows the factor.
     DocumentSpec d = Canvas(1, 1);
     d.layers = {Layer("a", 1, 128)};
-    d.frames = {FrameSpec{100, {Cel(0, 0, 0, 1, 1, Rows({{10, 20, 30, 201}}))}, {}}};
+    d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 1, 1, Rows({{10, 20, 30, 201}}))}, {}}};
     d.frames[0].cels[0].opacity = 77;
     const float factor = float(128 / 255.0f) * float(77 / 255.0f);
     EXPECT_EQ(At(Render(d), 0, 0), (Rgba{10, 20, 30, uint8_t(int(201.0f * factor))}));
@@ -94,7 +75,7 @@ TEST(Render, AlphaIsScaledByTheSinglePrecisionProductOfLayerAndCelOpacity) {
 TEST(Render, ZIndexReordersCelsAndLaterLayersGoOnTop) {
     DocumentSpec d = Canvas(1, 1);
     d.layers = {Layer("low"), Layer("high")};
-    d.frames = {FrameSpec{100, {Cel(0, 0, 0, 1, 1, Rows({kRed})), Cel(1, 0, 0, 1, 1, Rows({kGreen}))}, {}}};
+    d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 1, 1, Rows({kRed})), ImageCel(1, 0, 0, 1, 1, Rows({kGreen}))}, {}}};
     EXPECT_EQ(At(Render(d), 0, 0), kGreen);
     d.frames[0].cels[0].zIndex = 2;  // layer 0 + 2 sorts above layer 1
     EXPECT_EQ(At(Render(d), 0, 0), kRed);
@@ -109,8 +90,8 @@ TEST(Render, HiddenLayersHiddenGroupsAndReferenceLayersAreLeftOut) {
     d.layers[2].flags = 0;
     d.layers[3].childLevel = 1;
     d.frames = {FrameSpec{100,
-                          {Cel(0, 0, 0, 1, 1, Rows({kRed})), Cel(1, 1, 0, 1, 1, Rows({kRed})),
-                           Cel(3, 2, 0, 1, 1, Rows({kRed})), Cel(4, 3, 0, 1, 1, Rows({kBlue}))},
+                          {ImageCel(0, 0, 0, 1, 1, Rows({kRed})), ImageCel(1, 1, 0, 1, 1, Rows({kRed})),
+                           ImageCel(3, 2, 0, 1, 1, Rows({kRed})), ImageCel(4, 3, 0, 1, 1, Rows({kBlue}))},
                           {}}};
     flatten::FrameImage image = Render(d);
     EXPECT_EQ(At(image, 0, 0), kClear);
@@ -134,7 +115,7 @@ TEST(Render, GroupModeAndOpacityCountOnlyWithTheHeaderFlag) {
     d.layers = {Layer("back"), Layer("group", 1, 0), Layer("child")};
     d.layers[1].type = LayerType::Group;
     d.layers[2].childLevel = 1;
-    d.frames = {FrameSpec{100, {Cel(0, 0, 0, 1, 1, Rows({{200, 100, 50, 255}})), Cel(2, 0, 0, 1, 1, Rows({kGreen}))}, {}}};
+    d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 1, 1, Rows({{200, 100, 50, 255}})), ImageCel(2, 0, 0, 1, 1, Rows({kGreen}))}, {}}};
     EXPECT_EQ(At(Render(d), 0, 0), kGreen);
 
     d.flags |= kGroupBlendValid;  // now the group is composited apart and fades out entirely
@@ -151,7 +132,7 @@ TEST(Render, IndexedPixelsUseThePaletteAndTheTransparentIndexOutsideTheBackgroun
     d.palette = {{9, 9, 9, 255}, {50, 60, 70, 255}, {1, 2, 3, 128}};
     d.layers = {Layer("back"), Layer("top")};
     d.layers[0].flags |= kLayerBackground;
-    d.frames = {FrameSpec{100, {Cel(0, 0, 0, 2, 1, {1, 0}), Cel(1, 1, 0, 2, 1, {1, 7})}, {}}};
+    d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 2, 1, {1, 0}), ImageCel(1, 1, 0, 2, 1, {1, 7})}, {}}};
     flatten::FrameImage image = Render(d);
     EXPECT_EQ(At(image, 0, 0), (Rgba{50, 60, 70, 255}));  // background shows the transparent index
     EXPECT_EQ(At(image, 1, 0), (Rgba{9, 9, 9, 255}));     // top's index 1 is transparent
@@ -162,7 +143,7 @@ TEST(Render, GrayscaleValuesBecomeGrayRgb) {
     DocumentSpec d = Canvas(2, 1);
     d.depth = 16;
     d.layers = {Layer("g")};
-    d.frames = {FrameSpec{100, {Cel(0, 0, 0, 2, 1, {40, 255, 200, 0})}, {}}};
+    d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 2, 1, {40, 255, 200, 0})}, {}}};
     flatten::FrameImage image = Render(d);
     EXPECT_EQ(At(image, 0, 0), (Rgba{40, 40, 40, 255}));
 }
@@ -200,9 +181,9 @@ TEST(Render, EveryArrayTheLibraryHandsBackIsDisposed) {
     d.layers = {Layer("a", 0, 100), Layer("group", 2, 200), Layer("child", 1)};
     d.layers[1].type = LayerType::Group;
     d.layers[2].childLevel = 1;
-    d.frames = {FrameSpec{100, {Cel(0, -2, -1, 4, 4, Rows({kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed,
+    d.frames = {FrameSpec{100, {ImageCel(0, -2, -1, 4, 4, Rows({kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed,
                                                          kRed, kRed, kRed, kRed, kRed, kRed})),
-                                 Cel(2, 1, 0, 1, 1, Rows({kGreen}))},
+                                 ImageCel(2, 1, 0, 1, 1, Rows({kGreen}))},
                           {}}};
     Document doc = ReadAseFile(Write(d));
     host::ClearAllocatorErrors();
