@@ -137,13 +137,7 @@ TEST_F(ConformanceReviewTest, LongStacksMatchTheLiteralLoop) {
             layer.rect = RectInt{int32_t(random.Next() % 20), int32_t(random.Next() % 6), 1 + int32_t(random.Next() % 40),
                                  1 + int32_t(random.Next() % 5)};
             layer.mode = int32_t(random.Next() % 21) - 1;
-            layer.block.resize(size_t(layer.rect.width * layer.rect.height));
-            for (Color32& p : layer.block) {
-                p = random.Pixel();
-                const uint64_t pick = random.Next() % 4;
-                if (pick == 0) p.a = 0;
-                if (pick == 1) p.a = 255;
-            }
+            layer.block = RandomBlock(random, layer.rect);
         }
         // One rectangle that holds all layers, so that none is clipped.
         std::vector<RectInt> sizes;

@@ -260,13 +260,7 @@ TEST_F(MergeTexturesTest, RandomStacksMatchADirectPerPixelComposition) {
             layer.rect = RectInt{int32_t(random.Next() % 13) - 6, int32_t(random.Next() % 13) - 6,
                                  int32_t(random.Next() % 8), int32_t(random.Next() % 8)};
             layer.mode = int32_t(random.Next() % 23) - 2;
-            layer.block.resize(size_t(layer.rect.width * layer.rect.height));
-            for (Color32& p : layer.block) {
-                p = random.Pixel();
-                const uint64_t pick = random.Next() % 4;
-                if (pick == 0) p.a = 0;
-                if (pick == 1) p.a = 255;
-            }
+            layer.block = RandomBlock(random, layer.rect);
         }
         const Composition expected = ComposeDirectly(layers);
         Merged merged = Merge(layers);

@@ -62,6 +62,18 @@ struct Layer {
     std::vector<Color32> block;  // width * height pixels
 };
 
+// A layer block of random pixels for rect, a quarter of them clear and a quarter opaque.
+inline std::vector<Color32> RandomBlock(Random& random, const RectInt& rect) {
+    std::vector<Color32> block(size_t(rect.width * rect.height));
+    for (Color32& p : block) {
+        p = random.Pixel();
+        const uint64_t pick = random.Next() % 4;
+        if (pick == 0) p.a = 0;
+        if (pick == 1) p.a = 255;
+    }
+    return block;
+}
+
 // The merge's three input arrays for a stack of layers (first at the bottom). Keeps its own
 // copy of the layers, whose blocks the textures array points at.
 struct MergeInputs {
