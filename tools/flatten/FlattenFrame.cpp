@@ -149,28 +149,17 @@ std::vector<Color32> Compose(const host::Library& library, const asefile::Docume
     CallLibrary("MergeTextures",
                 [&] { library.TextureTasks.MergeTextures(textures.get(), sizes.get(), modes.get(), &output); });
     HandedBack merged(output.texture);
+    // Every cel was clipped to the canvas and groups are canvas-sized, so the merged image is
+    // exactly the canvas; it only needs turning right way up.
     const RectInt c = output.rect;
-
-    // The canvas part of the merged image, still y-up.
-    Pixels cropped;
-    korro::NativeArray* toFlip = &merged.record;
-    if (c.x != 0 || c.y != 0 || c.width != W || c.height != H) {
-        cropped = Pixels(W * H);
-        const Color32* source = static_cast<const Color32*>(merged.record.buffer);
-        for (int32_t row = 0; row < H; ++row)
-            std::memcpy(cropped.data() + size_t(row) * W,
-                        source + (size_t(row - c.y) * size_t(c.width) + size_t(-c.x)), size_t(W) * 4);
-        merged.Dispose();
-        toFlip = cropped.get();
-    }
+    if (c.x != 0 || c.y != 0 || c.width != W || c.height != H)
+        throw RenderError("MergeTextures returned a " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                          " image for a " + std::to_string(W) + "x" + std::to_string(H) + " canvas");
     korro::int2 size{W, H};
-    CallLibrary("FlipTextureY", [&] { library.TextureTasks.FlipTextureY(toFlip, &size); });
+    CallLibrary("FlipTextureY", [&] { library.TextureTasks.FlipTextureY(&merged.record, &size); });
     // FlipTextureY disposed the array it was given and put its new one in the record.
-    HandedBack flipped(*toFlip);
-    *toFlip = korro::NativeArray{};
-    if (toFlip == cropped.get()) cropped = Pixels();
     std::vector<Color32> result(size_t(W) * H);
-    std::memcpy(result.data(), flipped.record.buffer, result.size() * 4);
+    std::memcpy(result.data(), merged.record.buffer, result.size() * 4);
     return result;
 }
 
