@@ -31,8 +31,10 @@ inline bool ReadTestPasses(const AtomicSafetyHandle& handle) {
 inline bool WriteTestPasses(const AtomicSafetyHandle& handle) {
     return handle.version == (LoadVersionWord(handle) & kWriteTestMask);
 }
+// A handle without a word (the all-zero default a host hands out) is not valid, and nothing
+// is read through it; the access tests above stay a single load on the hot path.
 inline bool IsHandleValid(const AtomicSafetyHandle& handle) {
-    return handle.version == (LoadVersionWord(handle) & kValidityTestMask);
+    return handle.versionCell && handle.version == (LoadVersionWord(handle) & kValidityTestMask);
 }
 
 }  // namespace korro
