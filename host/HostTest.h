@@ -21,7 +21,9 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(AllocatorErrors().empty()) << Describe(AllocatorErrors());
         std::vector<LiveBlock> left = LiveBlocksSince(mark_);
-        if (!leaksAllowed_) EXPECT_TRUE(left.empty()) << "blocks left by the test:\n" << Describe(left);
+        if (!leaksAllowed_) {
+            EXPECT_TRUE(left.empty()) << "blocks left by the test:\n" << Describe(left);
+        }
         ReleaseLiveBlocksSince(mark_);
         ResetHost();
     }

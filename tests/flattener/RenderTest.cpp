@@ -63,7 +63,9 @@ TEST(Render, CelsOffTheCanvasNeverWidenTheMergedImage) {
     EXPECT_EQ(At(image, 0, 0), kRed);
     EXPECT_EQ(At(image, 1, 1), kClear);
     for (const host::ServiceCall& call : host::RecordedCalls())
-        if (call.service == korro::Service::MallocTracked) EXPECT_LE(call.size, 2 * 2 * 4);
+        if (call.service == korro::Service::MallocTracked) {
+            EXPECT_LE(call.size, 2 * 2 * 4);
+        }
 }
 
 TEST(Render, AlphaIsScaledByTheSinglePrecisionProductOfLayerAndCelOpacity) {

@@ -26,7 +26,9 @@ TEST(PixelBlendsByteHelpers, AllPairsAgainstExactArithmetic) {
         for (int b = 0; b < 256; ++b) {
             ASSERT_EQ(pb.MultiplyUnsignedByte(a, b), ref::RoundedProductOver255(a, b)) << a << ", " << b;
             ASSERT_EQ(pb.ScreenUnsignedByte(a, b), ref::Screen(a, b)) << a << ", " << b;
-            if (b != 0) ASSERT_EQ(pb.DivideUnsignedByte(a, b), (a * 255 / b) & 0xFF) << a << ", " << b;
+            if (b != 0) {
+                ASSERT_EQ(pb.DivideUnsignedByte(a, b), (a * 255 / b) & 0xFF) << a << ", " << b;
+            }
         }
     }
 }

@@ -13,9 +13,6 @@
 #include "tests/support/TestSupport.h"
 
 namespace korro {
-inline bool operator==(const RectInt& a, const RectInt& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
 inline void PrintTo(const RectInt& r, std::ostream* os) {
     *os << '(' << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ')';
 }

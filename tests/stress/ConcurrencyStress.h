@@ -113,10 +113,6 @@ struct Results {
     bool operator==(const Results&) const = default;
 };
 
-inline bool operator==(const RectInt& a, const RectInt& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 // One worker's own arrays.
 struct WorkerArrays {
     HostArray<Color32> opacityImage;

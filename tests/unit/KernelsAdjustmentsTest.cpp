@@ -87,7 +87,7 @@ TEST_F(KernelsAdjustmentsTest, FlipFailuresAndDeniedWords) {
     };
     ExpectEveryPathLikeScalar([&] { return HostArray<Color32>(std::vector<Color32>(pixels.begin(), pixels.end() - 7)); },
                               flip({40, 6}), "short array");
-    for (const std::pair<int32_t, int32_t> range : {std::pair{0, 200}, std::pair{30, 239}}) {
+    for (const std::pair<int32_t, int32_t>& range : {std::pair{0, 200}, std::pair{30, 239}}) {
         ExpectEveryPathLikeScalar(
             [&] { return std::move(HostArray<Color32>(pixels).Restrict(range.first, range.second)); }, flip({40, 6}),
             "restricted " + std::to_string(range.first) + ".." + std::to_string(range.second));
@@ -123,7 +123,7 @@ TEST_F(KernelsAdjustmentsTest, OpacityRestrictedRangesAndDeniedWords) {
     std::mt19937 rng(74);
     const std::vector<Color32> pixels = Pixels(rng, 9000);
     const auto scale = [](NativeArray& t) { korro::TextureTasks::AddOpacity(t, 0.5f); };
-    for (const std::pair<int32_t, int32_t> range : {std::pair{0, 5000}, std::pair{0, 4095}, std::pair{1, 8999}}) {
+    for (const std::pair<int32_t, int32_t>& range : {std::pair{0, 5000}, std::pair{0, 4095}, std::pair{1, 8999}}) {
         ExpectEveryPathLikeScalar(
             [&] { return std::move(HostArray<Color32>(pixels).Restrict(range.first, range.second)); }, scale,
             "restricted " + std::to_string(range.first) + ".." + std::to_string(range.second));

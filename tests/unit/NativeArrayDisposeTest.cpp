@@ -149,7 +149,9 @@ TEST_F(NativeArrayDisposeTest, ExistenceCheckAndNotCreatedRecords) {
         const NativeArray before = array.record();
         auto raised = Dispose(array);
         EXPECT_EQ(services(), c.calls) << described();
-        if (!calls.empty()) EXPECT_EQ(calls[0].address, &array.record().safety);
+        if (!calls.empty()) {
+            EXPECT_EQ(calls[0].address, &array.record().safety);
+        }
         NativeArray expected = before;
         if (c.typeName) {
             ASSERT_TRUE(raised.has_value());

@@ -64,8 +64,8 @@ struct ChunkSpec {
 
 struct FrameSpec {
     uint16_t duration = 100;
-    std::vector<CelSpec> cels;
-    std::vector<ChunkSpec> extraChunks;  // after the cels
+    std::vector<CelSpec> cels{};
+    std::vector<ChunkSpec> extraChunks{};  // after the cels
 };
 
 struct TagSpec {
