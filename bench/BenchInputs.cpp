@@ -38,17 +38,19 @@ void* PlainMalloc(int64_t size, int32_t alignment, int32_t, int32_t) {
     return posix_memalign(&block, align, size_t(size > 0 ? size : 1)) == 0 ? block : nullptr;
 }
 void PlainFree(void* block, int32_t) { std::free(block); }
+
+// The host's answers except for the two allocation services.
+void* ResolvePlain(const char* name) {
+    switch (host::ServiceNamed(name)) {
+        case korro::Service::MallocTracked: return reinterpret_cast<void*>(&PlainMalloc);
+        case korro::Service::FreeTracked: return reinterpret_cast<void*>(&PlainFree);
+        default: return host::HostResolver()(name);
+    }
+}
 }  // namespace
 
-PlainAllocator::PlainAllocator() {
-    host::OverrideAnswer(host::ServiceName(int(korro::Service::MallocTracked)), reinterpret_cast<void*>(&PlainMalloc));
-    host::OverrideAnswer(host::ServiceName(int(korro::Service::FreeTracked)), reinterpret_cast<void*>(&PlainFree));
-    Library().initialize(host::HostResolver());
-}
-PlainAllocator::~PlainAllocator() {
-    host::ClearResolverAnswers();
-    Library().initialize(host::HostResolver());
-}
+PlainAllocator::PlainAllocator() { Library().initialize(&ResolvePlain); }
+PlainAllocator::~PlainAllocator() { Library().initialize(host::HostResolver()); }
 
 LayerStack& Stack(int32_t width, int32_t height) {
     static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<LayerStack>> stacks;

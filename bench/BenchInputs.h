@@ -48,8 +48,8 @@ struct ModeInfo {
 const std::vector<ModeInfo>& Modes();
 
 // For its lifetime, the shared library allocates and frees through plain posix_memalign and
-// free instead of the stand-in's tracking allocator (which fills every new block of up to
-// 16 MiB and keeps a record of it): the library's own cost without the stand-in's.
+// free instead of the host's allocator (which keeps size and label of every live block):
+// the library's own cost without the host's bookkeeping.
 struct PlainAllocator {
     PlainAllocator();
     ~PlainAllocator();

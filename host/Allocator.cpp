@@ -1,30 +1,24 @@
 #include "host/Allocator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "host/Recorder.h"
-
 namespace host {
 
 namespace {
-
-constexpr int64_t kDefaultAllocationLimit = int64_t(2) << 30;
-constexpr int64_t kFillLimit = int64_t(16) << 20;
 
 std::mutex allocatorMutex;
 std::unordered_map<void*, LiveBlock> liveBlocks;
 std::unordered_set<void*> freedAddresses;  // for telling double frees from unknown blocks
 std::vector<AllocatorError> errors;
 uint64_t nextSerial = 1;
-int failingAllocations = 0;
-int64_t allocationLimit = kDefaultAllocationLimit;
+std::atomic<int64_t> allocationLimit{kDefaultAllocationLimit};
 
 size_t EffectiveAlignment(int32_t alignment) {
     size_t effective = alignof(std::max_align_t);
@@ -33,51 +27,38 @@ size_t EffectiveAlignment(int32_t alignment) {
 }
 
 void* Allocate(int64_t size, int32_t alignment, int32_t label, bool viaService) {
-    {
+    if (size < 0) {
         std::lock_guard lock(allocatorMutex);
-        if (size < 0) {
-            errors.push_back({AllocatorErrorKind::NegativeSize, nullptr, label, 0, size});
-            return nullptr;
-        }
-        if (viaService && failingAllocations > 0) {
-            --failingAllocations;
-            return nullptr;
-        }
-        if (viaService && size > allocationLimit) return nullptr;
+        errors.push_back({AllocatorErrorKind::NegativeSize, nullptr, label, 0, size});
+        return nullptr;
     }
+    if (viaService && size > allocationLimit.load(std::memory_order_relaxed)) return nullptr;
     void* block = nullptr;
     // Zero-size requests still get a distinct block, as a host allocator would give.
     size_t bytes = size > 0 ? size_t(size) : 1;
     if (posix_memalign(&block, EffectiveAlignment(alignment), bytes) != 0) return nullptr;
-    if (size <= kFillLimit) std::memset(block, kFreshBlockFill, bytes);
     std::lock_guard lock(allocatorMutex);
     liveBlocks[block] = LiveBlock{block, size, alignment, label, nextSerial++, viaService};
     freedAddresses.erase(block);
     return block;
 }
 
+// Takes the block out of the books and frees it; the lock is held on entry.
+void Drop(std::unique_lock<std::mutex>& lock, std::unordered_map<void*, LiveBlock>::iterator live) {
+    void* block = live->first;
+    liveBlocks.erase(live);
+    freedAddresses.insert(block);
+    lock.unlock();
+    std::free(block);
+}
+
 }  // namespace
 
-void* MallocTracked(int64_t size, int32_t alignment, int32_t label, int32_t fourth) {
-    void* block = Allocate(size, alignment, label, true);
-    ServiceCall call;
-    call.service = Service::MallocTracked;
-    call.address = block;
-    call.size = size;
-    call.alignment = alignment;
-    call.label = label;
-    call.fourth = fourth;
-    Record(std::move(call));
-    return block;
+void* MallocTracked(int64_t size, int32_t alignment, int32_t label, int32_t) {
+    return Allocate(size, alignment, label, true);
 }
 
 void FreeTracked(void* block, int32_t label) {
-    ServiceCall call;
-    call.service = Service::FreeTracked;
-    call.address = block;
-    call.label = label;
-    Record(std::move(call));
-
     std::unique_lock lock(allocatorMutex);
     auto live = liveBlocks.find(block);
     if (live == liveBlocks.end()) {
@@ -87,13 +68,10 @@ void FreeTracked(void* block, int32_t label) {
     }
     if (live->second.label != label)
         errors.push_back({AllocatorErrorKind::LabelMismatch, block, label, live->second.label});
-    liveBlocks.erase(live);
-    freedAddresses.insert(block);
-    lock.unlock();
-    std::free(block);
+    Drop(lock, live);
 }
 
-void* AllocateUnrecorded(int64_t size, int32_t alignment, int32_t label) {
+void* AllocateHostBlock(int64_t size, int32_t alignment, int32_t label) {
     return Allocate(size, alignment, label, false);
 }
 
@@ -101,10 +79,7 @@ bool FreeIfLive(void* block, uint64_t serial) {
     std::unique_lock lock(allocatorMutex);
     auto live = liveBlocks.find(block);
     if (live == liveBlocks.end() || live->second.serial != serial) return false;
-    liveBlocks.erase(live);
-    freedAddresses.insert(block);
-    lock.unlock();
-    std::free(block);
+    Drop(lock, live);
     return true;
 }
 
@@ -112,10 +87,7 @@ bool FreeServiceBlockIfNewer(void* block, uint64_t serial) {
     std::unique_lock lock(allocatorMutex);
     auto live = liveBlocks.find(block);
     if (live == liveBlocks.end() || !live->second.viaService || live->second.serial <= serial) return false;
-    liveBlocks.erase(live);
-    freedAddresses.insert(block);
-    lock.unlock();
-    std::free(block);
+    Drop(lock, live);
     return true;
 }
 
@@ -131,24 +103,20 @@ void RelabelBlock(void* block, uint64_t serial, int32_t label) {
     if (live != liveBlocks.end() && live->second.serial == serial) live->second.label = label;
 }
 
-std::vector<LiveBlock> LiveBlocks() { return LiveBlocksSince(0); }
-
-uint64_t AllocationMark() {
+uint64_t NextBlockSerial() {
     std::lock_guard lock(allocatorMutex);
     return nextSerial;
 }
 
-std::vector<LiveBlock> LiveBlocksSince(uint64_t mark) {
-    std::lock_guard lock(allocatorMutex);
+std::vector<LiveBlock> LiveBlocks() {
     std::vector<LiveBlock> blocks;
-    for (const auto& [address, block] : liveBlocks)
-        if (block.serial >= mark) blocks.push_back(block);
+    {
+        std::lock_guard lock(allocatorMutex);
+        blocks.reserve(liveBlocks.size());
+        for (const auto& [address, block] : liveBlocks) blocks.push_back(block);
+    }
     std::sort(blocks.begin(), blocks.end(), [](const LiveBlock& a, const LiveBlock& b) { return a.serial < b.serial; });
     return blocks;
-}
-
-void ReleaseLiveBlocksSince(uint64_t mark) {
-    for (const LiveBlock& block : LiveBlocksSince(mark)) FreeIfLive(block.address, block.serial);
 }
 
 std::vector<AllocatorError> AllocatorErrors() {
@@ -195,21 +163,7 @@ std::string Describe(const std::vector<AllocatorError>& list) {
     return text;
 }
 
-void FailNextAllocations(int count) {
-    std::lock_guard lock(allocatorMutex);
-    failingAllocations = count;
-}
-
-void SetAllocationLimit(int64_t bytes) {
-    std::lock_guard lock(allocatorMutex);
-    allocationLimit = bytes;
-}
-
-void ResetAllocator() {
-    std::lock_guard lock(allocatorMutex);
-    failingAllocations = 0;
-    allocationLimit = kDefaultAllocationLimit;
-    errors.clear();
-}
+void SetAllocationLimit(int64_t bytes) { allocationLimit.store(bytes, std::memory_order_relaxed); }
+int64_t AllocationLimit() { return allocationLimit.load(std::memory_order_relaxed); }
 
 }  // namespace host

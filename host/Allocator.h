@@ -1,7 +1,7 @@
 #pragma once
-// The tracking allocator behind MallocTracked and FreeTracked: honours alignment, keeps
-// size and label per block, and reports leaks, double frees and frees of unknown blocks
-// (recorded, never fatal). Thread-safe.
+// The allocator behind MallocTracked and FreeTracked: honours alignment, keeps size and
+// label per live block, and notes double frees, frees of unknown blocks, frees under
+// another label and negative sizes (kept in a list, never fatal). Thread-safe.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@ struct LiveBlock {
     int64_t size = 0;
     int32_t alignment = 0;
     int32_t label = 0;
-    uint64_t serial = 0;  // increases with every allocation; see AllocationMark()
+    uint64_t serial = 0;      // increases with every allocation, from 1
     bool viaService = false;  // allocated by the library through MallocTracked
 };
 
@@ -22,18 +22,19 @@ enum class AllocatorErrorKind { DoubleFree, UnknownBlock, LabelMismatch, Negativ
 struct AllocatorError {
     AllocatorErrorKind kind{};
     void* address = nullptr;
-    int32_t label = 0;        // the label passed to FreeTracked (or MallocTracked)
-    int32_t blockLabel = 0;   // LabelMismatch: the label the block was allocated with
-    int64_t size = 0;         // NegativeSize
+    int32_t label = 0;       // the label passed to FreeTracked (or MallocTracked)
+    int32_t blockLabel = 0;  // LabelMismatch: the label the block was allocated with
+    int64_t size = 0;        // NegativeSize
 };
 
-// The services as the resolver hands them out.
+// The services as the resolver hands them out. MallocTracked answers null for a negative
+// size, above the allocation limit, or when the system has no memory.
 void* MallocTracked(int64_t size, int32_t alignment, int32_t label, int32_t fourth);
 void FreeTracked(void* block, int32_t label);
 
-// Host-side allocation and release that the call recorder does not see (for memory the
-// host hands to the library, e.g. HostArray buffers).
-void* AllocateUnrecorded(int64_t size, int32_t alignment, int32_t label);
+// Host-side allocation the library did not ask for (memory the host hands to the library,
+// e.g. HostArray buffers); freed with FreeTracked or FreeIfLive. No limit applies.
+void* AllocateHostBlock(int64_t size, int32_t alignment, int32_t label);
 // Frees the block only if the live block at this address is the one with this serial
 // (the library may have freed it already and the address may have been reused).
 bool FreeIfLive(void* block, uint64_t serial);
@@ -43,14 +44,11 @@ uint64_t SerialOf(void* block);  // 0 when not live
 bool FreeServiceBlockIfNewer(void* block, uint64_t serial);
 // Changes the label a live block is tracked under (the label its free must name).
 void RelabelBlock(void* block, uint64_t serial, int32_t label);
+// The serial the next allocation will get.
+uint64_t NextBlockSerial();
 
+// Every live block, oldest first.
 std::vector<LiveBlock> LiveBlocks();
-// Serial of the next allocation: blocks with serial >= mark were allocated after it.
-uint64_t AllocationMark();
-std::vector<LiveBlock> LiveBlocksSince(uint64_t mark);
-// Frees every live block allocated since the mark, e.g. blocks a refused call abandoned.
-void ReleaseLiveBlocksSince(uint64_t mark);
-
 std::vector<AllocatorError> AllocatorErrors();
 void ClearAllocatorErrors();
 
@@ -59,15 +57,10 @@ std::string Describe(const std::vector<LiveBlock>& blocks);
 std::string Describe(const AllocatorError& error);
 std::string Describe(const std::vector<AllocatorError>& errors);
 
-// The next count calls of MallocTracked return null (recorded as usual).
-void FailNextAllocations(int count);
-// MallocTracked returns null for requests above this many bytes (default 2 GiB), so that a
-// huge request fails like a host out of memory instead of exhausting the machine.
+// MallocTracked answers null for requests above this many bytes, so that a huge request
+// fails like a host out of memory instead of exhausting the machine.
+inline constexpr int64_t kDefaultAllocationLimit = int64_t(2) << 30;
 void SetAllocationLimit(int64_t bytes);
-// Uncleared blocks up to 16 MiB are filled with this byte, so missing clearing shows.
-inline constexpr unsigned char kFreshBlockFill = 0xA5;
-
-// Restores the defaults above and clears the error list; live blocks stay.
-void ResetAllocator();
+int64_t AllocationLimit();
 
 }  // namespace host

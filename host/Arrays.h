@@ -1,7 +1,8 @@
 #pragma once
 // NativeArray records over host memory, for calling the library as the editor would.
-// A HostArray owns its buffer (from the tracking allocator, under the record's label, so
-// the library may legitimately free it) and a fresh safety handle with full access. Its
+// A HostArray owns its buffer (from the host's allocator, under the record's label, so
+// the library may legitimately free it) and a fresh safety handle with full access; an
+// array the library put into its record (FlipTextureY's new image) is freed with it. Its
 // record can be shaped freely: restricted ranges, labels, default/temp/stale handles,
 // withdrawn access, any length; record() gives direct access for anything else.
 #include <cstdint>
@@ -112,11 +113,6 @@ public:
         temp.hostTag = record_.safety.hostTag;
         return WithHandle(temp);
     }
-    // Own handle, but the host says it belongs to temporary memory.
-    HostArray& MarkTempMemory() {
-        MarkAsTempMemory(record_.safety);
-        return *this;
-    }
     HostArray& Stale() {
         Invalidate(record_.safety);
         return *this;
@@ -136,7 +132,7 @@ private:
 
     void Create(int32_t length, int32_t label) {
         int64_t bytes = int64_t(length > 0 ? length : 0) * int64_t(sizeof(T));
-        owned_ = AllocateUnrecorded(bytes, int32_t(alignof(T)), label);
+        owned_ = AllocateHostBlock(bytes, int32_t(alignof(T)), label);
         serial_ = SerialOf(owned_);
         if (bytes) std::memset(owned_, 0, size_t(bytes));
         record_ = NativeArray{};

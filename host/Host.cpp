@@ -2,15 +2,6 @@
 
 namespace host {
 
-Library& SharedLibrary() {
-    static Library library = [] {
-        Library loaded = LoadLibrary();
-        loaded.initialize(HostResolver());
-        return loaded;
-    }();
-    return library;
-}
-
 void RebindSharedLibrary() {
     ClearResolverAnswers();
     SharedLibrary().initialize(HostResolver());

@@ -1,29 +1,29 @@
 #pragma once
-// The host stand-in: everything the editor's runtime does for the library. Services are
-// plain C functions without context, so their state is process-wide (and thread-safe).
-//   Exceptions.h    AbortException, HostSafetyException
-//   Resolver.h      HostResolver(), null/override answers, recorded resolver calls
-//   Recorder.h      recorded service calls (StartRecording, RecordedCalls, ...)
-//   Allocator.h     the tracking allocator, leaks and free errors
-//   SafetyHandles.h version words: DenyRead, DenyWrite, Invalidate, Grant, check answers
-//   Jobs.h          the per-thread job flag
-//   Arrays.h        HostArray<T>: NativeArray records over host memory
-//   HostTest.h      a GoogleTest fixture that resets the host around each test
-#include "host/Abort.h"
-#include "host/Allocator.h"
-#include "host/Arrays.h"
-#include "host/Exceptions.h"
-#include "host/Jobs.h"
-#include "host/Library.h"
+// The host stand-in: the production host (Embedding.h) with the test controls on top.
+// Services are plain C functions without context, so their state is process-wide (and
+// thread-safe). Production layer (library korro_host):
+//   Exceptions.h        AbortException, HostSafetyException
+//   Resolver.h          HostResolver()
+//   Allocator.h         the allocator: labels, alignment, live blocks, free errors
+//   SafetyHandles.h     version words: DenyRead, DenyWrite, Invalidate, Grant
+//   Jobs.h              the per-thread job flag
+//   Library.h           the loader; SharedLibrary.h the library loaded once
+//   Arrays.h            HostArray<T>: NativeArray records over host memory
+// Test controls (library korro_host_testing):
+//   Recorder.h          recorded service calls (StartRecording, RecordedCalls, ...)
+//   RecordedServices.h  the services that record, as the test resolver answers them
+//   ResolverControls.h  null/override answers, recorded resolver calls
+//   AllocatorControls.h forced failures, 0xA5 fills, allocation marks
+//   HandleControls.h    check answers, temp-memory marks
+//   HostTest.h          a GoogleTest fixture that resets the host around each test
+#include "host/AllocatorControls.h"
+#include "host/Embedding.h"
+#include "host/HandleControls.h"
+#include "host/RecordedServices.h"
 #include "host/Recorder.h"
-#include "host/Resolver.h"
-#include "host/SafetyHandles.h"
+#include "host/ResolverControls.h"
 
 namespace host {
-
-// The library loaded from the default path and initialised with HostResolver(), once per
-// process.
-Library& SharedLibrary();
 
 // Runs korro.initialize of the shared library again with HostResolver(), after a test
 // bound it differently. Not while entries run on other threads.

@@ -1,5 +1,5 @@
 #pragma once
-// For unit tests on the hosted (static) build of the library sources: binds its service
+// For programs on the hosted (static) build of the library sources: binds its service
 // slots to this host, as korro.initialize does for the shared object.
 #include "entry/Initialize.h"
 #include "host/Resolver.h"

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace host {
@@ -33,7 +34,9 @@ void* Resolve(void* handle, const std::string& path, const std::string& name) {
 
 std::string DefaultLibraryPath() {
     if (const char* overridden = std::getenv("KORRO_LIBRARY")) return overridden;
-    return KORRO_BUILT_LIBRARY_PATH;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(KORRO_BUILT_LIBRARY_PATH, error)) return KORRO_BUILT_LIBRARY_PATH;
+    return KORRO_INSTALLED_LIBRARY_PATH;
 }
 
 const char* ModuleHash(int moduleNumber) { return kModuleHashes[moduleNumber - 1]; }

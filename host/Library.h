@@ -52,8 +52,8 @@ struct Library {
     void* entries[kModuleCount] = {};
 };
 
-// The shared object built alongside this host, unless KORRO_LIBRARY is set in the
-// environment.
+// $KORRO_LIBRARY when set; else the shared object built alongside this host while that
+// build tree exists; else where `cmake --install` put it (<libdir>/aseflatten/).
 std::string DefaultLibraryPath();
 
 // dlopens the library and resolves all names; throws std::runtime_error naming the first

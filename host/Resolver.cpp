@@ -1,10 +1,7 @@
 #include "host/Resolver.h"
 
+#include <atomic>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <set>
 
 #include "host/Abort.h"
 #include "host/Allocator.h"
@@ -15,33 +12,35 @@ namespace host {
 
 namespace {
 
-std::mutex resolverMutex;
-std::vector<std::string> resolverCalls;
-std::set<std::string> nullNames;
-std::optional<std::set<std::string>> onlyNonNull;  // set by AnswerNullForAllExcept
-std::map<std::string, void*> overrides;
+constinit std::atomic<Resolver> installedResolver{nullptr};
 
 template <class Fn>
 void* Address(Fn* function) {
     return reinterpret_cast<void*>(function);
 }
 
-void* ResolveService(const char* name) {
-    std::string asked = name ? name : "";
-    std::lock_guard lock(resolverMutex);
-    resolverCalls.push_back(asked);
-    if (auto found = overrides.find(asked); found != overrides.end()) return found->second;
-    if (nullNames.count(asked) || (onlyNonNull && !onlyNonNull->count(asked))) return nullptr;
-    for (int s = 1; s <= kServiceCount; ++s)
-        if (asked == ServiceName(s)) return ServiceAddress(korro::Service(s));
-    return nullptr;
+void* ResolveProduction(const char* name) {
+    korro::Service service = ServiceNamed(name);
+    return int(service) ? ProductionServiceAddress(service) : nullptr;
 }
 
 }  // namespace
 
-Resolver HostResolver() { return &ResolveService; }
+Resolver HostResolver() {
+    Resolver installed = installedResolver.load();
+    return installed ? installed : &ResolveProduction;
+}
 
-void* ServiceAddress(korro::Service service) {
+void InstallResolver(Resolver resolver) { installedResolver.store(resolver); }
+
+korro::Service ServiceNamed(const char* name) {
+    if (name)
+        for (int s = 1; s <= kServiceCount; ++s)
+            if (std::strcmp(name, ServiceName(s)) == 0) return korro::Service(s);
+    return korro::Service(0);
+}
+
+void* ProductionServiceAddress(korro::Service service) {
     using korro::Service;
     switch (service) {
         case Service::Abort: return Address(&KorroAbort);
@@ -59,40 +58,6 @@ void* ServiceAddress(korro::Service service) {
         case Service::CheckWrite: return Address(&CheckWriteAndThrowNoEarlyOutInjected);
     }
     return nullptr;
-}
-
-std::vector<std::string> ResolverCalls() {
-    std::lock_guard lock(resolverMutex);
-    return resolverCalls;
-}
-
-void ClearResolverCalls() {
-    std::lock_guard lock(resolverMutex);
-    resolverCalls.clear();
-}
-
-void AnswerNullFor(std::initializer_list<std::string> names) {
-    std::lock_guard lock(resolverMutex);
-    nullNames.insert(names.begin(), names.end());
-}
-
-void AnswerNullFor(const std::string& name) { AnswerNullFor({name}); }
-
-void AnswerNullForAllExcept(std::initializer_list<std::string> names) {
-    std::lock_guard lock(resolverMutex);
-    onlyNonNull = std::set<std::string>(names);
-}
-
-void OverrideAnswer(const std::string& name, void* address) {
-    std::lock_guard lock(resolverMutex);
-    overrides[name] = address;
-}
-
-void ClearResolverAnswers() {
-    std::lock_guard lock(resolverMutex);
-    nullNames.clear();
-    onlyNonNull.reset();
-    overrides.clear();
 }
 
 }  // namespace host

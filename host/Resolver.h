@@ -1,33 +1,19 @@
 #pragma once
-// The resolver handed to korro.initialize: answers the 13 names with the host's services,
-// records every call in order, and can be told to answer null, or something else, for
-// chosen names.
-#include <initializer_list>
-#include <string>
-#include <vector>
-
+// The resolver handed to korro.initialize: answers the 13 service names with this host's
+// services and null for anything else.
 #include "host/Library.h"
 #include "entry/ServiceSlots.h"
 
 namespace host {
 
+// The resolver to bind the library with: the production services below, or the one a
+// layer on top installed (the test controls install theirs before main runs).
 Resolver HostResolver();
+void InstallResolver(Resolver resolver);  // null: back to the production services
 
-// The address the host answers for a service (ignoring the overrides below).
-void* ServiceAddress(korro::Service service);
-
-// Every name the resolver was asked for since the last clear, in order.
-std::vector<std::string> ResolverCalls();
-void ClearResolverCalls();
-
-// Answers null for these names (added to earlier choices).
-void AnswerNullFor(std::initializer_list<std::string> names);
-void AnswerNullFor(const std::string& name);
-// Answers null for every name except these.
-void AnswerNullForAllExcept(std::initializer_list<std::string> names);
-// Answers this address for the name (null included); takes precedence over the above.
-void OverrideAnswer(const std::string& name, void* address);
-// Back to the host's own answers.
-void ClearResolverAnswers();
+// The production service for each service number (what the production resolver answers).
+void* ProductionServiceAddress(korro::Service service);
+// The service with this resolver name, or none (Service(0)).
+korro::Service ServiceNamed(const char* name);
 
 }  // namespace host

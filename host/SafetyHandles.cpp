@@ -4,10 +4,8 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <set>
 
 #include "host/Exceptions.h"
-#include "host/Recorder.h"
 
 namespace host {
 
@@ -18,10 +16,6 @@ std::mutex handleMutex;
 std::deque<uint32_t> versionWords;
 uint32_t nextVersion = 8;
 int32_t nextHostTag = 1;
-std::set<const uint32_t*> tempMemoryCells;
-std::atomic<CheckAnswer> readAnswer{CheckAnswer::Judge};
-std::atomic<CheckAnswer> writeAnswer{CheckAnswer::Judge};
-std::atomic<CheckAnswer> deallocateAnswer{CheckAnswer::Allow};
 
 std::atomic_ref<uint32_t> Word(const AtomicSafetyHandle& handle) { return std::atomic_ref<uint32_t>(*handle.versionCell); }
 
@@ -42,24 +36,8 @@ const AtomicSafetyHandle& TempHandleLocked() {
     return temp;
 }
 
-bool Passes(const AtomicSafetyHandle& handle, uint32_t mask) {
-    return handle.versionCell && handle.version == (Word(handle).load() & mask);
-}
-
-ServiceCall HandleCall(Service service, const AtomicSafetyHandle* handle) {
-    ServiceCall call;
-    call.service = service;
-    call.address = handle;
-    if (handle) call.handle = *handle;
-    return call;
-}
-
-void Check(Service service, AtomicSafetyHandle* handle, CheckAnswer answer, uint32_t mask, const char* refusal) {
-    ServiceCall call = HandleCall(service, handle);
-    bool allow = answer == CheckAnswer::Allow || (answer == CheckAnswer::Judge && handle && Passes(*handle, mask));
-    call.refused = !allow;
-    Record(std::move(call));
-    if (!allow) throw HostSafetyException(service, handle ? *handle : AtomicSafetyHandle{}, refusal);
+bool Passes(const AtomicSafetyHandle* handle, uint32_t mask) {
+    return handle && handle->versionCell && handle->version == (Word(*handle).load() & mask);
 }
 
 }  // namespace
@@ -83,77 +61,58 @@ void Invalidate(const AtomicSafetyHandle& handle) { Word(handle).store((handle.v
 uint32_t VersionWord(const AtomicSafetyHandle& handle) { return Word(handle).load(); }
 void SetVersionWord(const AtomicSafetyHandle& handle, uint32_t word) { Word(handle).store(word); }
 
-void MarkAsTempMemory(const AtomicSafetyHandle& handle) {
-    std::lock_guard lock(handleMutex);
-    tempMemoryCells.insert(handle.versionCell);
-}
+bool ReadAllowed(const AtomicSafetyHandle* handle) { return Passes(handle, korro::kReadTestMask); }
+bool WriteAllowed(const AtomicSafetyHandle* handle) { return Passes(handle, korro::kWriteTestMask); }
+bool DeallocateAllowed(const AtomicSafetyHandle* handle) { return Passes(handle, korro::kValidityTestMask); }
 
-void SetReadCheckAnswer(CheckAnswer answer) { readAnswer = answer; }
-void SetWriteCheckAnswer(CheckAnswer answer) { writeAnswer = answer; }
-void SetDeallocateCheckAnswer(CheckAnswer answer) { deallocateAnswer = answer; }
+void RefuseCheck(korro::Service check, const AtomicSafetyHandle* handle) {
+    const char* text = "The host refuses access to the container.";
+    switch (check) {
+        case korro::Service::CheckRead:
+            text = "The host refuses read access to the container (its safety handle forbids reading).";
+            break;
+        case korro::Service::CheckWrite:
+            text = "The host refuses write access to the container (its safety handle forbids writing).";
+            break;
+        case korro::Service::CheckDeallocate:
+            text = "The host refuses to deallocate the container (its safety handle forbids it).";
+            break;
+        default: break;
+    }
+    throw HostSafetyException(check, handle ? *handle : AtomicSafetyHandle{}, text);
+}
 
 bool IsDefaultValue(AtomicSafetyHandle* handle) {
     static const AtomicSafetyHandle zero{};
-    ServiceCall call = HandleCall(Service::IsDefaultValue, handle);
-    call.answer = std::memcmp(handle, &zero, sizeof zero) == 0;
-    bool answer = call.answer;
-    Record(std::move(call));
-    return answer;
+    return std::memcmp(handle, &zero, sizeof zero) == 0;
 }
 
-void CreateInjected(AtomicSafetyHandle* handle) {
-    *handle = IssueHandle();
-    Record(HandleCall(Service::CreateHandle, handle));
-}
+void CreateInjected(AtomicSafetyHandle* handle) { *handle = IssueHandle(); }
 
-void GetTempMemoryHandleInjected(AtomicSafetyHandle* handle) {
-    *handle = TempMemoryHandle();
-    Record(HandleCall(Service::GetTempMemoryHandle, handle));
-}
+void GetTempMemoryHandleInjected(AtomicSafetyHandle* handle) { *handle = TempMemoryHandle(); }
 
-void SetNestedContainerInjected(AtomicSafetyHandle* handle, bool) {
-    Record(HandleCall(Service::SetNestedContainer, handle));
-}
+void SetNestedContainerInjected(AtomicSafetyHandle*, bool) {}
 
 void CheckDeallocateAndThrowInjected(AtomicSafetyHandle* handle) {
-    Check(Service::CheckDeallocate, handle, deallocateAnswer, ~7u,
-          "The host refuses to deallocate the container (its safety handle forbids it).");
+    if (!DeallocateAllowed(handle)) RefuseCheck(korro::Service::CheckDeallocate, handle);
 }
 
 bool IsTempMemoryHandleInjected(AtomicSafetyHandle* handle) {
-    ServiceCall call = HandleCall(Service::IsTempMemoryHandle, handle);
-    {
-        std::lock_guard lock(handleMutex);
-        call.answer = handle->versionCell == TempHandleLocked().versionCell ||
-                      tempMemoryCells.count(handle->versionCell) != 0;
-    }
-    bool answer = call.answer;
-    Record(std::move(call));
-    return answer;
+    std::lock_guard lock(handleMutex);
+    return handle->versionCell == TempHandleLocked().versionCell;
 }
 
 void ReleaseInjected(AtomicSafetyHandle* handle) {
-    Record(HandleCall(Service::Release, handle));
     // The shared temporary-memory handle outlives every release of it.
     if (handle->versionCell && handle->versionCell != TempMemoryHandle().versionCell) Invalidate(*handle);
 }
 
 void CheckReadAndThrowNoEarlyOutInjected(AtomicSafetyHandle* handle) {
-    Check(Service::CheckRead, handle, readAnswer, korro::kReadTestMask,
-          "The host refuses read access to the container (its safety handle forbids reading).");
+    if (!ReadAllowed(handle)) RefuseCheck(korro::Service::CheckRead, handle);
 }
 
 void CheckWriteAndThrowNoEarlyOutInjected(AtomicSafetyHandle* handle) {
-    Check(Service::CheckWrite, handle, writeAnswer, korro::kWriteTestMask,
-          "The host refuses write access to the container (its safety handle forbids writing).");
-}
-
-void ResetSafetyHandles() {
-    std::lock_guard lock(handleMutex);
-    tempMemoryCells.clear();
-    readAnswer = CheckAnswer::Judge;
-    writeAnswer = CheckAnswer::Judge;
-    deallocateAnswer = CheckAnswer::Allow;
+    if (!WriteAllowed(handle)) RefuseCheck(korro::Service::CheckWrite, handle);
 }
 
 }  // namespace host

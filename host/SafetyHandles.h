@@ -6,9 +6,9 @@
 // So bit 0 withdraws read access, bit 1 write access, bit 2 neither; a change above bit 2
 // fails every test, validity included.
 #include <cstdint>
-#include <string>
 
 #include "Runtime/Export/Jobs/AtomicSafetyHandle.h"
+#include "entry/ServiceSlots.h"
 
 namespace host {
 
@@ -19,7 +19,7 @@ inline constexpr uint32_t kDenyWriteBit = 2;
 inline constexpr uint32_t kNeutralBit = 4;  // every fast test still passes
 inline constexpr int32_t kTempMemoryHostTag = 0x54454d50;
 
-// A new handle with full access (what Create_Injected hands out), unrecorded.
+// A new handle with full access (what Create_Injected hands out).
 AtomicSafetyHandle IssueHandle();
 // The host's single temporary-memory handle.
 AtomicSafetyHandle TempMemoryHandle();
@@ -36,16 +36,14 @@ void Invalidate(const AtomicSafetyHandle& handle);
 uint32_t VersionWord(const AtomicSafetyHandle& handle);
 void SetVersionWord(const AtomicSafetyHandle& handle, uint32_t word);
 
-// Makes IsTempMemoryHandle_Injected answer true for handles on this handle's word.
-void MarkAsTempMemory(const AtomicSafetyHandle& handle);
-
-// How the host's check services answer. Judge (the default of the read and write checks)
-// allows when the word really grants the access and refuses otherwise, as the editor does.
-enum class CheckAnswer { Judge, Allow, Refuse };
-void SetReadCheckAnswer(CheckAnswer answer);
-void SetWriteCheckAnswer(CheckAnswer answer);
-// Default Allow; Judge refuses a handle that fails the validity test.
-void SetDeallocateCheckAnswer(CheckAnswer answer);
+// What the check services judge: the word grants the access (a handle without a word
+// grants nothing). Deallocation needs a handle that passes the validity test.
+bool ReadAllowed(const AtomicSafetyHandle* handle);
+bool WriteAllowed(const AtomicSafetyHandle* handle);
+bool DeallocateAllowed(const AtomicSafetyHandle* handle);
+// Raises the HostSafetyException of a refused check (CheckRead, CheckWrite or
+// CheckDeallocate), with its text.
+[[noreturn]] void RefuseCheck(korro::Service check, const AtomicSafetyHandle* handle);
 
 // The services as the resolver hands them out.
 bool IsDefaultValue(AtomicSafetyHandle* handle);
@@ -57,8 +55,5 @@ bool IsTempMemoryHandleInjected(AtomicSafetyHandle* handle);
 void ReleaseInjected(AtomicSafetyHandle* handle);
 void CheckReadAndThrowNoEarlyOutInjected(AtomicSafetyHandle* handle);
 void CheckWriteAndThrowNoEarlyOutInjected(AtomicSafetyHandle* handle);
-
-// Check answers back to their defaults, temp marks cleared; issued words stay as they are.
-void ResetSafetyHandles();
 
 }  // namespace host

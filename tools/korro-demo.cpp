@@ -4,7 +4,7 @@
 #include <exception>
 #include <vector>
 
-#include "host/Host.h"
+#include "host/Embedding.h"
 
 namespace {
 

@@ -228,7 +228,7 @@ TEST_F(FlipTextureYTest, OldArrayOfAHostAllocatorIsFreedUnderItsLabel) {
 // old record's hostTag.
 TEST_F(FlipTextureYTest, TemporaryMemoryIsReleasedThroughTheHostsTemporaryHandle) {
     HostArray<Color32> texture(Pixels(4));
-    texture.MarkTempMemory();
+    host::MarkAsTempMemory(texture.handle());
     const int32_t hostTag = texture.handle().hostTag;
     host::StartRecording();
     Flip(texture, {2, 2});

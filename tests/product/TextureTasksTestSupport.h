@@ -124,7 +124,7 @@ inline uint32_t& CreatedWordBits() {
     return bits;
 }
 inline void CreateWithWordBits(korro::AtomicSafetyHandle* handle) {
-    host::CreateInjected(handle);
+    host::recorded::CreateInjected(handle);
     host::SetWordBits(*handle, CreatedWordBits());
 }
 inline void GuardCreatedHandles(uint32_t bits) {

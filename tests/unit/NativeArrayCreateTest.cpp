@@ -19,7 +19,7 @@ bool handleArrivedZeroFilled = false;
 void CreateSeeingInput(AtomicSafetyHandle* handle) {
     static const AtomicSafetyHandle zero{};
     handleArrivedZeroFilled = std::memcmp(handle, &zero, sizeof zero) == 0;
-    host::CreateInjected(handle);
+    host::recorded::CreateInjected(handle);
 }
 
 class NativeArrayCreateTest : public RuntimeHostedTest {

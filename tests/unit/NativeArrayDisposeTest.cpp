@@ -25,7 +25,7 @@ bool tempHandleArrivedZeroFilled = false;
 void GetTempMemoryHandleSeeingInput(AtomicSafetyHandle* handle) {
     static const AtomicSafetyHandle zero{};
     tempHandleArrivedZeroFilled = std::memcmp(handle, &zero, sizeof zero) == 0;
-    host::GetTempMemoryHandleInjected(handle);
+    host::recorded::GetTempMemoryHandleInjected(handle);
 }
 
 class NativeArrayDisposeTest : public RuntimeHostedTest {
@@ -174,7 +174,7 @@ TEST_F(NativeArrayDisposeTest, TemporaryMemoryIsReleasedThroughTheHostsTemporary
                          reinterpret_cast<void*>(&GetTempMemoryHandleSeeingInput));
     host::BindHostedLibrary();
     HostArray<int32_t> array(4);
-    array.MarkTempMemory();
+    host::MarkAsTempMemory(array.handle());
     const NativeArray before = array.record();
     const AtomicSafetyHandle temp = host::TempMemoryHandle();
     ASSERT_NE(temp.hostTag, before.safety.hostTag);
