@@ -23,6 +23,7 @@
 #include "flatten/RenderFrames.h"
 #include "flatten/Sheet.h"
 #include "flatten/StagedFiles.h"
+#include "flatten/Version.h"
 #include "host/Host.h"
 
 namespace {
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
                "  aseflatten in.aseprite --sheet s.png --data s.json\n"
                "  aseflatten in.aseprite --list\n"
                "Errors are one line on standard error; exit status 1, or 2 for a wrong command line.");
+    app.set_version_flag("--version", std::string("aseflatten ") + flatten::ToolVersion(), "Print the version and exit");
     app.add_option("input", o.input, "The .aseprite or .ase file")->required();
     app.add_option("-o,--output", o.output, "PNG to write; with several frames put {frame} in the name (frame number)");
     auto* frameOption = app.add_option("--frame", o.frame, "Only this frame (numbered from 0)");

@@ -16,7 +16,7 @@ std::string LocateLibrary(const std::string& overridePath) {
     if (!error) {
         const std::filesystem::path dir = self.parent_path();
         for (const std::filesystem::path& candidate :
-             {dir / ".." / KORRO_INSTALL_LIBDIR / KORRO_LIBRARY_FILE_NAME, dir / KORRO_LIBRARY_FILE_NAME})
+             {dir / ".." / KORRO_INSTALL_LIBDIR / "aseflatten" / KORRO_LIBRARY_FILE_NAME, dir / KORRO_LIBRARY_FILE_NAME})
             if (std::filesystem::is_regular_file(candidate, error)) return candidate.lexically_normal().string();
     }
     return host::DefaultLibraryPath();

@@ -1,0 +1,76 @@
+# `cmake --install` lays out a prefix others can build on:
+#   bin/aseflatten                     the tool; share/man/man1/aseflatten.1 its manual
+#   lib/aseflatten/<library>.so        the library, a private plug-in found relative to bin/
+#   lib/lib{asefile,flatten,korro_host}.a and include/korro/...  the reader, the flattener
+#                                      and the production host, to embed the library
+#   lib/cmake/korro/                   find_package(korro CONFIG): korro::host, korro::asefile,
+#                                      korro::flatten, korro::aseflatten, korro::plugin and
+#                                      korro_add_sprites()
+#   lib/pkgconfig/korro.pc             the same libraries for pkg-config
+include(CMakePackageConfigHelpers)
+
+set(KORRO_PLUGIN_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/aseflatten)
+set(KORRO_INCLUDE_INSTALL_DIR ${CMAKE_INSTALL_INCLUDEDIR}/korro)
+set(KORRO_CMAKE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/korro)
+
+install(TARGETS korro_shared LIBRARY DESTINATION ${KORRO_PLUGIN_INSTALL_DIR})
+
+# Headers keep the paths they are included by in this tree ("host/Embedding.h",
+# "asefile/ReadAseFile.h", "Editor/Tasks/TextureTasks.h", ...) under include/korro/.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/ DESTINATION ${KORRO_INCLUDE_INSTALL_DIR}
+        FILES_MATCHING PATTERN "*.h" PATTERN "*.def")
+install(FILES ${PROJECT_SOURCE_DIR}/host/Abort.h ${PROJECT_SOURCE_DIR}/host/Allocator.h
+              ${PROJECT_SOURCE_DIR}/host/Arrays.h ${PROJECT_SOURCE_DIR}/host/Embedding.h
+              ${PROJECT_SOURCE_DIR}/host/Exceptions.h ${PROJECT_SOURCE_DIR}/host/Jobs.h
+              ${PROJECT_SOURCE_DIR}/host/Library.h ${PROJECT_SOURCE_DIR}/host/Resolver.h
+              ${PROJECT_SOURCE_DIR}/host/SafetyHandles.h ${PROJECT_SOURCE_DIR}/host/SharedLibrary.h
+        DESTINATION ${KORRO_INCLUDE_INSTALL_DIR}/host)
+set(KORRO_EXPORTED korro_host)
+
+if(TARGET flatten)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/asefile ${PROJECT_SOURCE_DIR}/tools/flatten
+          DESTINATION ${KORRO_INCLUDE_INSTALL_DIR} FILES_MATCHING PATTERN "*.h")
+  list(APPEND KORRO_EXPORTED asefile flatten aseflatten)
+endif()
+
+install(TARGETS ${KORRO_EXPORTED} EXPORT korroTargets
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${KORRO_INCLUDE_INSTALL_DIR})
+install(EXPORT korroTargets NAMESPACE korro:: DESTINATION ${KORRO_CMAKE_INSTALL_DIR})
+
+get_target_property(KORRO_PLUGIN_NAME korro_shared OUTPUT_NAME)
+get_target_property(KORRO_PLUGIN_SUFFIX korro_shared SUFFIX)
+set(KORRO_PLUGIN_FILE_NAME ${KORRO_PLUGIN_NAME}${KORRO_PLUGIN_SUFFIX})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/korroConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/korroConfig.cmake
+                              INSTALL_DESTINATION ${KORRO_CMAKE_INSTALL_DIR}
+                              PATH_VARS KORRO_PLUGIN_INSTALL_DIR)
+# 0.x: a minor version may change the interfaces.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/korroConfigVersion.cmake
+                                 COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/korroConfig.cmake ${PROJECT_BINARY_DIR}/korroConfigVersion.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/KorroSprites.cmake ${CMAKE_CURRENT_LIST_DIR}/KorroSpriteStep.cmake
+        DESTINATION ${KORRO_CMAKE_INSTALL_DIR})
+
+# Relocatable: the prefix is found from the .pc file's own place.
+file(RELATIVE_PATH KORRO_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/korro.pc.in ${PROJECT_BINARY_DIR}/korro.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/korro.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The manual page, made from `aseflatten --help` and `--version` at build time.
+if(TARGET aseflatten)
+  find_program(KORRO_HELP2MAN help2man)
+  if(KORRO_HELP2MAN)
+    set(KORRO_MAN_PAGE ${PROJECT_BINARY_DIR}/aseflatten.1)
+    add_custom_command(OUTPUT ${KORRO_MAN_PAGE}
+                       COMMAND ${KORRO_HELP2MAN} --no-info --no-discard-stderr
+                               --name "flatten .aseprite files into PNG images and sprite sheets"
+                               --output ${KORRO_MAN_PAGE} $<TARGET_FILE:aseflatten>
+                       DEPENDS aseflatten COMMENT "Writing the aseflatten manual page" VERBATIM)
+    add_custom_target(manpage ALL DEPENDS ${KORRO_MAN_PAGE})
+    install(FILES ${KORRO_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    message(STATUS "help2man not found: no manual page for aseflatten")
+  endif()
+endif()

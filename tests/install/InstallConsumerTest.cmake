@@ -1,0 +1,63 @@
+# cmake -P driver: installs the build tree into WORK/prefix, then for each generator builds
+# the consumer project against it, runs it, and checks that korro_add_sprites made its
+# outputs and, after one input changed, remade only that input's. Finally builds the
+# consumer's program with pkg-config alone. Arguments: BUILD_DIR WORK CONSUMER CXX INPUT
+# REFERENCE GENERATORS (a |-separated list).
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "failed (${result}): ${command}")
+  endif()
+endfunction()
+
+function(expect_file path)
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "missing: ${path}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix)
+
+string(REPLACE "|" ";" GENERATORS "${GENERATORS}")
+foreach(generator IN LISTS GENERATORS)
+  string(MAKE_C_IDENTIFIER ${generator} name)
+  set(dir ${WORK}/${name})
+  set(sprites ${dir}/sprites)
+  file(MAKE_DIRECTORY ${sprites})
+  file(COPY_FILE ${INPUT} ${sprites}/a.aseprite)
+  file(COPY_FILE ${INPUT} ${sprites}/b.aseprite)
+  run(${CMAKE_COMMAND} -S ${CONSUMER} -B ${dir}/build -G ${generator} -DCMAKE_BUILD_TYPE=Release
+      -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${WORK}/prefix -DSPRITE_DIR=${sprites})
+  run(${CMAKE_COMMAND} --build ${dir}/build)
+  run(${dir}/build/flatten_one ${INPUT} ${REFERENCE})
+  foreach(output sprites/a.png sprites/a.json sprites/b.png sprites/b.json frames/a/0.png)
+    expect_file(${dir}/build/${output})
+  endforeach()
+
+  # Only the changed input is converted again (timestamps have whole seconds).
+  file(TIMESTAMP ${dir}/build/sprites/a.png aBefore "%s")
+  file(TIMESTAMP ${dir}/build/sprites/b.png bBefore "%s")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
+  file(TOUCH ${sprites}/a.aseprite)
+  run(${CMAKE_COMMAND} --build ${dir}/build)
+  file(TIMESTAMP ${dir}/build/sprites/a.png aAfter "%s")
+  file(TIMESTAMP ${dir}/build/sprites/b.png bAfter "%s")
+  if(aAfter STREQUAL aBefore OR NOT bAfter STREQUAL bBefore)
+    message(FATAL_ERROR "${generator}: a.png ${aBefore} -> ${aAfter}, b.png ${bBefore} -> ${bAfter}; "
+                        "expected only a.png remade")
+  endif()
+endforeach()
+
+# The same program through pkg-config, with the plug-in path it names.
+set(ENV{PKG_CONFIG_PATH} ${WORK}/prefix/lib/pkgconfig)
+execute_process(COMMAND pkg-config --cflags --libs korro OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE result)
+execute_process(COMMAND pkg-config --variable=plugin korro OUTPUT_VARIABLE plugin OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT result EQUAL 0 OR NOT EXISTS "${plugin}")
+  message(FATAL_ERROR "pkg-config does not describe the installed prefix (plugin '${plugin}')")
+endif()
+separate_arguments(flags UNIX_COMMAND "${flags}")
+run(${CXX} -std=c++20 -o ${WORK}/flatten_one_pc ${CONSUMER}/main.cpp -DKORRO_PLUGIN="${plugin}" ${flags})
+run(${WORK}/flatten_one_pc ${INPUT} ${REFERENCE})
