@@ -20,6 +20,17 @@ endfunction()
 file(REMOVE_RECURSE ${WORK})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix)
 
+# The installed tool loads its own plug-in, found relative to bin/ (the loader's trace
+# names every file it maps).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=KORRO_LIBRARY LD_DEBUG=files
+                        ${WORK}/prefix/bin/aseflatten ${INPUT} -o ${WORK}/tool.png --frame 0 --quiet
+                RESULT_VARIABLE result ERROR_VARIABLE trace)
+file(GLOB plugin ${WORK}/prefix/lib*/aseflatten/*.so)
+string(FIND "${trace}" "file=${plugin} " at)
+if(NOT result EQUAL 0 OR at EQUAL -1 OR NOT EXISTS ${WORK}/tool.png)
+  message(FATAL_ERROR "the installed aseflatten did not run on its plug-in ${plugin}")
+endif()
+
 string(REPLACE "|" ";" GENERATORS "${GENERATORS}")
 foreach(generator IN LISTS GENERATORS)
   string(MAKE_C_IDENTIFIER ${generator} name)
@@ -32,6 +43,7 @@ foreach(generator IN LISTS GENERATORS)
       -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${WORK}/prefix -DSPRITE_DIR=${sprites})
   run(${CMAKE_COMMAND} --build ${dir}/build)
   run(${dir}/build/flatten_one ${INPUT} ${REFERENCE})
+  run(${dir}/build/embed)
   foreach(output sprites/a.png sprites/a.json sprites/b.png sprites/b.json frames/a/0.png)
     expect_file(${dir}/build/${output})
   endforeach()
