@@ -174,13 +174,13 @@ TEST(Cli, InstalledCopyLooksForTheLibraryInItsPrefixFirst) {
     // An unloadable file where an installed library would be: the error shows it was chosen.
     ScratchDir prefix;
     fs::create_directories(prefix / "bin");
-    fs::create_directories(prefix / "lib");
+    fs::create_directories(prefix / "lib" / "aseflatten");
     fs::copy_file(ASEFLATTEN_PATH, prefix / "bin" / "aseflatten");
     const std::string libraryName = KORRO_LIBRARY_FILE_NAME;
     ScratchDir work;
     fs::path input = work.Write("noise.aseprite", Write(NoiseAnimation(1, 1, 4)));
     std::vector<uint8_t> junk = {'n', 'o', 't', ' ', 'E', 'L', 'F'};
-    prefix.Write("lib/" + libraryName, junk);
+    prefix.Write("lib/aseflatten/" + libraryName, junk);
     std::string command = "env -u KORRO_LIBRARY " + (prefix / "bin" / "aseflatten").string() + " " + input.string() + " -o " +
                           (work / "o.png").string() + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -190,7 +190,7 @@ TEST(Cli, InstalledCopyLooksForTheLibraryInItsPrefixFirst) {
     int status = pclose(pipe);
     std::string err(buffer, n);
     EXPECT_NE(status, 0);
-    EXPECT_NE(err.find((prefix / "lib" / libraryName).string()), std::string::npos) << err;
+    EXPECT_NE(err.find((prefix / "lib" / "aseflatten" / libraryName).string()), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(work / "o.png"));
 }
 
