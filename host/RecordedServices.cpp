@@ -16,21 +16,11 @@ void* Address(Fn* function) {
 }  // namespace
 
 void* ServiceAddress(korro::Service service) {
-    using korro::Service;
     switch (service) {
-        case Service::Abort: return Address(&recorded::KorroAbort);
-        case Service::MallocTracked: return Address(&recorded::MallocTracked);
-        case Service::IsDefaultValue: return Address(&recorded::IsDefaultValue);
-        case Service::FreeTracked: return Address(&recorded::FreeTracked);
-        case Service::IsExecutingJob: return Address(&recorded::IsExecutingJob);
-        case Service::CreateHandle: return Address(&recorded::CreateInjected);
-        case Service::GetTempMemoryHandle: return Address(&recorded::GetTempMemoryHandleInjected);
-        case Service::SetNestedContainer: return Address(&recorded::SetNestedContainerInjected);
-        case Service::CheckDeallocate: return Address(&recorded::CheckDeallocateAndThrowInjected);
-        case Service::IsTempMemoryHandle: return Address(&recorded::IsTempMemoryHandleInjected);
-        case Service::Release: return Address(&recorded::ReleaseInjected);
-        case Service::CheckRead: return Address(&recorded::CheckReadAndThrowNoEarlyOutInjected);
-        case Service::CheckWrite: return Address(&recorded::CheckWriteAndThrowNoEarlyOutInjected);
+#define KORRO_HOST_SERVICE(service, function) \
+    case korro::Service::service: return Address(&recorded::function);
+#include "host/ServiceFunctions.def"
+#undef KORRO_HOST_SERVICE
     }
     return nullptr;
 }

@@ -41,21 +41,11 @@ korro::Service ServiceNamed(const char* name) {
 }
 
 void* ProductionServiceAddress(korro::Service service) {
-    using korro::Service;
     switch (service) {
-        case Service::Abort: return Address(&KorroAbort);
-        case Service::MallocTracked: return Address(&MallocTracked);
-        case Service::IsDefaultValue: return Address(&IsDefaultValue);
-        case Service::FreeTracked: return Address(&FreeTracked);
-        case Service::IsExecutingJob: return Address(&IsExecutingJob);
-        case Service::CreateHandle: return Address(&CreateInjected);
-        case Service::GetTempMemoryHandle: return Address(&GetTempMemoryHandleInjected);
-        case Service::SetNestedContainer: return Address(&SetNestedContainerInjected);
-        case Service::CheckDeallocate: return Address(&CheckDeallocateAndThrowInjected);
-        case Service::IsTempMemoryHandle: return Address(&IsTempMemoryHandleInjected);
-        case Service::Release: return Address(&ReleaseInjected);
-        case Service::CheckRead: return Address(&CheckReadAndThrowNoEarlyOutInjected);
-        case Service::CheckWrite: return Address(&CheckWriteAndThrowNoEarlyOutInjected);
+#define KORRO_HOST_SERVICE(service, function) \
+    case korro::Service::service: return Address(&function);
+#include "host/ServiceFunctions.def"
+#undef KORRO_HOST_SERVICE
     }
     return nullptr;
 }
