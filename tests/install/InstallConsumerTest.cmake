@@ -1,6 +1,6 @@
 # cmake -P driver: installs the build tree into WORK/prefix, then for each generator builds
 # the consumer project against it, runs it, and checks that korro_add_sprites made its
-# outputs and, after one input changed, remade only that input's. Finally builds the
+# outputs and remade only what an input change or an options change touched. Finally builds the
 # consumer's program with pkg-config alone. Arguments: BUILD_DIR WORK CONSUMER CXX INPUT
 # REFERENCE GENERATORS (a |-separated list).
 function(run)
@@ -59,6 +59,18 @@ foreach(generator IN LISTS GENERATORS)
   if(aAfter STREQUAL aBefore OR NOT bAfter STREQUAL bBefore)
     message(FATAL_ERROR "${generator}: a.png ${aBefore} -> ${aAfter}, b.png ${bBefore} -> ${bAfter}; "
                         "expected only a.png remade")
+  endif()
+
+  # New options remake the sheets, and only them.
+  file(TIMESTAMP ${dir}/build/frames/a/0.png framesBefore "%s")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
+  run(${CMAKE_COMMAND} -S ${CONSUMER} -B ${dir}/build -DSHEET_COLUMNS=1)
+  run(${CMAKE_COMMAND} --build ${dir}/build)
+  file(TIMESTAMP ${dir}/build/sprites/b.png bOptions "%s")
+  file(TIMESTAMP ${dir}/build/frames/a/0.png framesAfter "%s")
+  if(bOptions STREQUAL bAfter OR NOT framesAfter STREQUAL framesBefore)
+    message(FATAL_ERROR "${generator}: after new sheet options b.png ${bAfter} -> ${bOptions}, "
+                        "frames ${framesBefore} -> ${framesAfter}; expected only the sheets remade")
   endif()
 endforeach()
 
