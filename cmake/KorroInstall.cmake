@@ -25,12 +25,39 @@ install(FILES ${PROJECT_SOURCE_DIR}/host/Abort.h ${PROJECT_SOURCE_DIR}/host/Allo
               ${PROJECT_SOURCE_DIR}/host/Library.h ${PROJECT_SOURCE_DIR}/host/Resolver.h
               ${PROJECT_SOURCE_DIR}/host/SafetyHandles.h ${PROJECT_SOURCE_DIR}/host/SharedLibrary.h
         DESTINATION ${KORRO_INCLUDE_INSTALL_DIR}/host)
-set(KORRO_EXPORTED korro_host)
+
+# The project's own static libraries a target builds on, each after everything that needs
+# it (the static link order): what is exported and what the .pc file lists.
+function(korro_collect_static_libraries name)
+  get_property(found GLOBAL PROPERTY KORRO_STATIC_LIBRARIES)
+  if(name IN_LIST found OR NOT TARGET ${name})
+    return()
+  endif()
+  get_target_property(type ${name} TYPE)
+  get_target_property(imported ${name} IMPORTED)
+  if(NOT type STREQUAL "STATIC_LIBRARY" OR imported)
+    return()
+  endif()
+  get_target_property(links ${name} LINK_LIBRARIES)
+  foreach(link IN LISTS links)
+    korro_collect_static_libraries(${link})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY KORRO_STATIC_LIBRARIES ${name})
+endfunction()
 
 if(TARGET flatten)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/asefile ${PROJECT_SOURCE_DIR}/tools/flatten
           DESTINATION ${KORRO_INCLUDE_INSTALL_DIR} FILES_MATCHING PATTERN "*.h")
-  list(APPEND KORRO_EXPORTED asefile flatten aseflatten)
+  korro_collect_static_libraries(flatten)
+else()
+  korro_collect_static_libraries(korro_host)
+endif()
+get_property(KORRO_EXPORTED GLOBAL PROPERTY KORRO_STATIC_LIBRARIES)
+list(REVERSE KORRO_EXPORTED)
+list(TRANSFORM KORRO_EXPORTED PREPEND -l OUTPUT_VARIABLE KORRO_PC_LIBS)
+list(JOIN KORRO_PC_LIBS " " KORRO_PC_LIBS)
+if(TARGET aseflatten)
+  list(APPEND KORRO_EXPORTED aseflatten)
 endif()
 
 install(TARGETS ${KORRO_EXPORTED} EXPORT korroTargets
