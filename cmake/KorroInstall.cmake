@@ -7,6 +7,7 @@
 #                                      korro::flatten, korro::aseflatten, korro::plugin and
 #                                      korro_add_sprites()
 #   lib/pkgconfig/korro.pc             the same libraries for pkg-config
+#   share/doc/korro/                   licence, README, changelog
 include(CMakePackageConfigHelpers)
 
 set(KORRO_PLUGIN_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/aseflatten)
@@ -14,6 +15,8 @@ set(KORRO_INCLUDE_INSTALL_DIR ${CMAKE_INSTALL_INCLUDEDIR}/korro)
 set(KORRO_CMAKE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/korro)
 
 install(TARGETS korro_shared LIBRARY DESTINATION ${KORRO_PLUGIN_INSTALL_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Headers keep the paths they are included by in this tree ("host/Embedding.h",
 # "asefile/ReadAseFile.h", "Editor/Tasks/TextureTasks.h", ...) under include/korro/.
