@@ -1,4 +1,4 @@
-// Loads the shared object through the host stand-in and composites two small layers with
+// Loads the shared object through the production host and composites two small layers with
 // a few blend modes, printing the merged pixels.
 #include <cstdio>
 #include <exception>
