@@ -142,14 +142,14 @@ TEST_F(MergeTexturesTest, EachModeNumberSelectsItsBlendAndOthersBlendAsNormal) {
     for (Color32& p : top) p = random.Pixel();
     bottom[0] = kZero;  // the clear short-cut of the framed modes
     std::vector<std::vector<Color32>> results;
-    for (int32_t mode = 0; mode <= 18; ++mode) {
+    for (int32_t mode = 0; mode < korro::kBlendModeCount; ++mode) {
         const std::vector<Layer> layers = {{{0, 0, 4, 4}, 0, bottom}, {{0, 0, 4, 4}, mode, top}};
         Merged merged = Merge(layers);
         EXPECT_EQ(merged.pixels(), ComposeDirectly(layers).pixels) << "mode " << mode;
         for (const std::vector<Color32>& earlier : results) EXPECT_NE(merged.pixels(), earlier) << "mode " << mode;
         results.push_back(merged.pixels());
     }
-    for (int32_t mode : {-1, 19, kIntMin, kIntMax}) {
+    for (int32_t mode : {-1, korro::kBlendModeCount, kIntMin, kIntMax}) {
         Merged merged = Merge({{{0, 0, 4, 4}, 0, bottom}, {{0, 0, 4, 4}, mode, top}});
         EXPECT_EQ(merged.pixels(), results[0]) << "mode " << mode;
     }
@@ -158,7 +158,7 @@ TEST_F(MergeTexturesTest, EachModeNumberSelectsItsBlendAndOthersBlendAsNormal) {
 TEST_F(MergeTexturesTest, FramedModesCopyOntoClearPixelsWhileNormalComposites) {
     const std::vector<Color32> block = {{100, 50, 25, 128}, {1, 1, 1, 7}, {200, 0, 9, 0}, {5, 6, 7, 255}};
     const std::vector<Color32> upsideDown = {block[2], block[3], block[0], block[1]};
-    for (int32_t mode = 1; mode <= 18; ++mode) {
+    for (int32_t mode = 1; mode < korro::kBlendModeCount; ++mode) {
         Merged merged = Merge({{{0, 0, 2, 2}, mode, block}});
         EXPECT_EQ(merged.pixels(), upsideDown) << "mode " << mode;
     }
