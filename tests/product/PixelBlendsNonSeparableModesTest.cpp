@@ -25,8 +25,7 @@ TEST(PixelBlendsNonSeparableModes, MatchReference) {
     ref::Random random{3};
     const std::vector<Color32> edge = ref::EdgePixels(255);
     for (const ref::Mode& mode : ref::FramedModes()) {
-        if (mode.name != "Hue" && mode.name != "Saturation" && mode.name != "ColorBlend" && mode.name != "Luminosity")
-            continue;
+        if (!mode.wholeColor) continue;
         for (const Color32& prev : edge)
             for (const Color32& in : edge)
                 ASSERT_EQ(ref::Blend(mode.entry, prev, in), ref::Framed(mode, prev, in)) << mode.name << ": " << in << " over " << prev;

@@ -184,6 +184,7 @@ struct Mode {
     std::string name;
     ModeEntry entry;
     BlendColorRule blendColor;  // null for Normal, which has no frame
+    bool wholeColor;            // a rule on the whole colours rather than per channel
 };
 
 inline int ScreenRule(int p, int i) { return Screen(p, i); }
@@ -197,8 +198,8 @@ inline int ExclusionRule(int p, int i) { return Exclusion(p, i); }
 inline std::vector<Mode> FramedModes() {
     const auto& pb = host::SharedLibrary().PixelBlends;
 #define KORRO_REFERENCE_MODE_Normal(name)
-#define KORRO_REFERENCE_MODE_Separable(name) {#name, pb.name, PerChannel<name##Rule>},
-#define KORRO_REFERENCE_MODE_WholeColor(name) {#name, pb.name, name##Blend},
+#define KORRO_REFERENCE_MODE_Separable(name) {#name, pb.name, PerChannel<name##Rule>, false},
+#define KORRO_REFERENCE_MODE_WholeColor(name) {#name, pb.name, name##Blend, true},
 #define KORRO_BLEND_MODE(number, name, kind, ...) KORRO_REFERENCE_MODE_##kind(name)
     return {
 #include "Editor/Tasks/BlendModeTable.def"

@@ -14,14 +14,6 @@
 #include "Editor/Tasks/BlendModes.h"
 #include "Editor/Tasks/PixelBlends.h"
 
-namespace korro::Kernels {
-// Test listings print the target by name.
-inline void PrintTo(Target target, std::ostream* os) {
-    static const char* const kNames[] = {"Scalar", "SSE2", "AVX2", "AVX-512"};
-    *os << kNames[int(target)];
-}
-}  // namespace korro::Kernels
-
 namespace kernels_test {
 
 using korro::Color32;
@@ -36,6 +28,15 @@ inline const char* TargetName(Target target) {
     }
     return "?";
 }
+
+}  // namespace kernels_test
+
+namespace korro::Kernels {
+// Test listings and failures print the target by name.
+inline void PrintTo(Target target, std::ostream* os) { *os << kernels_test::TargetName(target); }
+}  // namespace korro::Kernels
+
+namespace kernels_test {
 
 // Each vector target is its own case of a kernel suite (".../Avx2"); a target this
 // processor lacks is reported as skipped.
