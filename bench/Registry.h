@@ -5,4 +5,5 @@ void RegisterMergeBenchmarks();
 void RegisterPixmanBenchmarks();
 void RegisterFloorBenchmarks();
 void RegisterAdjustmentBenchmarks();
+void RegisterScalarRunBenchmarks();
 }  // namespace bench

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     bench::RegisterPixmanBenchmarks();
     bench::RegisterFloorBenchmarks();
     bench::RegisterAdjustmentBenchmarks();
+    bench::RegisterScalarRunBenchmarks();
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();

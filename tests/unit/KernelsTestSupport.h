@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Editor/Tasks/Kernels/Kernels.h"
+#include "Editor/Tasks/BlendModes.h"
 #include "Editor/Tasks/PixelBlends.h"
 
 namespace kernels_test {
@@ -27,50 +29,63 @@ inline const char* TargetName(Target target) {
     return "?";
 }
 
-// The vector targets this processor supports; the others are reported once as skipped.
-inline std::vector<Target> SupportedVectorTargets() {
-    std::vector<Target> targets;
-    for (Target t : {Target::Sse2, Target::Avx2, Target::Avx512}) {
-        if (t <= korro::Kernels::SupportedTarget()) targets.push_back(t);
-    }
-    return targets;
-}
+}  // namespace kernels_test
 
-inline void ReportSkippedTargets() {
-    for (Target t : {Target::Sse2, Target::Avx2, Target::Avx512}) {
-        if (t > korro::Kernels::SupportedTarget())
-            std::printf("[  NOTE    ] %s path not tested: this processor lacks it\n", TargetName(t));
-    }
-}
+namespace korro::Kernels {
+// Test listings and failures print the target by name.
+inline void PrintTo(Target target, std::ostream* os) { *os << kernels_test::TargetName(target); }
+}  // namespace korro::Kernels
 
-// The scalar definition for a mode value; outside 0..18, Normal.
+namespace kernels_test {
+
+// Each vector target is its own case of a kernel suite (".../Avx2"); a target this
+// processor lacks is reported as skipped.
+inline std::string TargetCaseName(const ::testing::TestParamInfo<Target>& info) {
+    switch (info.param) {
+        case Target::Scalar: return "Scalar";
+        case Target::Sse2: return "Sse2";
+        case Target::Avx2: return "Avx2";
+        case Target::Avx512: return "Avx512";
+    }
+    return "Unknown";
+}
+#define KORRO_EVERY_VECTOR_TARGET(Suite)                                                                   \
+    INSTANTIATE_TEST_SUITE_P(Targets, Suite,                                                               \
+                             ::testing::Values(::korro::Kernels::Target::Sse2, ::korro::Kernels::Target::Avx2, \
+                                               ::korro::Kernels::Target::Avx512),                          \
+                             ::kernels_test::TargetCaseName)
+
+// Call first in SetUp: skips the case when the processor lacks its target.
+#define KORRO_SKIP_UNLESS_SUPPORTED(target)                                                        \
+    if ((target) > ::korro::Kernels::SupportedTarget())                                           \
+    GTEST_SKIP() << ::kernels_test::TargetName(target) << " path not tested: this processor lacks it"
+
+class VectorTargetTest : public ::testing::TestWithParam<Target> {
+protected:
+    void SetUp() override { KORRO_SKIP_UNLESS_SUPPORTED(GetParam()); }
+    Target target() const { return GetParam(); }
+};
+
+// The scalar definition for a mode value; outside the table, Normal.
 inline korro::PixelBlends::BlendFunction ScalarBlend(int32_t mode) {
-    namespace P = korro::PixelBlends;
     switch (mode) {
-        case 1: return &P::Multiply;
-        case 2: return &P::Screen;
-        case 3: return &P::Overlay;
-        case 4: return &P::Darken;
-        case 5: return &P::Lighten;
-        case 6: return &P::ColorDodge;
-        case 7: return &P::ColorBurn;
-        case 8: return &P::HardLight;
-        case 9: return &P::SoftLight;
-        case 10: return &P::Difference;
-        case 11: return &P::Exclusion;
-        case 12: return &P::Hue;
-        case 13: return &P::Saturation;
-        case 14: return &P::ColorBlend;
-        case 15: return &P::Luminosity;
-        case 16: return &P::Addition;
-        case 17: return &P::Subtract;
-        case 18: return &P::Divide;
-        default: return &P::Normal;
+#define KORRO_BLEND_MODE(number, name, ...) \
+    case number: return &korro::PixelBlends::name;
+#include "Editor/Tasks/BlendModeTable.def"
+#undef KORRO_BLEND_MODE
+        default: return &korro::PixelBlends::Normal;
     }
 }
 
+// Every mode of the table, and a value on each side of it (both blend as Normal).
 inline const std::vector<int32_t>& AllModeValues() {
-    static const std::vector<int32_t> modes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, -1, 19};
+    static const std::vector<int32_t> modes = [] {
+        std::vector<int32_t> values;
+        for (int32_t mode = 0; mode < korro::kBlendModeCount; ++mode) values.push_back(mode);
+        values.push_back(-1);
+        values.push_back(korro::kBlendModeCount);
+        return values;
+    }();
     return modes;
 }
 
