@@ -132,8 +132,8 @@ TEST_P(KernelsWithdrawnAccessTest, FlipAfterTheFirstRow) {
     const std::vector<Color32> pixels = RandomLayerPixels(rng, size_t(width * height));
     const size_t rowBytes = size_t(width) * sizeof(Color32);
     host::SetReadCheckAnswer(host::CheckAnswer::Allow);
-    const auto flip = [width, height](NativeArray& t) {
-        return [&t, width, height] { korro::TextureTasks::FlipTextureY(t, korro::int2{width, height}); };
+    const auto flip = [width](NativeArray& t) {
+        return [&t, width] { korro::TextureTasks::FlipTextureY(t, korro::int2{width, height}); };
     };
 
     HostArray<Color32> scalarImage(pixels, host::kNotOwnedLabel);
