@@ -5,4 +5,8 @@ void RegisterMergeBenchmarks();
 void RegisterPixmanBenchmarks();
 void RegisterFloorBenchmarks();
 void RegisterAdjustmentBenchmarks();
+void RegisterSpriteBenchmarks();
+void RegisterCallCostBenchmarks();
+// Only where the flattener is built and the shared sample files lie beside the clone.
+void RegisterReplayBenchmarks();
 }  // namespace bench

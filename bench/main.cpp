@@ -43,6 +43,11 @@ int main(int argc, char** argv) {
     bench::RegisterPixmanBenchmarks();
     bench::RegisterFloorBenchmarks();
     bench::RegisterAdjustmentBenchmarks();
+    bench::RegisterSpriteBenchmarks();
+    bench::RegisterCallCostBenchmarks();
+#if defined(KORRO_BENCH_SAMPLES_DIR)
+    bench::RegisterReplayBenchmarks();
+#endif
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();

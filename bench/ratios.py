@@ -16,7 +16,7 @@ import sys
 def load(path):
     with open(path) if path != "-" else sys.stdin as f:
         data = json.load(f)
-    rates = {}
+    rates, nanos = {}, {}
     for b in data["benchmarks"]:
         if b.get("error_occurred") or "items_per_second" not in b:
             continue
@@ -25,8 +25,11 @@ def load(path):
         parts = [p for p in b["name"].split("/") if ":" not in p and not p.startswith("real_time")]
         key = "/".join(parts[:4])
         rates.setdefault(key, []).append(b["items_per_second"])
+        if "ns_per_call" in b:
+            nanos.setdefault(key, []).append(b["ns_per_call"])
     # Median of repetitions, if any.
-    return {k: sorted(v)[len(v) // 2] for k, v in rates.items()}, data.get("context", {})
+    median = lambda table: {k: sorted(v)[len(v) // 2] for k, v in table.items()}
+    return median(rates), median(nanos), data.get("context", {})
 
 
 def ratio(a, b):
@@ -38,7 +41,7 @@ def fmt(x, digits=2):
 
 
 def main():
-    rates, context = load(sys.argv[1] if len(sys.argv) > 1 else "-")
+    rates, nanos, context = load(sys.argv[1] if len(sys.argv) > 1 else "-")
     g = lambda key: rates.get(key)
     sizes = sorted({int(k.split("/")[3]) for k in rates if k.startswith("merge/so/") and k.split("/")[3].isdigit()})
     modes = []
@@ -96,12 +99,44 @@ def main():
         print("blend kernel alone on 512 pixels in L1 (Gpx/s): " +
               ", ".join(f"{m} {p} {v / 1e9:.2f}" for p, m, v in kernels if m in ("Normal", "Multiply", "SoftLight", "Hue")))
     print()
-    many = g("merge-many-small/so/Normal/64x64x1000")
-    large = g("merge-one-large/so/Normal/512x8000")
-    print(f"many small merges (1,000 × 8 × 64²): {fmt(many and many / 1e9, 3)} Gpx/s; one merge of the same "
-          f"pixel count (8 × 512 × 8000): {fmt(large and large / 1e9, 3)} Gpx/s; ratio {fmt(ratio(many, large))}; "
-          f"floor of the large merge {fmt(ratio(large, g('floor/merge/512x8000')))}")
-    checks.append(("many small merges ≥0.9× one large", ratio(many, large), 0.9))
+    print("sprite-like layers (about 62 % clear, 36 % opaque, 2 % partial, in shapes and runs), Gpx/s:")
+    print(f"{'stack':<7} {'size':>5} {'ours':>7} {'pixman':>7} {'sse2':>7} {'avx2':>7} {'avx512':>7} "
+          f"{'÷pixman':>8} {'avx2÷pixman':>11} {'avx512÷pixman':>13}")
+    for stack in ["Normal", "Mixed"]:
+        for size in [64, 256, 1024]:
+            ours = g(f"sprite/so/{stack}/{size}")
+            if ours is None:
+                continue
+            pix = g(f"sprite/pixman/{stack}/{size}")
+            paths = [g(f"sprite/{p}/{stack}/{size}") for p in ["sse2", "avx2", "avx512"]]
+            print(f"{stack:<7} {size:>5} {ours / 1e9:>7.3f} {fmt(pix and pix / 1e9, 3):>7} " +
+                  " ".join(f"{fmt(p and p / 1e9, 3):>7}" for p in paths) +
+                  f" {fmt(ratio(ours, pix)):>8} {fmt(ratio(paths[1], pix)):>11} {fmt(ratio(paths[2], pix)):>13}")
+            if stack == "Normal" and size >= 256:
+                checks.append((f"sprite Normal {size}: ≥2× pixman OVER", ratio(ours, pix), 2))
+    print()
+    print("per call, through the shared object (ns per call; ratio of items per second to the baseline):")
+    per_call = [("MergeTextures", "8x64x64", "calls/so/MergeTextures/8x1024x1024", "one 8 × 1024² merge", 0.9),
+                ("AddOpacity", "64", "calls/memcpy/AddOpacity/64", "memcpy of 256 bytes", 0.2),
+                ("FlipTextureY", "64x64", "calls/memcpy/FlipTextureY/64x64", "memcpy of 16 KiB", 0.4)]
+    for task, shape, base_key, base_name, target in per_call:
+        ours = g(f"calls/so/{task}/{shape}")
+        if ours is None:
+            continue
+        ns = nanos.get(f"calls/so/{task}/{shape}")
+        line = f"  {task} {shape}: {fmt(ns, 0)} ns/call, ÷{base_name} {fmt(ratio(ours, g(base_key)))}"
+        plain = g(f"calls/so-plain-alloc/{task}/{shape}")
+        if plain:
+            line += f" (plain allocator {fmt(nanos.get(f'calls/so-plain-alloc/{task}/{shape}'), 0)} ns/call, " \
+                    f"{fmt(ratio(plain, g(base_key)))})"
+        print(line)
+        checks.append((f"{task} {shape} per call: ≥{target}× {base_name}", ratio(ours, g(base_key)), target))
+    replay = g("replay/so/samples")
+    if replay:
+        print()
+        forced = {p: g(f"replay/{p}/samples") for p in ["sse2", "avx2", "avx512"]}
+        print(f"import replay of the shared sample files: {replay:.0f} frames/s through the shared object; forced "
+              "in the hosted build: " + ", ".join(f"{p} {fmt(v, 0)} ({fmt(ratio(replay, v))})" for p, v in forced.items()))
     print()
     print(f"{'task':<8} {'size':>5} {'ours Gpx/s':>10} {'÷memcpy':>8} {'÷readwrite':>10} {'÷scalar':>8} "
           f"{'plain-alloc ÷memcpy':>19}")

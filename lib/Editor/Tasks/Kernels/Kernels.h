@@ -14,12 +14,21 @@ namespace korro::Kernels {
 enum class Target : int32_t { Scalar = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
 
 // The widest target the processor and the operating system support, asked afresh on every
-// call (cpuid, and xgetbv for the register state the system saves).
+// call (two cpuid leaves, and xgetbv for the register state the system saves).
 Target SupportedTarget();
 
-// The target a texture task uses for this call: SupportedTarget(), or in the hosted build
-// the target a test or benchmark forced.
-Target SelectTarget();
+// The target a texture task uses for this call: SSE2 without asking when work (the task's
+// own measure of it) is below worthAsking, else SupportedTarget(); in the hosted build the
+// target a test or benchmark forced, whatever the work. Every target gives the same bytes,
+// so only the time depends on it.
+Target SelectTarget(int64_t work, int64_t worthAsking);
+// Where asking the processor (two cpuid leaves: about 9 µs under a hypervisor) costs more
+// than the wider vectors save, measured on the forced paths: layer pixels of a merge (its
+// image's pixels times its layer count), pixels of an opacity change. A flip is a copy,
+// bound by memory and allocation, where wider vectors gain nothing measurable: it never asks.
+inline constexpr int64_t kMergeWorkWorthAsking = 4096;
+inline constexpr int64_t kOpacityWorkWorthAsking = 32768;
+inline constexpr int64_t kFlipWorkWorthAsking = INT64_MAX;
 
 #if defined(KORRO_HOSTED_BUILD)
 // Hosted build only: every later call takes this target (Scalar: the exact per-element
