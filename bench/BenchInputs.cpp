@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <string_view>
 
+#include "Editor/Tasks/BlendModes.h"
 #include "host/HostedBinding.h"
 
 namespace bench {
@@ -174,27 +176,40 @@ const std::vector<std::vector<uint32_t>>& LayerStack::Premultiplied() {
     return premultiplied;
 }
 
+namespace {
+
+// pixman's operator of the same name; -1 where it has none.
+int PixmanOperator(korro::BlendModes mode) {
+    using korro::BlendModes;
+    switch (mode) {
+        case BlendModes::Normal: return PIXMAN_OP_OVER;
+        case BlendModes::Multiply: return PIXMAN_OP_MULTIPLY;
+        case BlendModes::Screen: return PIXMAN_OP_SCREEN;
+        case BlendModes::Overlay: return PIXMAN_OP_OVERLAY;
+        case BlendModes::Darken: return PIXMAN_OP_DARKEN;
+        case BlendModes::Lighten: return PIXMAN_OP_LIGHTEN;
+        case BlendModes::ColorDodge: return PIXMAN_OP_COLOR_DODGE;
+        case BlendModes::ColorBurn: return PIXMAN_OP_COLOR_BURN;
+        case BlendModes::HardLight: return PIXMAN_OP_HARD_LIGHT;
+        case BlendModes::SoftLight: return PIXMAN_OP_SOFT_LIGHT;
+        case BlendModes::Difference: return PIXMAN_OP_DIFFERENCE;
+        case BlendModes::Exclusion: return PIXMAN_OP_EXCLUSION;
+        case BlendModes::Hue: return PIXMAN_OP_HSL_HUE;
+        case BlendModes::Saturation: return PIXMAN_OP_HSL_SATURATION;
+        case BlendModes::ColorBlend: return PIXMAN_OP_HSL_COLOR;
+        case BlendModes::Luminosity: return PIXMAN_OP_HSL_LUMINOSITY;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
 const std::vector<ModeInfo>& Modes() {
     static const std::vector<ModeInfo> modes = {
-        {0, "Normal", PIXMAN_OP_OVER, true},
-        {1, "Multiply", PIXMAN_OP_MULTIPLY, true},
-        {2, "Screen", PIXMAN_OP_SCREEN, true},
-        {3, "Overlay", PIXMAN_OP_OVERLAY, true},
-        {4, "Darken", PIXMAN_OP_DARKEN, true},
-        {5, "Lighten", PIXMAN_OP_LIGHTEN, true},
-        {6, "ColorDodge", PIXMAN_OP_COLOR_DODGE, true},
-        {7, "ColorBurn", PIXMAN_OP_COLOR_BURN, true},
-        {8, "HardLight", PIXMAN_OP_HARD_LIGHT, true},
-        {9, "SoftLight", PIXMAN_OP_SOFT_LIGHT, true},
-        {10, "Difference", PIXMAN_OP_DIFFERENCE, true},
-        {11, "Exclusion", PIXMAN_OP_EXCLUSION, true},
-        {12, "Hue", PIXMAN_OP_HSL_HUE, false},
-        {13, "Saturation", PIXMAN_OP_HSL_SATURATION, false},
-        {14, "ColorBlend", PIXMAN_OP_HSL_COLOR, false},
-        {15, "Luminosity", PIXMAN_OP_HSL_LUMINOSITY, false},
-        {16, "Addition", -1, true},
-        {17, "Subtract", -1, true},
-        {18, "Divide", -1, true},
+#define KORRO_BLEND_MODE(number, name, kind, ...) \
+    {number, #name, PixmanOperator(korro::BlendModes::name), std::string_view(#kind) != "WholeColor"},
+#include "Editor/Tasks/BlendModeTable.def"
+#undef KORRO_BLEND_MODE
     };
     return modes;
 }

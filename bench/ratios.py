@@ -10,7 +10,18 @@ same run: pixman's operator of the same name, our exact scalar path (hosted, for
 memory floor. Targets are checked where the run has the figures for them.
 """
 import json
+import os
+import re
 import sys
+
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib", "Editor", "Tasks", "BlendModeTable.def")
+
+
+def modes_of_kind(kind):
+    """The names of the blend-mode table's rows of one kind, in table order."""
+    with open(TABLE) as f:
+        rows = re.findall(r"^KORRO_BLEND_MODE\(\s*\d+,\s*(\w+),\s*(\w+),", f.read(), re.M)
+    return [name for name, k in rows if k == kind]
 
 
 def load(path):
@@ -48,9 +59,8 @@ def main():
     for k in rates:
         if k.startswith("merge/so/") and k.split("/")[2] not in modes:
             modes.append(k.split("/")[2])
-    separable = ["Multiply", "Screen", "Overlay", "Darken", "Lighten", "ColorDodge", "ColorBurn", "HardLight",
-                 "SoftLight", "Difference", "Exclusion", "Addition", "Subtract", "Divide"]
-    nonseparable = ["Hue", "Saturation", "ColorBlend", "Luminosity"]
+    separable = modes_of_kind("Separable")
+    nonseparable = modes_of_kind("WholeColor")
 
     print(f"machine: {context.get('host_name', '?')}, {context.get('num_cpus', '?')} cpus at "
           f"{context.get('mhz_per_cpu', '?')} MHz, pinned cpu {context.get('pinned_cpu', '?')}")

@@ -397,18 +397,18 @@ void RunGetCombinedRect(FuzzInput& in) {
 // ---------------------------------------------------------------- layer merge
 
 PixelBlends::BlendFunction BlendFor(int32_t mode) {
-    using namespace PixelBlends;
-    static constexpr BlendFunction kByMode[] = {Normal,    Multiply,   Screen,     Overlay,    Darken,
-                                                Lighten,   ColorDodge, ColorBurn,  HardLight,  SoftLight,
-                                                Difference, Exclusion, Hue,        Saturation, ColorBlend,
-                                                Luminosity, Addition,  Subtract,   Divide};
-    return mode >= 0 && mode <= 18 ? kByMode[mode] : Normal;
+    static constexpr PixelBlends::BlendFunction kByMode[] = {
+#define KORRO_BLEND_MODE(number, name, ...) &PixelBlends::name,
+#include "Editor/Tasks/BlendModeTable.def"
+#undef KORRO_BLEND_MODE
+    };
+    return mode >= 0 && mode < kBlendModeCount ? kByMode[mode] : &PixelBlends::Normal;
 }
 
 int32_t RandomMode(FuzzInput& in) {
     uint8_t kind = in.U8();
-    if (kind < 200) return int32_t(in.Below(19));
-    if (kind < 220) return kind & 1 ? -1 : 19;
+    if (kind < 200) return int32_t(in.Below(kBlendModeCount));
+    if (kind < 220) return kind & 1 ? -1 : kBlendModeCount;
     return in.I32();
 }
 

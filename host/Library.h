@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 
+#include "Editor/Tasks/PixelBlends.h"
 #include "Editor/Tasks/TextureTasks.h"
 
 namespace host {

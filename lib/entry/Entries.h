@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "Editor/Tasks/PixelBlends.h"
 #include "Editor/Tasks/TextureTasks.h"
 
 using korro::Color32;

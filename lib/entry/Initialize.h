@@ -2,7 +2,7 @@
 #include "entry/ServiceSlots.h"
 
 // korro.initialize and the per-module binders and static initialisers under internal names;
-// the exported names are aliases of these (see ExportedNames.cpp).
+// the exported names are aliases of these (see ExportedNames.h).
 extern "C" {
 void korro_Initialize(korro::Resolver resolver);
 void korro_StaticsNothing();

@@ -7,9 +7,11 @@ namespace {
 stress::Entries ProductEntries(const host::Library& lib) {
     const auto& b = lib.PixelBlends;
     return stress::Entries{
-        {b.Normal, b.Multiply, b.Screen, b.Overlay, b.Darken, b.Lighten, b.ColorDodge, b.ColorBurn, b.HardLight,
-         b.SoftLight, b.Difference, b.Exclusion, b.Hue, b.Saturation, b.ColorBlend, b.Luminosity, b.Addition,
-         b.Subtract, b.Divide},
+        {
+#define KORRO_BLEND_MODE(number, name, ...) b.name,
+#include "Editor/Tasks/BlendModeTable.def"
+#undef KORRO_BLEND_MODE
+        },
         {b.MultiplyUnsignedByte, b.ScreenUnsignedByte, b.DivideUnsignedByte},
         lib.TextureTasks.MergeTextures,
         lib.TextureTasks.GetCombinedRect,

@@ -186,29 +186,27 @@ struct Mode {
     BlendColorRule blendColor;  // null for Normal, which has no frame
 };
 
-// The eighteen framed modes, each with its reference blend colour.
+inline int ScreenRule(int p, int i) { return Screen(p, i); }
+inline int HardLightRule(int p, int i) { return HardLight(p, i); }
+inline int ColorDodgeRule(int p, int i) { return Dodge(p, i); }
+inline int ColorBurnRule(int p, int i) { return Burn(p, i); }
+inline int ExclusionRule(int p, int i) { return Exclusion(p, i); }
+
+// The eighteen framed modes of the table, each with its reference blend colour (NameRule per
+// channel, or NameBlend on the whole colour).
 inline std::vector<Mode> FramedModes() {
     const auto& pb = host::SharedLibrary().PixelBlends;
+#define KORRO_REFERENCE_MODE_Normal(name)
+#define KORRO_REFERENCE_MODE_Separable(name) {#name, pb.name, PerChannel<name##Rule>},
+#define KORRO_REFERENCE_MODE_WholeColor(name) {#name, pb.name, name##Blend},
+#define KORRO_BLEND_MODE(number, name, kind, ...) KORRO_REFERENCE_MODE_##kind(name)
     return {
-        {"Darken", pb.Darken, PerChannel<DarkenRule>},
-        {"Lighten", pb.Lighten, PerChannel<LightenRule>},
-        {"Multiply", pb.Multiply, PerChannel<MultiplyRule>},
-        {"Screen", pb.Screen, PerChannel<Screen>},
-        {"Overlay", pb.Overlay, PerChannel<OverlayRule>},
-        {"HardLight", pb.HardLight, PerChannel<HardLight>},
-        {"SoftLight", pb.SoftLight, PerChannel<SoftLightRule>},
-        {"ColorDodge", pb.ColorDodge, PerChannel<Dodge>},
-        {"ColorBurn", pb.ColorBurn, PerChannel<Burn>},
-        {"Difference", pb.Difference, PerChannel<DifferenceRule>},
-        {"Exclusion", pb.Exclusion, PerChannel<Exclusion>},
-        {"Addition", pb.Addition, PerChannel<AdditionRule>},
-        {"Subtract", pb.Subtract, PerChannel<SubtractRule>},
-        {"Divide", pb.Divide, PerChannel<DivideRule>},
-        {"Hue", pb.Hue, HueBlend},
-        {"Saturation", pb.Saturation, SaturationBlend},
-        {"ColorBlend", pb.ColorBlend, ColorBlendBlend},
-        {"Luminosity", pb.Luminosity, LuminosityBlend},
+#include "Editor/Tasks/BlendModeTable.def"
     };
+#undef KORRO_BLEND_MODE
+#undef KORRO_REFERENCE_MODE_Normal
+#undef KORRO_REFERENCE_MODE_Separable
+#undef KORRO_REFERENCE_MODE_WholeColor
 }
 
 inline ModeEntry ModeNamed(const std::string& name) {

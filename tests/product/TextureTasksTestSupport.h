@@ -45,14 +45,15 @@ using test_support::BlendEntry;
 using test_support::Random;
 
 // The blend entry of each mode number, in the order of the file format's numbering; outside
-// 0..18, Normal.
+// the table, Normal.
 inline BlendEntry EntryForMode(int32_t mode) {
     const auto& pb = host::SharedLibrary().PixelBlends;
-    const BlendEntry entries[19] = {pb.Normal,     pb.Multiply,   pb.Screen,     pb.Overlay,    pb.Darken,
-                                    pb.Lighten,    pb.ColorDodge, pb.ColorBurn,  pb.HardLight,  pb.SoftLight,
-                                    pb.Difference, pb.Exclusion,  pb.Hue,        pb.Saturation, pb.ColorBlend,
-                                    pb.Luminosity, pb.Addition,   pb.Subtract,   pb.Divide};
-    return mode >= 0 && mode <= 18 ? entries[mode] : pb.Normal;
+    const BlendEntry entries[] = {
+#define KORRO_BLEND_MODE(number, name, ...) pb.name,
+#include "Editor/Tasks/BlendModeTable.def"
+#undef KORRO_BLEND_MODE
+    };
+    return mode >= 0 && mode < korro::kBlendModeCount ? entries[mode] : pb.Normal;
 }
 
 // One layer as the editor hands it over: its block rows run from the highest y down.

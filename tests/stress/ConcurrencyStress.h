@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "Editor/Tasks/BlendModes.h"
 #include "host/Host.h"
 
 namespace stress {
@@ -34,7 +35,7 @@ using BlendEntry = void (*)(Color32*, Color32*, Color32*);
 // The entries under test, as pointers with the entry signatures, so the same driver runs on
 // the shared object and on the hosted build.
 struct Entries {
-    BlendEntry blends[19];
+    BlendEntry blends[korro::kBlendModeCount];
     uint8_t (*byteHelpers[3])(uint8_t, uint8_t);
     void (*MergeTextures)(NativeArray*, NativeArray*, NativeArray*, MergeOutput*);
     void (*GetCombinedRect)(NativeArray*, RectInt*);
@@ -106,7 +107,7 @@ struct Results {
     RectInt fitted{};
     std::vector<Color32> faded;
     std::vector<Color32> flipped;
-    std::vector<Color32> blended;  // 19 modes x the pairs
+    std::vector<Color32> blended;  // every mode x the pairs
     std::vector<uint8_t> bytes;
     std::string restrictedAbort;
 

@@ -10,17 +10,13 @@ namespace {
 
 using namespace korro;
 
-#define KORRO_STRESS_BLEND(mode) +[](Color32* p, Color32* i, Color32* o) { PixelBlends::mode(*p, *i, *o); }
-
 stress::Entries HostedEntries() {
     return stress::Entries{
-        {KORRO_STRESS_BLEND(Normal), KORRO_STRESS_BLEND(Multiply), KORRO_STRESS_BLEND(Screen),
-         KORRO_STRESS_BLEND(Overlay), KORRO_STRESS_BLEND(Darken), KORRO_STRESS_BLEND(Lighten),
-         KORRO_STRESS_BLEND(ColorDodge), KORRO_STRESS_BLEND(ColorBurn), KORRO_STRESS_BLEND(HardLight),
-         KORRO_STRESS_BLEND(SoftLight), KORRO_STRESS_BLEND(Difference), KORRO_STRESS_BLEND(Exclusion),
-         KORRO_STRESS_BLEND(Hue), KORRO_STRESS_BLEND(Saturation), KORRO_STRESS_BLEND(ColorBlend),
-         KORRO_STRESS_BLEND(Luminosity), KORRO_STRESS_BLEND(Addition), KORRO_STRESS_BLEND(Subtract),
-         KORRO_STRESS_BLEND(Divide)},
+        {
+#define KORRO_BLEND_MODE(number, name, ...) +[](Color32* p, Color32* i, Color32* o) { PixelBlends::name(*p, *i, *o); },
+#include "Editor/Tasks/BlendModeTable.def"
+#undef KORRO_BLEND_MODE
+        },
         {&PixelBlends::MultiplyUnsignedByte, &PixelBlends::ScreenUnsignedByte, &PixelBlends::DivideUnsignedByte},
         +[](NativeArray* t, NativeArray* s, NativeArray* m, MergeOutput* o) { TextureTasks::MergeTextures(*t, *s, *m, *o); },
         +[](NativeArray* r, RectInt* c) { TextureTasks::GetCombinedRect(*r, *c); },

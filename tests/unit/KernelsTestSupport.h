@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Editor/Tasks/Kernels/Kernels.h"
+#include "Editor/Tasks/BlendModes.h"
 #include "Editor/Tasks/PixelBlends.h"
 
 namespace kernels_test {
@@ -43,34 +44,26 @@ inline void ReportSkippedTargets() {
     }
 }
 
-// The scalar definition for a mode value; outside 0..18, Normal.
+// The scalar definition for a mode value; outside the table, Normal.
 inline korro::PixelBlends::BlendFunction ScalarBlend(int32_t mode) {
-    namespace P = korro::PixelBlends;
     switch (mode) {
-        case 1: return &P::Multiply;
-        case 2: return &P::Screen;
-        case 3: return &P::Overlay;
-        case 4: return &P::Darken;
-        case 5: return &P::Lighten;
-        case 6: return &P::ColorDodge;
-        case 7: return &P::ColorBurn;
-        case 8: return &P::HardLight;
-        case 9: return &P::SoftLight;
-        case 10: return &P::Difference;
-        case 11: return &P::Exclusion;
-        case 12: return &P::Hue;
-        case 13: return &P::Saturation;
-        case 14: return &P::ColorBlend;
-        case 15: return &P::Luminosity;
-        case 16: return &P::Addition;
-        case 17: return &P::Subtract;
-        case 18: return &P::Divide;
-        default: return &P::Normal;
+#define KORRO_BLEND_MODE(number, name, ...) \
+    case number: return &korro::PixelBlends::name;
+#include "Editor/Tasks/BlendModeTable.def"
+#undef KORRO_BLEND_MODE
+        default: return &korro::PixelBlends::Normal;
     }
 }
 
+// Every mode of the table, and a value on each side of it (both blend as Normal).
 inline const std::vector<int32_t>& AllModeValues() {
-    static const std::vector<int32_t> modes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, -1, 19};
+    static const std::vector<int32_t> modes = [] {
+        std::vector<int32_t> values;
+        for (int32_t mode = 0; mode < korro::kBlendModeCount; ++mode) values.push_back(mode);
+        values.push_back(-1);
+        values.push_back(korro::kBlendModeCount);
+        return values;
+    }();
     return modes;
 }
 

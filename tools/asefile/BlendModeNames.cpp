@@ -2,13 +2,27 @@
 
 namespace asefile {
 
+namespace {
+
+struct ModeNames {
+    const char* display;
+    const char* editorId;
+};
+
+constexpr ModeNames kModes[] = {
+#define KORRO_BLEND_MODE(number, name, kind, display, editorId) {display, editorId},
+#include "Editor/Tasks/BlendModeTable.def"
+#undef KORRO_BLEND_MODE
+};
+constexpr uint16_t kModeCount = sizeof kModes / sizeof kModes[0];
+
+}  // namespace
+
 std::string BlendModeName(uint16_t mode) {
-    static const char* const kNames[] = {"Normal",      "Multiply",   "Screen",     "Overlay",   "Darken",
-                                         "Lighten",     "Color Dodge", "Color Burn", "Hard Light", "Soft Light",
-                                         "Difference",  "Exclusion",  "Hue",        "Saturation", "Color",
-                                         "Luminosity",  "Addition",   "Subtract",   "Divide"};
-    if (mode < sizeof kNames / sizeof kNames[0]) return kNames[mode];
+    if (mode < kModeCount) return kModes[mode].display;
     return "Unknown(" + std::to_string(mode) + ", drawn as Normal)";
 }
+
+std::string BlendModeEditorId(uint16_t mode) { return mode < kModeCount ? kModes[mode].editorId : "unknown"; }
 
 }  // namespace asefile

@@ -23,8 +23,8 @@ struct RenderError : std::runtime_error {
 
 // Flattens one frame: the drawn cels bottom to top, each cel's alpha scaled by one
 // AddOpacity call (skipped when the factor is exactly 1), one MergeTextures call over
-// all of them plus the canvas rectangle, the canvas cropped out and turned right way up
-// with FlipTextureY. Every array the library hands back is disposed before returning.
+// all of them plus the canvas rectangle (every cel clipped to the canvas, so the merged
+// image is the canvas), turned right way up with FlipTextureY. Every array the library hands back is disposed before returning.
 // Groups composited apart (header flag 2) are merged on their own first and then enter
 // their parent's merge as one canvas-sized layer. Safe to call for different frames from
 // several threads at once.

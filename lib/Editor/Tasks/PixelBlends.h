@@ -10,25 +10,11 @@ namespace korro::PixelBlends {
 // Every mode reads both inputs before it writes outColor, so outColor may alias an input.
 using BlendFunction = void (*)(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
 
-void Normal(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void Multiply(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void Screen(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void Overlay(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void Darken(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void Lighten(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void ColorDodge(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void ColorBurn(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void HardLight(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void SoftLight(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void Difference(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void Exclusion(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void Hue(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void Saturation(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void ColorBlend(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void Luminosity(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void Addition(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void Subtract(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-void Divide(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
+// One blend function per mode of the table.
+#define KORRO_BLEND_MODE(number, name, ...) \
+    void name(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
+#include "Editor/Tasks/BlendModeTable.def"
+#undef KORRO_BLEND_MODE
 
 uint8_t MultiplyUnsignedByte(uint8_t valA, uint8_t valB);
 uint8_t ScreenUnsignedByte(uint8_t valA, uint8_t valB);

@@ -1,4 +1,4 @@
-#include "Editor/Tasks/Kernels/Kernels.CheckedBatch.h"
+#include "Editor/Tasks/TextureTasks.CheckedBatch.h"
 #include "Editor/Tasks/Kernels/Kernels.h"
 #include "Editor/Tasks/TextureTasks.h"
 
@@ -28,7 +28,7 @@ void TextureTasks::AddOpacity(NativeArray& texture, float opacity) {
     if (scaleAlphaRun) {
         for (; i < length; i += kBatch) {
             const int32_t count = length - i < kBatch ? length - i : kBatch;
-            if (!Kernels::BatchReadableAndWritable(texture, i, count)) break;
+            if (!TextureTasks::BatchReadableAndWritable(texture, i, count)) break;
             scaleAlphaRun(ElementAddress<Color32>(texture, i), count, opacity);
         }
     }

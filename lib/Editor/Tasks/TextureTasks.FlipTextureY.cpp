@@ -1,4 +1,4 @@
-#include "Editor/Tasks/Kernels/Kernels.CheckedBatch.h"
+#include "Editor/Tasks/TextureTasks.CheckedBatch.h"
 #include "Editor/Tasks/Kernels/Kernels.h"
 #include "Editor/Tasks/TextureTasks.h"
 #include "Editor/Utilities/ImportUtilities.h"
@@ -25,10 +25,10 @@ void TextureTasks::FlipTextureY(NativeArray& texture, const int2& size) {
         const int32_t targetRow = WrapMul(r, width);
         if (!exact) {
             if ((int64_t(height) - 1 - r) * width == sourceRow && int64_t(r) * width == targetRow &&
-                Kernels::BatchReadable(texture, sourceRow, width) && Kernels::BatchWritable(flipped, targetRow, width)) {
+                TextureTasks::BatchReadable(texture, sourceRow, width) && TextureTasks::BatchWritable(flipped, targetRow, width)) {
                 // The next source row lies below this one, in another page, where the
                 // processor's own prefetcher would start over.
-                if (r + 1 < height) Kernels::PrefetchForRead(ElementAddress<Color32>(texture, sourceRow - width), width);
+                if (r + 1 < height) TextureTasks::PrefetchForRead(ElementAddress<Color32>(texture, sourceRow - width), width);
                 copyRun(ElementAddress<Color32>(texture, sourceRow), ElementAddress<Color32>(flipped, targetRow), width);
                 continue;
             }

@@ -1,6 +1,6 @@
 #include "Editor/Tasks/TextureTasks.MergeLayer.h"
 
-#include "Editor/Tasks/PixelBlends.h"
+#include "Editor/Tasks/PixelBlendsInline/Modes.h"
 #include "Editor/Tasks/TextureTasks.MergeGeometry.h"
 #include "Editor/Tasks/TextureTasks.MergeRow.h"
 
@@ -46,37 +46,13 @@ void MergeLayerWith(const NativeArray& merged, const RectInt& combined, const Me
 
 }  // namespace
 
-// The blend function is chosen once per layer; values outside 0..18 blend as Normal.
+// The blend function is chosen once per layer; values outside the table blend as Normal.
 void MergeLayer(const NativeArray& merged, const RectInt& combined, const MergeLayerInput& layer,
                 Color32& outColor, Kernels::BlendRunFunction& vectorRun) {
     if (layer.rect.height <= 0 || layer.rect.width <= 0) return;
-    switch (layer.mode) {
-#define KORRO_MERGE_MODE(mode)                                                   \
-    case BlendModes::mode:                                                       \
-        return MergeLayerWith<&PixelBlends::mode>(merged, combined, layer, outColor, vectorRun);
-        KORRO_MERGE_MODE(Multiply)
-        KORRO_MERGE_MODE(Screen)
-        KORRO_MERGE_MODE(Overlay)
-        KORRO_MERGE_MODE(Darken)
-        KORRO_MERGE_MODE(Lighten)
-        KORRO_MERGE_MODE(ColorDodge)
-        KORRO_MERGE_MODE(ColorBurn)
-        KORRO_MERGE_MODE(HardLight)
-        KORRO_MERGE_MODE(SoftLight)
-        KORRO_MERGE_MODE(Difference)
-        KORRO_MERGE_MODE(Exclusion)
-        KORRO_MERGE_MODE(Hue)
-        KORRO_MERGE_MODE(Saturation)
-        KORRO_MERGE_MODE(ColorBlend)
-        KORRO_MERGE_MODE(Luminosity)
-        KORRO_MERGE_MODE(Addition)
-        KORRO_MERGE_MODE(Subtract)
-        KORRO_MERGE_MODE(Divide)
-#undef KORRO_MERGE_MODE
-        case BlendModes::Normal:
-        default:
-            return MergeLayerWith<&PixelBlends::Normal>(merged, combined, layer, outColor, vectorRun);
-    }
+    PixelBlends::Inline::WithBlendFunction(layer.mode, [&](auto blend) {
+        MergeLayerWith<decltype(blend)::blend>(merged, combined, layer, outColor, vectorRun);
+    });
 }
 
 }  // namespace korro::TextureTasks

@@ -1,6 +1,6 @@
 #include "Editor/Tasks/TextureTasks.h"
-#include "Editor/Tasks/Kernels/Kernels.MergeLayersTogether.h"
 #include "Editor/Tasks/TextureTasks.MergeLayer.h"
+#include "Editor/Tasks/TextureTasks.MergeLayersTogether.h"
 
 namespace korro {
 
@@ -37,7 +37,7 @@ void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray&
     const Kernels::TargetKernels kernels =
         Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAsking));
     Kernels::BlendRunFunction vectorRun = kernels.blendRun;
-    if (!Kernels::MergeLayersTogether(kernels, textures, textureSizes, blendModes, merged, combined))
+    if (!TextureTasks::MergeLayersTogether(kernels, textures, textureSizes, blendModes, merged, combined))
         for (int32_t i = 0; i < layerCount; ++i)
             MergeLayer(merged, combined, ReadLayer(textures, textureSizes, blendModes, i), outColor, vectorRun);
     output = MergeOutput{combined, merged};

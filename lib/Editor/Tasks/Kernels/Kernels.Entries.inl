@@ -1,34 +1,22 @@
 // Included inside a target's namespace after the kernels: the entries every target defines,
 // declared in Kernels.h. The mode is chosen once per run.
 
-// Calls Run<Mode>::With(arguments...) for the mode the value selects.
+// Calls Run<Mode>::With(arguments...) for the mode the value selects; Normal and values
+// outside the table take NormalMode.
 template <template <class> class Run, class... Arguments>
 KORRO_VECTOR_INLINE void WithMode(int32_t mode, Arguments... arguments) {
     switch (mode) {
-#define KORRO_SEPARABLE(value, name) \
+#define KORRO_VECTOR_MODE_Normal(value, name)
+#define KORRO_VECTOR_MODE_Separable(value, name) \
     case value: return Run<FramedMode<SeparableRule<name##Rule>>>::With(arguments...);
-#define KORRO_WHOLE_COLOR(value, name) \
+#define KORRO_VECTOR_MODE_WholeColor(value, name) \
     case value: return Run<FramedMode<name##Rule>>::With(arguments...);
-        KORRO_SEPARABLE(1, Multiply)
-        KORRO_SEPARABLE(2, Screen)
-        KORRO_SEPARABLE(3, Overlay)
-        KORRO_SEPARABLE(4, Darken)
-        KORRO_SEPARABLE(5, Lighten)
-        KORRO_SEPARABLE(6, ColorDodge)
-        KORRO_SEPARABLE(7, ColorBurn)
-        KORRO_SEPARABLE(8, HardLight)
-        KORRO_SEPARABLE(9, SoftLight)
-        KORRO_SEPARABLE(10, Difference)
-        KORRO_SEPARABLE(11, Exclusion)
-        KORRO_WHOLE_COLOR(12, Hue)
-        KORRO_WHOLE_COLOR(13, Saturation)
-        KORRO_WHOLE_COLOR(14, ColorBlend)
-        KORRO_WHOLE_COLOR(15, Luminosity)
-        KORRO_SEPARABLE(16, Addition)
-        KORRO_SEPARABLE(17, Subtract)
-        KORRO_SEPARABLE(18, Divide)
-#undef KORRO_SEPARABLE
-#undef KORRO_WHOLE_COLOR
+#define KORRO_BLEND_MODE(value, name, kind, ...) KORRO_VECTOR_MODE_##kind(value, name)
+#include "Editor/Tasks/BlendModeTable.def"
+#undef KORRO_BLEND_MODE
+#undef KORRO_VECTOR_MODE_Normal
+#undef KORRO_VECTOR_MODE_Separable
+#undef KORRO_VECTOR_MODE_WholeColor
         default:
             return Run<NormalMode>::With(arguments...);
     }

@@ -1,4 +1,4 @@
-// Included inside a target's namespace after Kernels.Pixels.inl: Hue, Saturation,
+// Included inside a target's namespace after Kernels.BlendFrame.inl: Hue, Saturation,
 // ColorBlend and Luminosity lane by lane, with the scalar order of operations, its
 // comparisons (false on NaN, so Min and Max give their second operand) and its tie rules.
 

@@ -1,4 +1,4 @@
-// Included inside a target's namespace after Kernels.Pixels.inl: the channel rules of the
+// Included inside a target's namespace after Kernels.BlendFrame.inl: the channel rules of the
 // fourteen separable modes, each the scalar integer rule lane by lane, computed on whole
 // numbers held as floats (exact: every sum, difference and product below stays far under
 // 2^24), so the merged image's planes need no conversion to integers and back.

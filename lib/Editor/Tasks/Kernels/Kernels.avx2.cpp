@@ -6,9 +6,9 @@
 #include "Editor/Tasks/Kernels/Kernels.h"
 
 namespace korro::Kernels::Avx2 {
-#include "Editor/Tasks/Kernels/Kernels.Pixels.inl"
+#include "Editor/Tasks/Kernels/Kernels.BlendFrame.inl"
 #include "Editor/Tasks/Kernels/Kernels.SeparableRules.inl"
 #include "Editor/Tasks/Kernels/Kernels.NonSeparableRules.inl"
-#include "Editor/Tasks/Kernels/Kernels.Adjustments.inl"
+#include "Editor/Tasks/Kernels/Kernels.ScaleAndCopy.inl"
 #include "Editor/Tasks/Kernels/Kernels.Entries.inl"
 }  // namespace korro::Kernels::Avx2

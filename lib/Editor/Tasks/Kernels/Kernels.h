@@ -37,8 +37,8 @@ void ForceTarget(Target target);
 void StopForcingTarget();
 #endif
 
-// canvas[k] = mode(canvas[k], layer[k]) for k < count, for every value of mode (outside
-// 1..18: Normal). layer and canvas do not overlap.
+// canvas[k] = mode(canvas[k], layer[k]) for k < count, for every value of mode (Normal for
+// values outside the blend-mode table). layer and canvas do not overlap.
 using BlendRunFunction = void (*)(int32_t mode, const Color32* layer, Color32* canvas, int32_t count);
 // One layer's part of a run of the merged image: count pixels from source onto the run's
 // pixels offset .. offset + count - 1.

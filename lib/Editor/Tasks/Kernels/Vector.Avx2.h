@@ -98,10 +98,11 @@ KORRO_VECTOR_INLINE F32 Select(Mask m, F32 t, F32 f) {
 KORRO_VECTOR_INLINE bool All(Mask m) { return _mm256_movemask_epi8(m.v) == -1; }
 KORRO_VECTOR_INLINE bool Any(Mask m) { return _mm256_movemask_epi8(m.v) != 0; }
 
-// The first count (0..kLanes) pixels; the lanes beyond are zero and not stored.
+// All ones in the first count (0..kLanes) lanes.
 KORRO_VECTOR_INLINE __m256i TailMask(int count) {
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
+// The first count (0..kLanes) pixels; the lanes beyond are zero and not stored.
 KORRO_VECTOR_INLINE I32 LoadPixels(const void* p, int count) {
     return {_mm256_maskload_epi32(static_cast<const int*>(p), TailMask(count))};
 }

@@ -40,4 +40,14 @@ inline void BlendSeparable(const Color32& prevOutColor, const Color32& inColor, 
     });
 }
 
+// The blend functions of the two kinds of framed mode, from the mode's rule.
+template <class Rule>
+inline void SeparableMode(const Color32& prevOutColor, const Color32& inColor, Color32& outColor) {
+    BlendSeparable(prevOutColor, inColor, outColor, Rule::Channel);
+}
+template <class Rule>
+inline void WholeColorMode(const Color32& prevOutColor, const Color32& inColor, Color32& outColor) {
+    BlendWithRule(prevOutColor, inColor, outColor, Rule::Apply);
+}
+
 }  // namespace korro::PixelBlends::Inline

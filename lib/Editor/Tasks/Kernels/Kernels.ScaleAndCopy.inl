@@ -1,5 +1,5 @@
-// Included inside a target's namespace after the vector vocabulary: the whole-image
-// adjustments, lane by lane as the scalar path.
+// Included inside a target's namespace after the vector vocabulary: a run's alpha scaled by
+// an opacity, and a run copied, lane by lane as the scalar path.
 
 // alpha × opacity, NaN and negative products to 0, products above 255 to 255, else
 // truncated; r, g, b unchanged.

@@ -1,13 +1,16 @@
-#include "Editor/Tasks/Kernels/Kernels.MergeLayersTogether.h"
+#include "Editor/Tasks/TextureTasks.MergeLayersTogether.h"
 
 #include "Editor/Tasks/BlendModes.h"
-#include "Editor/Tasks/Kernels/Kernels.CheckedBatch.h"
-#include "Editor/Tasks/PixelBlends.h"
+#include "Editor/Tasks/PixelBlendsInline/Modes.h"
+#include "Editor/Tasks/TextureTasks.CheckedBatch.h"
+#include "Editor/Tasks/TextureTasks.MergeRow.h"
 
-namespace korro::Kernels {
+namespace korro::TextureTasks {
 
 namespace {
 
+using Kernels::kLayersRunPixels;
+using Kernels::LayerSegment;
 
 struct PlacedLayer {
     const Color32* block;
@@ -16,46 +19,9 @@ struct PlacedLayer {
     int32_t width, height;
 };
 
-PixelBlends::BlendFunction ScalarBlend(int32_t mode) {
-    switch (BlendModes(mode)) {
-        case BlendModes::Multiply: return &PixelBlends::Multiply;
-        case BlendModes::Screen: return &PixelBlends::Screen;
-        case BlendModes::Overlay: return &PixelBlends::Overlay;
-        case BlendModes::Darken: return &PixelBlends::Darken;
-        case BlendModes::Lighten: return &PixelBlends::Lighten;
-        case BlendModes::ColorDodge: return &PixelBlends::ColorDodge;
-        case BlendModes::ColorBurn: return &PixelBlends::ColorBurn;
-        case BlendModes::HardLight: return &PixelBlends::HardLight;
-        case BlendModes::SoftLight: return &PixelBlends::SoftLight;
-        case BlendModes::Difference: return &PixelBlends::Difference;
-        case BlendModes::Exclusion: return &PixelBlends::Exclusion;
-        case BlendModes::Hue: return &PixelBlends::Hue;
-        case BlendModes::Saturation: return &PixelBlends::Saturation;
-        case BlendModes::ColorBlend: return &PixelBlends::ColorBlend;
-        case BlendModes::Luminosity: return &PixelBlends::Luminosity;
-        case BlendModes::Addition: return &PixelBlends::Addition;
-        case BlendModes::Subtract: return &PixelBlends::Subtract;
-        case BlendModes::Divide: return &PixelBlends::Divide;
-        case BlendModes::Normal:
-        default: return &PixelBlends::Normal;
-    }
-}
-
-// The per-element path for one run, with every check and the scalar blend.
-void ExactRun(int32_t mode, const Color32* source, const NativeArray& merged, int32_t firstIndex, int32_t count) {
-    const PixelBlends::BlendFunction blend = ScalarBlend(mode);
-    Color32 outColor{};
-    for (int32_t k = 0; k < count; ++k) {
-        const Color32 inColor = source[k];
-        const Color32 prevOutColor = ReadElement<Color32>(merged, firstIndex + k);
-        blend(prevOutColor, inColor, outColor);
-        WriteElement<Color32>(merged, firstIndex + k, outColor);
-    }
-}
-
 }  // namespace
 
-bool MergeLayersTogether(const TargetKernels& kernels, const NativeArray& textures, const NativeArray& textureSizes,
+bool MergeLayersTogether(const Kernels::TargetKernels& kernels, const NativeArray& textures, const NativeArray& textureSizes,
                          const NativeArray& blendModes, const NativeArray& merged, const RectInt& combined) {
     const int32_t layerCount = Length(textures);
     if (!kernels.blendLayersOverRun || layerCount <= 0 || layerCount > kMaxTogether) return false;
@@ -108,12 +74,17 @@ bool MergeLayersTogether(const TargetKernels& kernels, const NativeArray& textur
                 kernels.blendLayersOverRun(segments, segmentCount, image + rowStart + runStart, runEnd - runStart);
                 continue;
             }
-            for (int32_t i = 0; i < segmentCount; ++i)
-                ExactRun(segments[i].mode, segments[i].source, merged, rowStart + runStart + segments[i].offset,
-                         segments[i].count);
+            for (int32_t i = 0; i < segmentCount; ++i) {
+                const LayerSegment& segment = segments[i];
+                Color32 outColor{};
+                PixelBlends::Inline::WithBlendFunction(BlendModes(segment.mode), [&](auto blend) {
+                    ExactRun<decltype(blend)::blend>(merged, rowStart + runStart + segment.offset, segment.source,
+                                                     segment.count, outColor);
+                });
+            }
         }
     }
     return true;
 }
 
-}  // namespace korro::Kernels
+}  // namespace korro::TextureTasks

@@ -8,7 +8,7 @@
 #include "Runtime/Export/Math/RectInt.h"
 #include "Runtime/Export/NativeArray/NativeArray.h"
 
-namespace korro::Kernels {
+namespace korro::TextureTasks {
 
 // merged: the new, cleared image of combined.width × combined.height pixels. Returns false,
 // having read only the three input arrays' fast tests and written nothing, unless: every
@@ -19,7 +19,7 @@ namespace korro::Kernels {
 // for each image row; should the host change it during the merge, that row and the rest go
 // through the checked per-element accesses and the scalar blend functions.
 inline constexpr int32_t kMaxTogether = 64;
-bool MergeLayersTogether(const TargetKernels& kernels, const NativeArray& textures, const NativeArray& textureSizes,
+bool MergeLayersTogether(const Kernels::TargetKernels& kernels, const NativeArray& textures, const NativeArray& textureSizes,
                          const NativeArray& blendModes, const NativeArray& merged, const RectInt& combined);
 
-}  // namespace korro::Kernels
+}  // namespace korro::TextureTasks

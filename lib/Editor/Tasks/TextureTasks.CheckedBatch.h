@@ -9,7 +9,7 @@
 
 #include "Runtime/Export/NativeArray/NativeArray.h"
 
-namespace korro::Kernels {
+namespace korro::TextureTasks {
 
 inline bool BatchInRange(const NativeArray& array, int64_t first, int64_t count) {
     return count > 0 && first >= array.minIndex && first + count - 1 <= array.maxIndex;
@@ -35,4 +35,4 @@ inline void PrefetchForRead(const T* elements, int32_t count) {
     for (const char* line = from; line < to; line += 64) __builtin_prefetch(line, 0, 3);
 }
 
-}  // namespace korro::Kernels
+}  // namespace korro::TextureTasks
