@@ -125,6 +125,20 @@ TEST_F(KernelsBlendRunTest, RandomPixels) {
         for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "random");
 }
 
+// Runs of clear, opaque, alpha-0-with-colour and partial pixels on both sides, so whole
+// vectors and mixed ones of every pairing of kinds meet, in every mode, at odd lengths.
+TEST_F(KernelsBlendRunTest, RunsOfPixelKinds) {
+    std::mt19937 rng(1221);
+    for (size_t count : {size_t(1), size_t(15), size_t(67), size_t(4099)}) {
+        for (int round = 0; round < 4; ++round) {
+            const std::vector<Color32> canvas = RunsOfPixelKinds(rng, count);
+            const std::vector<Color32> layer = RunsOfPixelKinds(rng, count);
+            for (Target target : SupportedVectorTargets())
+                for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "runs of kinds");
+        }
+    }
+}
+
 // Every run length 1..67 at every start offset within a vector: the full vectors, the
 // partial tail, and the pixels next to the run left untouched.
 TEST_F(KernelsBlendRunTest, RaggedRunsTouchOnlyTheirPixels) {
