@@ -7,7 +7,9 @@
 Throughputs are items (layer pixels, or image pixels for flip and opacity) per second.
 Each ratio divides our figure through the shared object by the baseline measured in the
 same run: pixman's operator of the same name, our exact scalar path (hosted, forced), the
-memory floor. Targets are checked where the run has the figures for them.
+memory floor; sprite-like stacks against pixman on the same layers; calls in thousands
+against one large call or memcpy of the same bytes; the import replay against the same
+calls with the target forced. Targets are checked where the run has the figures for them.
 """
 import json
 import os
@@ -85,7 +87,8 @@ def main():
                     checks.append((f"Normal {size}: ≥1.25× pixman OVER", ratio(ours, pix), 1.25))
                 checks.append((f"Normal {size}: ≥15× scalar", ratio(ours, sca), 15))
                 checks.append((f"Normal {size}: ≥0.5× memory floor", ratio(ours, floor), 0.5))
-                checks.append((f"Normal {size}: AVX2 alone ≥0.6× pixman OVER", ratio(avx2, pix), 0.6))
+                if size >= 1024:
+                    checks.append((f"Normal {size}: AVX2 forced ≥1.0× pixman OVER", ratio(avx2, pix), 1.0))
             elif mode in separable and size == 1024:
                 if pix:
                     checks.append((f"{mode} 1024: ≥8× pixman", ratio(ours, pix), 8))

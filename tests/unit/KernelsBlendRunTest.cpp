@@ -222,7 +222,10 @@ TEST_F(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
     for (Target target : SupportedVectorTargets()) {
         for (int trial = 0; trial < 300; ++trial) {
             const int32_t count = 1 + int32_t(rng() % korro::Kernels::kLayersRunPixels);
-            std::vector<Color32> canvas = RandomLayerPixels(rng, size_t(count) + 8);
+            // Random pixels or runs of pixel kinds, so the short-cuts meet too.
+            const bool runs = trial % 2 == 1;
+            const auto pixels = [&](size_t n) { return runs ? RunsOfPixelKinds(rng, n) : RandomLayerPixels(rng, n); };
+            const std::vector<Color32> canvas = pixels(size_t(count) + 8);
             std::vector<Color32> expected = canvas;
             std::vector<std::vector<Color32>> sources;
             std::vector<korro::Kernels::LayerSegment> segments;
@@ -230,7 +233,7 @@ TEST_F(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
             for (int s = 0; s < segmentCount; ++s) {
                 const int32_t offset = int32_t(rng() % uint32_t(count));
                 const int32_t length = 1 + int32_t(rng() % uint32_t(count - offset));
-                sources.push_back(RandomLayerPixels(rng, size_t(length)));
+                sources.push_back(pixels(size_t(length)));
                 const int32_t mode = AllModeValues()[rng() % AllModeValues().size()];
                 segments.push_back({sources.back().data(), mode, offset, length});
                 const auto blend = ScalarBlend(mode);
@@ -240,9 +243,14 @@ TEST_F(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
                     expected[size_t(offset + k)] = out;
                 }
             }
-            KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), canvas.data(), count);
-            ASSERT_EQ(std::memcmp(canvas.data(), expected.data(), canvas.size() * sizeof(Color32)), 0)
-                << TargetName(target) << " trial " << trial << " count " << count;
+            for (korro::Kernels::RunForm form : {korro::Kernels::RunForm::Pixels, korro::Kernels::RunForm::Planes}) {
+                std::vector<Color32> run = canvas;
+                KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count,
+                                                      form);
+                ASSERT_EQ(std::memcmp(run.data(), expected.data(), run.size() * sizeof(Color32)), 0)
+                    << TargetName(target) << " trial " << trial << " count " << count << " as "
+                    << (form == korro::Kernels::RunForm::Pixels ? "pixels" : "planes");
+            }
         }
     }
 }

@@ -147,9 +147,10 @@ struct SeparableRule {
 };
 
 // canvas[k] = Mode(canvas[k], layer[k]) for k < count, on pixels; the tail is one partial
-// vector.
+// vector. Returns how many vectors took the full blend.
 template <class Mode>
-KORRO_VECTOR_INLINE void BlendRunWith(const unsigned char* layer, unsigned char* canvas, int count) {
+KORRO_VECTOR_INLINE int BlendRunWith(const unsigned char* layer, unsigned char* canvas, int count) {
+    int blends = 0;
     for (int k = 0; k < count; k += kLanes) {
         const int rest = count - k < kLanes ? count - k : kLanes;
         const I32 in = rest == kLanes ? LoadPixels(layer + 4 * k) : LoadPixels(layer + 4 * k, rest);
@@ -160,11 +161,15 @@ KORRO_VECTOR_INLINE void BlendRunWith(const unsigned char* layer, unsigned char*
             case Step::Keep: continue;
             case Step::TakeSource: next = Select(take, in, prev); break;
             case Step::OpaqueRule: next = Pack(Mode::OpaqueRule(ToPlanes(Unpack(prev)), in)); break;
-            case Step::Blend: next = Pack(Mode::Blend(ToPlanes(Unpack(prev)), in)); break;
+            case Step::Blend:
+                next = Pack(Mode::Blend(ToPlanes(Unpack(prev)), in));
+                ++blends;
+                break;
         }
         if (rest == kLanes) StorePixels(canvas + 4 * k, next);
         else StorePixels(canvas + 4 * k, next, rest);  // the lanes past count are not stored
     }
+    return blends;
 }
 
 // The same on a run of the merged image held as planes: plane c of pixel k at
@@ -173,7 +178,8 @@ KORRO_VECTOR_INLINE void BlendRunWith(const unsigned char* layer, unsigned char*
 // have room for them, and they hold zeros.
 inline constexpr int kPlaneStride = kLayersRunPixels + 2 * kLanes;
 template <class Mode>
-KORRO_VECTOR_INLINE void BlendPlanesWith(const unsigned char* layer, float* planes, int count) {
+KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* layer, float* planes, int count) {
+    int blends = 0;
     for (int k = 0; k < count; k += kLanes) {
         float* at = planes + k;
         const int rest = count - k < kLanes ? count - k : kLanes;
@@ -187,13 +193,17 @@ KORRO_VECTOR_INLINE void BlendPlanesWith(const unsigned char* layer, float* plan
             case Step::Keep: continue;
             case Step::TakeSource: next = Select(take, ToPlanes(Unpack(in)), prev); break;
             case Step::OpaqueRule: next = Select(outside, prev, Mode::OpaqueRule(prev, in)); break;
-            case Step::Blend: next = Select(outside, prev, Mode::Blend(prev, in)); break;
+            case Step::Blend:
+                next = Select(outside, prev, Mode::Blend(prev, in));
+                ++blends;
+                break;
         }
         StoreFloats(at, next.r);
         StoreFloats(at + kPlaneStride, next.g);
         StoreFloats(at + 2 * kPlaneStride, next.b);
         StoreFloats(at + 3 * kPlaneStride, next.a);
     }
+    return blends;
 }
 
 // The run of the image into planes (zeros for one whole vector past count) and back.
