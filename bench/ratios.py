@@ -2,7 +2,8 @@
 """Prints the table of ratios from one korro_bench run.
 
     korro_bench --benchmark_out=run.json --benchmark_out_format=json
-    bench/ratios.py run.json
+    bench/ratios.py run.json               # aligned text
+    bench/ratios.py --markdown run.json    # the tables as the README shows them
 
 Throughputs are items (layer pixels, or image pixels for flip and opacity) per second.
 Each ratio divides our figure through the shared object by the baseline measured in the
@@ -45,6 +46,19 @@ def load(path):
     return median(rates), median(nanos), data.get("context", {})
 
 
+MARKDOWN = False
+
+
+def table_row(cells, widths, header=False):
+    """One table row: Markdown cells, or columns aligned to widths (first left, rest right)."""
+    if MARKDOWN:
+        print("| " + " | ".join(cells) + " |")
+        if header:
+            print("|" + "---|" * len(cells))
+    else:
+        print(" ".join(c.ljust(w) if i == 0 else c.rjust(w) for i, (c, w) in enumerate(zip(cells, widths))))
+
+
 def ratio(a, b):
     return a / b if a and b else None
 
@@ -54,7 +68,12 @@ def fmt(x, digits=2):
 
 
 def main():
-    rates, nanos, context = load(sys.argv[1] if len(sys.argv) > 1 else "-")
+    global MARKDOWN
+    args = sys.argv[1:]
+    if "--markdown" in args:
+        MARKDOWN = True
+        args.remove("--markdown")
+    rates, nanos, context = load(args[0] if args else "-")
     g = lambda key: rates.get(key)
     sizes = sorted({int(k.split("/")[3]) for k in rates if k.startswith("merge/so/") and k.split("/")[3].isdigit()})
     modes = []
@@ -67,8 +86,9 @@ def main():
     print(f"machine: {context.get('host_name', '?')}, {context.get('num_cpus', '?')} cpus at "
           f"{context.get('mhz_per_cpu', '?')} MHz, pinned cpu {context.get('pinned_cpu', '?')}")
     print()
-    print(f"{'mode':<11} {'size':>5} {'ours Gpx/s':>10} {'pixman':>8} {'scalar':>8} {'avx2':>8} "
-          f"{'÷pixman':>8} {'÷scalar':>8} {'÷floor':>7} {'avx2÷pixman':>11}")
+    widths = [11, 5, 10, 8, 8, 8, 8, 8, 7, 11]
+    table_row(["mode", "size", "ours (Gpx/s)", "pixman", "scalar", "AVX2 forced", "ours ÷ pixman", "ours ÷ scalar",
+         "ours ÷ floor", "AVX2 ÷ pixman"], widths, header=True)
     checks = []
     for mode in modes:
         for size in sizes:
@@ -79,9 +99,9 @@ def main():
             sca = g(f"merge/scalar/{mode}/{size}")
             avx2 = g(f"merge/avx2/{mode}/{size}")
             floor = g(f"floor/merge/{size}")
-            print(f"{mode:<11} {size:>5} {ours / 1e9:>10.3f} {fmt(pix and pix / 1e9, 3):>8} "
-                  f"{fmt(sca and sca / 1e9, 3):>8} {fmt(avx2 and avx2 / 1e9, 3):>8} {fmt(ratio(ours, pix)):>8} "
-                  f"{fmt(ratio(ours, sca), 1):>8} {fmt(ratio(ours, floor)):>7} {fmt(ratio(avx2, pix)):>11}")
+            table_row([mode, str(size), f"{ours / 1e9:.3f}", fmt(pix and pix / 1e9, 3), fmt(sca and sca / 1e9, 3),
+                 fmt(avx2 and avx2 / 1e9, 3), fmt(ratio(ours, pix)), fmt(ratio(ours, sca), 1), fmt(ratio(ours, floor)),
+                 fmt(ratio(avx2, pix))], widths)
             if mode == "Normal":
                 if size >= 1024:
                     checks.append((f"Normal {size}: ≥1.25× pixman OVER", ratio(ours, pix), 1.25))
@@ -113,8 +133,9 @@ def main():
               ", ".join(f"{m} {p} {v / 1e9:.2f}" for p, m, v in kernels if m in ("Normal", "Multiply", "SoftLight", "Hue")))
     print()
     print("sprite-like layers (about 62 % clear, 36 % opaque, 2 % partial, in shapes and runs), Gpx/s:")
-    print(f"{'stack':<7} {'size':>5} {'ours':>7} {'pixman':>7} {'sse2':>7} {'avx2':>7} {'avx512':>7} "
-          f"{'÷pixman':>8} {'avx2÷pixman':>11} {'avx512÷pixman':>13}")
+    widths = [7, 5, 7, 7, 7, 7, 7, 8, 11, 13]
+    table_row(["stack", "size", "ours (Gpx/s)", "pixman", "SSE2 forced", "AVX2 forced", "AVX-512 forced", "ours ÷ pixman",
+         "AVX2 ÷ pixman", "AVX-512 ÷ pixman"], widths, header=True)
     for stack in ["Normal", "Mixed"]:
         for size in [64, 256, 1024]:
             ours = g(f"sprite/so/{stack}/{size}")
@@ -122,9 +143,9 @@ def main():
                 continue
             pix = g(f"sprite/pixman/{stack}/{size}")
             paths = [g(f"sprite/{p}/{stack}/{size}") for p in ["sse2", "avx2", "avx512"]]
-            print(f"{stack:<7} {size:>5} {ours / 1e9:>7.3f} {fmt(pix and pix / 1e9, 3):>7} " +
-                  " ".join(f"{fmt(p and p / 1e9, 3):>7}" for p in paths) +
-                  f" {fmt(ratio(ours, pix)):>8} {fmt(ratio(paths[1], pix)):>11} {fmt(ratio(paths[2], pix)):>13}")
+            table_row([stack, str(size), f"{ours / 1e9:.3f}", fmt(pix and pix / 1e9, 3)] +
+                [fmt(p and p / 1e9, 3) for p in paths] +
+                [fmt(ratio(ours, pix)), fmt(ratio(paths[1], pix)), fmt(ratio(paths[2], pix))], widths)
             if stack == "Normal" and size >= 256:
                 checks.append((f"sprite Normal {size}: ≥2× pixman OVER", ratio(ours, pix), 2))
     print()
