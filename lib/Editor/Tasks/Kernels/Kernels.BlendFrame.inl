@@ -97,7 +97,8 @@ struct NormalMode {
         if (!All(take | keep)) return Step::Blend;
         return Any(take) ? Step::TakeSource : Step::Keep;
     }
-    static KORRO_VECTOR_INLINE Planes OpaqueRule(const Planes& prev, I32) { return prev; }  // never planned
+    // Never planned: in Normal an opaque source takes itself.
+    static KORRO_VECTOR_INLINE Planes OpaqueRule(const Planes& prev, I32) { return prev; }
 };
 
 // The frame of every other mode: a clear previous pixel (all four bytes 0) takes the
