@@ -5,6 +5,7 @@ void RegisterMergeBenchmarks();
 void RegisterPixmanBenchmarks();
 void RegisterFloorBenchmarks();
 void RegisterAdjustmentBenchmarks();
+void RegisterScalarRunBenchmarks();
 void RegisterSpriteBenchmarks();
 void RegisterCallCostBenchmarks();
 // Only where the flattener is built and the shared sample files lie beside the clone.

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     bench::RegisterPixmanBenchmarks();
     bench::RegisterFloorBenchmarks();
     bench::RegisterAdjustmentBenchmarks();
+    bench::RegisterScalarRunBenchmarks();
     bench::RegisterSpriteBenchmarks();
     bench::RegisterCallCostBenchmarks();
 #if defined(KORRO_BENCH_SAMPLES_DIR)

@@ -15,6 +15,7 @@
 #include "entry/Entries.h"
 #include "fuzz/FuzzHost.h"
 #include "fuzz/FuzzInput.h"
+#include "tests/support/RectangleModel.h"
 
 // The model below is written from the callers' documented contract, independently of the
 // library's sources: rectangle edges, access checks, message texts, creation and disposal.
@@ -135,39 +136,13 @@ void ModelCreate(int32_t length, ModelCreation& creation) {
 
 // ---------------------------------------------------------------- rectangle edges
 
-int32_t Wrap(int64_t value) { return int32_t(uint32_t(uint64_t(value))); }
-
-struct Edges {
-    static int32_t XMin(const RectInt& r) { return std::min(r.x, Wrap(int64_t(r.x) + r.width)); }
-    static int32_t YMin(const RectInt& r) { return std::min(r.y, Wrap(int64_t(r.y) + r.height)); }
-    static int32_t XMax(const RectInt& r) { return std::max(r.x, Wrap(int64_t(r.x) + r.width)); }
-    static int32_t YMax(const RectInt& r) { return std::max(r.y, Wrap(int64_t(r.y) + r.height)); }
-    static void SetXMin(RectInt& r, int32_t v) {
-        int32_t far = XMax(r);
-        r.x = v;
-        r.width = Wrap(int64_t(far) - v);
-    }
-    static void SetYMin(RectInt& r, int32_t v) {
-        int32_t far = YMax(r);
-        r.y = v;
-        r.height = Wrap(int64_t(far) - v);
-    }
-    static void SetXMax(RectInt& r, int32_t v) { r.width = Wrap(int64_t(v) - r.x); }
-    static void SetYMax(RectInt& r, int32_t v) { r.height = Wrap(int64_t(v) - r.y); }
-};
-
-void ModelFit(RectInt& base, const RectInt& fit) {
-    if (Edges::XMin(base) > Edges::XMin(fit)) Edges::SetXMin(base, Edges::XMin(fit));
-    if (Edges::YMin(base) > Edges::YMin(fit)) Edges::SetYMin(base, Edges::YMin(fit));
-    if (Edges::XMax(base) < Edges::XMax(fit)) Edges::SetXMax(base, Edges::XMax(fit));
-    if (Edges::YMax(base) < Edges::YMax(fit)) Edges::SetYMax(base, Edges::YMax(fit));
-}
+using rectangle_model::Wrap;
 
 void ModelCombinedRect(const NativeArray& rects, RectInt& combined) {
     combined = ModelRead<RectInt>(rects, 0);
     for (int32_t i = 1; i < rects.length; ++i) {
         RectInt next = ModelRead<RectInt>(rects, i);
-        ModelFit(combined, next);
+        rectangle_model::Fit(combined, next);
     }
 }
 
@@ -368,7 +343,7 @@ void RunFitRectInsideRect(FuzzInput& in) {
     RectInt& base = rects[0];
     RectInt& fit = same ? rects[0] : rects[1];
     RectInt model = base, fitBefore = fit;
-    ModelFit(model, fitBefore);
+    rectangle_model::Fit(model, fitBefore);
     korro_Entry_TextureTasks_FitRectInsideRect(&base, &fit);
     Expect(SameRect(base, model), "FitRectInsideRect gave " + Describe(base) + ", expected " + Describe(model));
     if (!same) Expect(SameRect(fit, fitBefore), "FitRectInsideRect changed rectToFitIn");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Editor/Tasks/BlendModes.h"
 #include "asefile/writer/AseWriter.h"
 
 namespace {
@@ -51,7 +52,7 @@ DocumentSpec EveryMode() {
     d.width = 4;
     d.height = 4;
     FrameSpec frame;
-    for (uint16_t mode = 0; mode < 19; ++mode) {
+    for (uint16_t mode = 0; mode < korro::kBlendModeCount; ++mode) {
         d.layers.push_back({.name = "mode" + std::to_string(mode), .blendMode = mode});
         frame.cels.push_back(ImageCel(mode, int16_t(mode % 3 - 1), int16_t(mode % 2), 3, 3, 4,
                                       CelType::CompressedImage, uint8_t(mode * 9)));

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "Editor/Tasks/BlendModes.h"
 #include "asefile/BlendModeNames.h"
 
 namespace {
@@ -26,14 +27,14 @@ TEST(BlendModeNames, NamesAndIdentifiersFollowTheFileFormatNumbering) {
     }
 }
 
-// The editor's whole vocabulary of layer blend modes, each exactly once among 0..18.
+// The editor's whole vocabulary of layer blend modes, each exactly once in the table.
 TEST(BlendModeNames, EveryEditorIdentifierOnce) {
     const std::set<std::string> vocabulary = {
         "normal",     "darken",    "multiply", "color_burn", "lighten", "screen",         "color_dodge",
         "addition",   "overlay",   "soft_light", "hard_light", "difference", "exclusion", "subtract",
         "divide",     "hsl_hue",   "hsl_saturation", "hsl_color", "hsl_luminosity"};
     std::set<std::string> ids;
-    for (uint16_t mode = 0; mode < 19; ++mode) ids.insert(asefile::BlendModeEditorId(mode));
+    for (uint16_t mode = 0; mode < korro::kBlendModeCount; ++mode) ids.insert(asefile::BlendModeEditorId(mode));
     EXPECT_EQ(ids, vocabulary);
 }
 

@@ -23,6 +23,7 @@
 #include <map>
 
 #include "FlattenerTestSupport.h"
+#include "Editor/Tasks/BlendModes.h"
 #include "asefile/BlendModeNames.h"
 #include "flatten/Png.h"
 
@@ -228,7 +229,7 @@ TEST(EditorExportsMutations, BlendTolerancesRejectSwappedModesLoweredOpacityAndF
         if (c.tolerance.kind == ToleranceKind::Exact || c.file == "blend_saturation_bug.aseprite") continue;
         const Document original = ReadExport(c.file);
         const int top = 1;
-        for (uint16_t mode = 0; mode < 19; ++mode) {
+        for (uint16_t mode = 0; mode < korro::kBlendModeCount; ++mode) {
             if (mode == original.layers[top].blendMode) continue;
             Document swapped = original;
             swapped.layers[top].blendMode = mode;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "FlattenerTestSupport.h"
 #include "asefile/Inflate.h"
+#include "flatten/LimitHint.h"
 
 namespace flattener_test {
 namespace {
@@ -78,7 +80,8 @@ TEST(ReaderRoundTrip, LayersCelsLinksTagsAndDurationsComeBack) {
     EXPECT_EQ(d.tags[1].userData.color, (Rgba{4, 5, 6, 255}));
 }
 
-TEST(ReaderRoundTrip, IndexedPalettesOldAndNewAndTilemaps) {
+// An indexed sprite with one tilemap layer: a 2 x 2 map of 2 x 2 tiles from tileset 0.
+DocumentSpec Tilemaps() {
     DocumentSpec d;
     d.width = d.height = 4;
     d.depth = 8;
@@ -95,6 +98,13 @@ TEST(ReaderRoundTrip, IndexedPalettesOldAndNewAndTilemaps) {
     map.width = map.height = 2;
     map.tiles = {1, 0, 0, 1 | 0x20000000};  // the last one flipped in x
     d.frames = {FrameSpec{100, {map}, {}}};
+    return d;
+}
+
+TEST(ReaderRoundTrip, IndexedPalettesOldAndNewAndTilemaps) {
+    DocumentSpec d = Tilemaps();
+    const TilesetSpec& t = d.tilesets[0];
+    const CelSpec& map = d.frames[0].cels[0];
     Document read = ReadAseFile(Write(d));
     EXPECT_EQ(read.palette, d.palette);
     ASSERT_EQ(read.tilesets.size(), 1u);
@@ -150,8 +160,8 @@ std::vector<uint8_t> Zlib(const std::vector<uint8_t>& raw) { return Deflate(raw.
 struct Malformed {
     std::string name;
     std::function<std::vector<uint8_t>()> make;
-    std::string message;  // part of the error text
-    bool limit = false;   // refused by a limit rather than as malformed
+    std::string message;                // part of the error text
+    std::optional<LimitKind> limit{};   // refused by this limit rather than as malformed
     Limits limits{};
 };
 void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
@@ -242,13 +252,13 @@ std::vector<Malformed> MalformedCases() {
          },
          "does not fit a palette of 2"},
         {"huge_canvas", [] { auto f = Write(Base()); Put16(f, 8, 65535); Put16(f, 10, 65535); return f; },
-         "canvas 65535x65535 is 4294836225 pixels, above the limit", true},
+         "canvas 65535x65535 is 4294836225 pixels, above the limit", LimitKind::CanvasPixels},
         {"huge_cel",
          [] {
              return Write(WithFirstFrame(
                  [](DocumentSpec& d) { d.frames[0].cels[1].bodyOverride = CelBody(65535, 65535, Zlib(Fill(4, {}))); }));
          },
-         "cel 65535x65535 is 4294836225 pixels, above the limit", true},
+         "cel 65535x65535 is 4294836225 pixels, above the limit", LimitKind::CelPixels},
         {"groups_nested_too_deep",
          [] {
              DocumentSpec d = Base();
@@ -258,14 +268,39 @@ std::vector<Malformed> MalformedCases() {
              d.frames = {FrameSpec{}};
              return Write(d);
          },
-         "is nested 65 groups deep, above the limit of 64", true},
+         "is nested 65 groups deep, above the limit of 64", LimitKind::GroupDepth},
         {"zlib_bomb",
          [] {
              return Write(WithFirstFrame([](DocumentSpec& d) {
                  d.frames[0].cels[1].bodyOverride = CelBody(2048, 2048, Zlib(std::vector<uint8_t>(2048 * 2048 * 4)));
              }));
          },
-         "would pass the limit of 1048576 decompressed bytes", true, smallInflate},
+         "decompressed bytes, above the limit of 1048576", LimitKind::DecompressedBytes, smallInflate},
+        // Tilemaps are expanded through their tileset while rendering: every refusal below
+        // stands between a file and a read outside the tileset's image.
+        {"tile_id_past_tileset",
+         [] { DocumentSpec d = Tilemaps(); d.frames[0].cels[0].tiles[2] = 2; return Write(d); },
+         "tile id 2 is past the tileset's 2 tiles"},
+        {"tileset_missing", [] { DocumentSpec d = Tilemaps(); d.layers[0].tilesetIndex = 3; return Write(d); },
+         "tileset 3 is missing"},
+        {"tileset_not_in_file",
+         [] { DocumentSpec d = Tilemaps(); d.tilesets[0].flags = kTilesetZeroIsEmpty; d.tilesets[0].name = "ext"; return Write(d); },
+         "tileset 'ext' is not stored in this file"},
+        {"tilemap_bits_per_tile",
+         [] { auto f = Write(Tilemaps()); Put16(f, FirstChunkOffset(f, 0x2005) + 6 + 16 + 4, 12); return f; },
+         "tilemap with 12 bits per tile"},
+        {"tileset_id_twice", [] { DocumentSpec d = Tilemaps(); d.tilesets.push_back(d.tilesets[0]); return Write(d); },
+         "second tileset with id 0"},
+        {"image_cel_on_tilemap_layer",
+         [] {
+             DocumentSpec d = Tilemaps();
+             d.frames[0].cels[0] = Image(0, 0, 0, 2, 2, {1, 0, 0, 0});
+             return Write(d);
+         },
+         "image cel on tilemap layer"},
+        {"tilemap_cel_on_image_layer",
+         [] { DocumentSpec d = Tilemaps(); d.layers[0].type = LayerType::Image; return Write(d); },
+         "tilemap cel on image layer"},
     };
 }
 
@@ -278,9 +313,12 @@ TEST_P(MalformedFiles, ReaderRefusesWithItsMessage) {
         ReadAseFile(bytes, m.limits);
         FAIL() << "read without error";
     } catch (const LimitError& e) {
-        EXPECT_TRUE(m.limit) << e.what();
+        ASSERT_TRUE(m.limit) << e.what();
+        EXPECT_EQ(e.kind, *m.limit) << e.what();
+        EXPECT_GT(e.value, e.limit) << e.what();
         EXPECT_NE(std::string(e.what()).find(m.message), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("raise it with --max-"), std::string::npos) << e.what();
+        // How to raise a limit is the command line's to say, not the reader's.
+        EXPECT_EQ(std::string(e.what()).find("--max-"), std::string::npos) << e.what();
     } catch (const ReadError& e) {
         EXPECT_FALSE(m.limit) << e.what();
         EXPECT_NE(std::string(e.what()).find(m.message), std::string::npos) << e.what();
@@ -299,12 +337,24 @@ TEST_P(MalformedFiles, AseflattenFailsWithOneLineAndWritesNothing) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err.rfind("aseflatten: " + input.string() + ": ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(m.message), std::string::npos) << r.err;
+    if (m.limit) EXPECT_NE(r.err.find(std::string("(raise it with ") + flatten::LimitOption(*m.limit) + ")\n"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bad.aseprite"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, MalformedFiles, ::testing::ValuesIn(MalformedCases()),
                          [](const auto& info) { return info.param.name; });
+
+// The hint names an option aseflatten takes: a limit on a small file passes through it.
+TEST(ReaderLimits, EveryHintNamesAnOptionOfAseflatten) {
+    ScratchDir dir;
+    fs::path input = dir.Write("ok.aseprite", Write(Base()));
+    for (LimitKind kind : {LimitKind::FileBytes, LimitKind::CanvasPixels, LimitKind::CelPixels,
+                           LimitKind::DecompressedBytes, LimitKind::GroupDepth, LimitKind::WorkPixels}) {
+        RunResult r = RunAseflatten({input.string(), "--list", flatten::LimitOption(kind), "1000000"});
+        EXPECT_EQ(r.status, 0) << flatten::LimitOption(kind) << ": " << r.err;
+    }
+}
 
 TEST(ReaderLimits, RaisingALimitAdmitsTheFile) {
     std::vector<uint8_t> bomb = Write(WithFirstFrame([](DocumentSpec& d) {

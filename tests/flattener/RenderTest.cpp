@@ -67,16 +67,23 @@ TEST(Render, CelsOffTheCanvasNeverWidenTheMergedImage) {
 }
 
 TEST(Render, AlphaIsScaledByTheSinglePrecisionProductOfLayerAndCelOpacity) {
-    // Multiply onto the empty canvas copies its pixels as they are, so the alpha shows the factor.
-    DocumentSpec d = Canvas(1, 1);
-    d.layers = {Layer("a", 1, 128)};
-    d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 1, 1, Rows({{10, 20, 30, 201}}))}, {}}};
-    d.frames[0].cels[0].opacity = 77;
-    const float factor = float(128 / 255.0f) * float(77 / 255.0f);
-    EXPECT_EQ(At(Render(d), 0, 0), (Rgba{10, 20, 30, uint8_t(int(201.0f * factor))}));
-
-    d.flags = 0;  // layer opacity not valid: only the cel's counts
-    EXPECT_EQ(At(Render(d), 0, 0), (Rgba{10, 20, 30, uint8_t(int(201.0f * (77 / 255.0f)))}));
+    // Multiply onto the empty canvas copies its pixels as they are, so the alpha shows the
+    // factor: (layer / 255) x (cel / 255) in single precision, then alpha x factor truncated.
+    // 153 and 221 are one of the two pairs where (layer x cel) / 65025 gives another byte (116).
+    struct Case {
+        uint8_t layer, cel, alpha;
+        uint8_t expected;         // with the layer's opacity
+        uint8_t celOnlyExpected;  // header flag 1 not set: only the cel's opacity counts
+    };
+    for (const Case& c : {Case{128, 77, 201, 30, 60}, Case{153, 221, 225, 117, 195}}) {
+        DocumentSpec d = Canvas(1, 1);
+        d.layers = {Layer("a", 1, c.layer)};
+        d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 1, 1, Rows({{10, 20, 30, c.alpha}}))}, {}}};
+        d.frames[0].cels[0].opacity = c.cel;
+        EXPECT_EQ(At(Render(d), 0, 0), (Rgba{10, 20, 30, c.expected})) << int(c.layer) << " x " << int(c.cel);
+        d.flags = 0;
+        EXPECT_EQ(At(Render(d), 0, 0), (Rgba{10, 20, 30, c.celOnlyExpected})) << int(c.cel);
+    }
 }
 
 TEST(Render, ZIndexReordersCelsAndLaterLayersGoOnTop) {

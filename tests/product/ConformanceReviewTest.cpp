@@ -3,6 +3,7 @@
 // the ends of the 32-bit range, products that wrap, and stacks long enough for every path
 // of the merge.
 #include "TextureTasksTestSupport.h"
+#include "tests/support/RectangleModel.h"
 
 namespace {
 
@@ -12,31 +13,14 @@ int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 int32_t Mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 
-// The edge properties of a rectangle and the union fold, as the edge table defines them.
-int32_t ModelXMin(const RectInt& r) { return std::min(r.x, Add(r.x, r.width)); }
-int32_t ModelYMin(const RectInt& r) { return std::min(r.y, Add(r.y, r.height)); }
-int32_t ModelXMax(const RectInt& r) { return std::max(r.x, Add(r.x, r.width)); }
-int32_t ModelYMax(const RectInt& r) { return std::max(r.y, Add(r.y, r.height)); }
-
-void ModelFit(RectInt& base, const RectInt& fit) {
-    if (ModelXMin(base) > ModelXMin(fit)) {
-        const int32_t far = ModelXMax(base), v = ModelXMin(fit);
-        base.x = v, base.width = Sub(far, v);
-    }
-    if (ModelYMin(base) > ModelYMin(fit)) {
-        const int32_t far = ModelYMax(base), v = ModelYMin(fit);
-        base.y = v, base.height = Sub(far, v);
-    }
-    if (ModelXMax(base) < ModelXMax(fit)) base.width = Sub(ModelXMax(fit), base.x);
-    if (ModelYMax(base) < ModelYMax(fit)) base.height = Sub(ModelYMax(fit), base.y);
-}
+using rectangle_model::Fit;
 
 // The merge loop literally, every skip test in wrapped 32-bit arithmetic. Returns false when
 // the pixel count is negative (the call must raise the length error instead).
 bool ModelMerge(const std::vector<Layer>& layers, const std::vector<RectInt>& sizes, RectInt& combined,
                 std::vector<Color32>& image) {
     combined = sizes[0];
-    for (size_t i = 1; i < sizes.size(); ++i) ModelFit(combined, sizes[i]);
+    for (size_t i = 1; i < sizes.size(); ++i) Fit(combined, sizes[i]);
     const int32_t n = Mul(combined.width, combined.height);
     if (n < 0) return false;
     image.assign(size_t(n), Color32{0, 0, 0, 0});
@@ -98,7 +82,7 @@ TEST_F(ConformanceReviewTest, MergeMatchesTheLiteralLoopOnAwkwardGeometry) {
         RectInt combined;
         std::vector<Color32> expected;
         RectInt probe = sizes[0];
-        for (size_t i = 1; i < sizes.size(); ++i) ModelFit(probe, sizes[i]);
+        for (size_t i = 1; i < sizes.size(); ++i) Fit(probe, sizes[i]);
         const int32_t n = Mul(probe.width, probe.height);
         if (n > (1 << 20)) continue;
 

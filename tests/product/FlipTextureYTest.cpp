@@ -1,5 +1,7 @@
 // FlipTextureY through the shared object: the mirrored copy, the record handed back, the
 // disposal of the old array under every label and handle state, and what is left behind.
+#include <optional>
+
 #include "TextureTasksTestSupport.h"
 
 namespace {
@@ -89,25 +91,41 @@ TEST_F(FlipTextureYTest, ZeroOrNegativeSizeDoesNothingAtAll) {
     EXPECT_EQ(texture.values(), Pixels(6));
 }
 
-TEST_F(FlipTextureYTest, ImageTooSmallForSizeFailsOnTheSecondReadOfTheLastRow) {
-    HostArray<Color32> texture(Pixels(5));
-    host::StartRecording();
-    const uint64_t mark = host::AllocationMark();
-    const host::AbortException e = FlipAborts(texture, {2, 3});
-    EXPECT_EQ(e.typeName, "System.IndexOutOfRangeException");
-    EXPECT_EQ(e.message, "Index 5 is out of range of '5' Length.");
-    EXPECT_EQ(host::RecordedServices(), Then(kCreation, {Service::Abort}));
-    ExpectOnlyTheNewBlockLeftSince(mark, 20);
-}
-
-TEST_F(FlipTextureYTest, RestrictedRangeFailsAtTheFirstSourceIndexOutsideIt) {
-    HostArray<Color32> texture(Pixels(6));
-    texture.Restrict(2, 5);
-    const uint64_t mark = host::AllocationMark();
-    const host::AbortException e = FlipAborts(texture, {2, 3});
-    EXPECT_EQ(e.message, "Index 0 is out of restricted IJobParallelFor range [2...5] in ReadWriteBuffer.\n" +
-                             kRestrictedSentence);
-    ExpectOnlyTheNewBlockLeftSince(mark, 24);
+// Refusals during the copy: the abort and the host calls up to it, the caller's record as it
+// was, and only the new array left behind.
+TEST_F(FlipTextureYTest, RefusalsDuringTheCopyLeaveTheRecordAndOnlyTheNewArray) {
+    struct Case {
+        const char* what;
+        int pixels;
+        int32_t minIndex, maxIndex;  // the accepted range
+        bool inJob;
+        int2 size;
+        const char* typeName;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"image too small for the size: the second read of the last row", 5, 0, 4, false, {2, 3},
+         "System.IndexOutOfRangeException", "Index 5 is out of range of '5' Length."},
+        {"restricted range: the first source index outside it", 6, 2, 5, false, {2, 3},
+         "System.IndexOutOfRangeException",
+         "Index 0 is out of restricted IJobParallelFor range [2...5] in ReadWriteBuffer.\n" + kRestrictedSentence},
+        {"inside a job: the host refuses persistent memory", 4, 0, 3, true, {2, 2}, "System.InvalidOperationException",
+         "Jobs can only create Temp memory"},
+    };
+    for (const Case& c : cases) {
+        HostArray<Color32> texture(Pixels(c.pixels));
+        texture.Restrict(c.minIndex, c.maxIndex);
+        const uint64_t mark = host::AllocationMark();
+        host::StartRecording();
+        std::optional<host::ScopedJob> job;
+        if (c.inJob) job.emplace();
+        const host::AbortException e = FlipAborts(texture, c.size);
+        job.reset();
+        EXPECT_EQ(e.typeName, c.typeName) << c.what;
+        EXPECT_EQ(e.message, c.message) << c.what;
+        EXPECT_EQ(host::RecordedServices(), Then(kCreation, {Service::Abort})) << c.what;
+        ExpectOnlyTheNewBlockLeftSince(mark, int64_t(c.pixels) * int64_t(sizeof(Color32)));
+    }
 }
 
 // Pixels beyond width * height are zeroed in memory after the copy instead of reaching the
@@ -141,18 +159,6 @@ TEST_F(FlipTextureYTest, EverySourceReadAsksTheHostWhenReadAccessIsWithdrawn) {
     EXPECT_EQ(reads, 6u);
     const std::vector<Color32> p = Pixels(6);
     EXPECT_EQ(texture.values(), (std::vector<Color32>{p[3], p[4], p[5], p[0], p[1], p[2]}));
-}
-
-TEST_F(FlipTextureYTest, RefusedByTheHostInsideAJob) {
-    HostArray<Color32> texture(Pixels(4));
-    const uint64_t mark = host::AllocationMark();
-    host::StartRecording();
-    host::ScopedJob job;
-    const host::AbortException e = FlipAborts(texture, {2, 2});
-    EXPECT_EQ(e.typeName, "System.InvalidOperationException");
-    EXPECT_EQ(e.message, "Jobs can only create Temp memory");
-    EXPECT_EQ(host::RecordedServices(), Then(kCreation, {Service::Abort}));
-    ExpectOnlyTheNewBlockLeftSince(mark, 16);
 }
 
 // Labels 0 and 64 refuse the disposal after the copy: the caller keeps its record and the

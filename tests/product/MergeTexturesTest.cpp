@@ -1,6 +1,8 @@
 // MergeTextures through the shared object and the host stand-in: placement of upside-down
 // blocks in the union rectangle, mode selection, stacking, the skip tests in wrap-around
 // arithmetic, every failure with the state it leaves, and the host calls it makes.
+#include <optional>
+
 #include "TextureTasksTestSupport.h"
 
 namespace {
@@ -140,14 +142,14 @@ TEST_F(MergeTexturesTest, EachModeNumberSelectsItsBlendAndOthersBlendAsNormal) {
     for (Color32& p : top) p = random.Pixel();
     bottom[0] = kZero;  // the clear short-cut of the framed modes
     std::vector<std::vector<Color32>> results;
-    for (int32_t mode = 0; mode <= 18; ++mode) {
+    for (int32_t mode = 0; mode < korro::kBlendModeCount; ++mode) {
         const std::vector<Layer> layers = {{{0, 0, 4, 4}, 0, bottom}, {{0, 0, 4, 4}, mode, top}};
         Merged merged = Merge(layers);
         EXPECT_EQ(merged.pixels(), ComposeDirectly(layers).pixels) << "mode " << mode;
         for (const std::vector<Color32>& earlier : results) EXPECT_NE(merged.pixels(), earlier) << "mode " << mode;
         results.push_back(merged.pixels());
     }
-    for (int32_t mode : {-1, 19, kIntMin, kIntMax}) {
+    for (int32_t mode : {-1, korro::kBlendModeCount, kIntMin, kIntMax}) {
         Merged merged = Merge({{{0, 0, 4, 4}, 0, bottom}, {{0, 0, 4, 4}, mode, top}});
         EXPECT_EQ(merged.pixels(), results[0]) << "mode " << mode;
     }
@@ -156,7 +158,7 @@ TEST_F(MergeTexturesTest, EachModeNumberSelectsItsBlendAndOthersBlendAsNormal) {
 TEST_F(MergeTexturesTest, FramedModesCopyOntoClearPixelsWhileNormalComposites) {
     const std::vector<Color32> block = {{100, 50, 25, 128}, {1, 1, 1, 7}, {200, 0, 9, 0}, {5, 6, 7, 255}};
     const std::vector<Color32> upsideDown = {block[2], block[3], block[0], block[1]};
-    for (int32_t mode = 1; mode <= 18; ++mode) {
+    for (int32_t mode = 1; mode < korro::kBlendModeCount; ++mode) {
         Merged merged = Merge({{{0, 0, 2, 2}, mode, block}});
         EXPECT_EQ(merged.pixels(), upsideDown) << "mode " << mode;
     }
@@ -269,15 +271,54 @@ TEST_F(MergeTexturesTest, RandomStacksMatchADirectPerPixelComposition) {
     }
 }
 
-TEST_F(MergeTexturesTest, EmptyTextureSizesRaiseBeforeAnyAllocation) {
-    MergeInputs inputs({});
-    MergeOutput output = SentinelOutput();
-    host::StartRecording();
-    const host::AbortException e = MergeAborts(inputs, output);
-    EXPECT_EQ(e.typeName, "System.IndexOutOfRangeException");
-    EXPECT_EQ(e.message, "Index 0 is out of range of '0' Length.");
-    EXPECT_EQ(host::RecordedServices(), Services({Service::Abort}));
-    EXPECT_TRUE(IsSentinel(output));
+// Refusals before any layer is merged: the abort, the host calls up to it, output unwritten,
+// and what is left allocated (the new image when the host made it).
+TEST_F(MergeTexturesTest, RefusalsBeforeAnyLayerIsMerged) {
+    enum class Setting { Plain, InAJob, NoMemory };
+    const std::vector<Service> created = {Service::MallocTracked, Service::CreateHandle, Service::IsExecutingJob,
+                                          Service::Abort};
+    const std::vector<Layer> layer = {{{0, 0, 2, 3}, 0, OpaqueBlock(6, 140)}};
+    struct Case {
+        const char* what;
+        std::vector<Layer> layers;
+        Setting setting;
+        const char* typeName;
+        const char* message;
+        std::vector<Service> services;
+        int64_t leftBytes;  // the abandoned image's size; 0: nothing left
+    };
+    const Case cases[] = {
+        {"no texture sizes: raised before any allocation", {}, Setting::Plain, "System.IndexOutOfRangeException",
+         "Index 0 is out of range of '0' Length.", {Service::Abort}, 0},
+        {"negative pixel count: the length error before allocating", {{{0, 0, -2, 3}, 0, {}}}, Setting::Plain,
+         "System.ArgumentOutOfRangeException", "lengthLength must be >= 0", {Service::Abort}, 0},
+        {"inside a job: the host refuses persistent memory", layer, Setting::InAJob, "System.InvalidOperationException",
+         "Jobs can only create Temp memory", created, 24},
+        {"no memory: the null block raises", layer, Setting::NoMemory, "System.ArgumentNullException", "destination",
+         created, 0},
+    };
+    for (const Case& c : cases) {
+        MergeInputs inputs(c.layers);
+        MergeOutput output = SentinelOutput();
+        const uint64_t mark = host::AllocationMark();
+        if (c.setting == Setting::NoMemory) host::FailNextAllocations(1);
+        host::StartRecording();
+        std::optional<host::ScopedJob> job;
+        if (c.setting == Setting::InAJob) job.emplace();
+        const host::AbortException e = MergeAborts(inputs, output);
+        job.reset();
+        EXPECT_EQ(e.typeName, c.typeName) << c.what;
+        EXPECT_EQ(e.message, c.message) << c.what;
+        EXPECT_EQ(host::RecordedServices(), c.services) << c.what;
+        EXPECT_TRUE(IsSentinel(output)) << c.what;
+        const std::vector<host::LiveBlock> left = host::LiveBlocksSince(mark);
+        ASSERT_EQ(left.size(), c.leftBytes ? 1u : 0u) << c.what << "\n" << host::Describe(left);
+        if (c.leftBytes) {
+            EXPECT_EQ(left[0].size, c.leftBytes) << c.what;
+            EXPECT_EQ(left[0].label, 4) << c.what;
+        }
+    }
+    AllowLeaks();
 }
 
 // A later layer's missing entry aborts deep inside the merge: the host receives the exact
@@ -420,51 +461,6 @@ TEST_F(MergeTexturesTest, RefusedImageWriteAbandonsIt) {
     GuardCreatedHandles(host::kDenyWriteBit);
     MergeInputs inputs({{{0, 0, 1, 1}, 0, OpaqueBlock(1, 130)}});
     ExpectRefusalAbandonsTheImage(inputs);
-}
-
-TEST_F(MergeTexturesTest, JobRefusalLeavesTheBlockAndNullAllocationRaisesDestination) {
-    MergeInputs inputs({{{0, 0, 2, 3}, 0, OpaqueBlock(6, 140)}});
-    {
-        MergeOutput output = SentinelOutput();
-        const uint64_t mark = host::AllocationMark();
-        host::StartRecording();
-        host::ScopedJob job;
-        const host::AbortException e = MergeAborts(inputs, output);
-        EXPECT_EQ(e.typeName, "System.InvalidOperationException");
-        EXPECT_EQ(e.message, "Jobs can only create Temp memory");
-        EXPECT_EQ(host::RecordedServices(), Services({Service::MallocTracked, Service::CreateHandle,
-                                                      Service::IsExecutingJob, Service::Abort}));
-        EXPECT_TRUE(IsSentinel(output));
-        const std::vector<host::LiveBlock> left = host::LiveBlocksSince(mark);
-        ASSERT_EQ(left.size(), 1u);
-        EXPECT_EQ(left[0].size, 24);
-        EXPECT_EQ(left[0].label, 4);
-    }
-    {
-        MergeOutput output = SentinelOutput();
-        const uint64_t mark = host::AllocationMark();
-        host::FailNextAllocations(1);
-        host::StartRecording();
-        const host::AbortException e = MergeAborts(inputs, output);
-        EXPECT_EQ(e.typeName, "System.ArgumentNullException");
-        EXPECT_EQ(e.message, "destination");
-        EXPECT_EQ(host::RecordedServices(), Services({Service::MallocTracked, Service::CreateHandle,
-                                                      Service::IsExecutingJob, Service::Abort}));
-        EXPECT_TRUE(IsSentinel(output));
-        EXPECT_TRUE(host::LiveBlocksSince(mark).empty());
-    }
-    AllowLeaks();
-}
-
-TEST_F(MergeTexturesTest, NegativePixelCountRaisesTheLengthErrorBeforeAllocating) {
-    MergeInputs inputs({{{0, 0, -2, 3}, 0, {}}});
-    MergeOutput output = SentinelOutput();
-    host::StartRecording();
-    const host::AbortException e = MergeAborts(inputs, output);
-    EXPECT_EQ(e.typeName, "System.ArgumentOutOfRangeException");
-    EXPECT_EQ(e.message, "lengthLength must be >= 0");
-    EXPECT_EQ(host::RecordedServices(), Services({Service::Abort}));
-    EXPECT_TRUE(IsSentinel(output));
 }
 
 }  // namespace

@@ -7,32 +7,6 @@ namespace {
 namespace ref = blends_reference;
 using korro::Color32;
 
-struct ModeCase {
-    const char* mode;
-    Color32 prev, in, expected;
-};
-
-TEST(PixelBlendsNonSeparableModes, Examples) {
-    const Color32 backdrop{100, 150, 200, 255};
-    const ModeCase cases[] = {
-        {"Luminosity", {100, 150, 200, 0}, {50, 60, 70, 255}, {18, 68, 118, 255}},  // alpha 0 is not clear
-        {"ColorBlend", backdrop, {50, 60, 70, 255}, {132, 142, 152, 255}},
-        {"Luminosity", backdrop, {50, 60, 70, 255}, {18, 68, 118, 255}},
-        {"Hue", backdrop, {50, 60, 70, 255}, {100, 150, 200, 255}},
-        {"Saturation", backdrop, {255, 0, 0, 255}, {63, 159, 255, 255}},
-        {"Hue", {200, 40, 40, 255}, {40, 200, 40, 255}, {0, 149, 0, 255}},
-        {"Hue", backdrop, {255, 255, 255, 255}, {140, 140, 140, 255}},
-        {"Hue", backdrop, {0, 0, 0, 255}, {140, 140, 140, 255}},
-        {"Saturation", {128, 128, 128, 255}, {255, 0, 0, 255}, {128, 128, 128, 255}},
-        {"ColorBlend", {128, 128, 128, 255}, {255, 0, 0, 255}, {255, 74, 74, 255}},  // upper clip
-        {"ColorBlend", {0, 0, 0, 255}, {29, 29, 29, 255}, {0, 0, 0, 255}},
-        {"Luminosity", {29, 29, 29, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}},
-        {"Luminosity", {255, 255, 255, 255}, {200, 10, 10, 128}, {160, 160, 160, 255}},
-    };
-    for (const ModeCase& c : cases)
-        EXPECT_EQ(ref::Blend(ref::ModeNamed(c.mode), c.prev, c.in), c.expected) << c.mode << ": " << c.in << " over " << c.prev;
-}
-
 // Every gray relit to luminosity 0 ends black, including the levels whose channels become
 // NaN inside ClipColor.
 TEST(PixelBlendsNonSeparableModes, GraysRelitToBlackStayBlack) {

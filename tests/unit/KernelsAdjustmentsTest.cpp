@@ -1,4 +1,4 @@
-// FlipTextureY and AddOpacity on every vector path this processor runs against the same call
+// FlipTextureY and AddOpacity on each vector path against the same call
 // forced onto the exact scalar path (hosted build): the resulting pixels and records, the
 // host calls in order, and the error, over ragged sizes, restricted ranges, short arrays and
 // denied access words; AddOpacity's kernel over every alpha and many opacities.
@@ -12,58 +12,36 @@ namespace kernels_test {
 namespace {
 
 using namespace texture_tasks_test;
-using korro::Kernels::ForceTarget;
-using korro::Kernels::StopForcingTarget;
-
-struct Outcome {
-    std::string error;
-    std::vector<std::string> calls;
-    std::vector<Color32> pixels;  // what the caller's record views afterwards
-    int32_t length = 0, minIndex = 0, maxIndex = 0;
-};
-
-bool operator==(const Outcome& a, const Outcome& b) {
-    return a.error == b.error && a.calls == b.calls && a.pixels == b.pixels && a.length == b.length &&
-           a.minIndex == b.minIndex && a.maxIndex == b.maxIndex;
-}
 
 class KernelsAdjustmentsTest : public KernelsHostedTest {
 protected:
-    // Runs the task on a fresh array made by shape() on every path and compares.
+    // Runs the task on a fresh array made by shape() on the scalar path and on this case's
+    // target, and compares.
     template <class Shape, class Task>
     void ExpectEveryPathLikeScalar(Shape shape, Task task, const std::string& what) {
         const Outcome scalar = Run(Target::Scalar, shape, task);
-        for (Target target : SupportedVectorTargets()) {
-            const Outcome vector = Run(target, shape, task);
-            EXPECT_TRUE(vector == scalar) << what << " on " << TargetName(target) << ": error '" << scalar.error
-                                          << "' vs '" << vector.error << "', " << scalar.calls.size() << " vs "
-                                          << vector.calls.size() << " calls";
-        }
+        ExpectLikeScalar(scalar, Run(GetParam(), shape, task), what);
     }
 
     template <class Shape, class Task>
     Outcome Run(Target target, Shape shape, Task task) {
         HostArray<Color32> image = shape();
-        ForceTarget(target);
-        Outcome outcome;
-        host::StartRecording();
-        outcome.error = ErrorOf([&] { task(image.record()); });
-        host::StopRecording();
-        StopForcingTarget();
-        for (const host::ServiceCall& call : host::RecordedCalls())
-            outcome.calls.push_back(std::string(host::ShortServiceName(call.service)) + (call.refused ? " refused" : ""));
+        return Seen(Record(target, [&] { task(image.record()); }), image);
+    }
+
+    // The caller's record and pixels after the call.
+    static Outcome Seen(Outcome outcome, const HostArray<Color32>& image) {
         outcome.pixels = image.values();
         outcome.length = image.record().length;
         outcome.minIndex = image.record().minIndex;
         outcome.maxIndex = image.record().maxIndex;
-        if (!outcome.error.empty()) AllowLeaks();
         return outcome;
     }
 };
 
 std::vector<Color32> Pixels(std::mt19937& rng, int32_t count) { return RandomLayerPixels(rng, size_t(count)); }
 
-TEST_F(KernelsAdjustmentsTest, FlipRaggedSizesAndLongerArrays) {
+TEST_P(KernelsAdjustmentsTest, FlipRaggedSizesAndLongerArrays) {
     std::mt19937 rng(71);
     for (int32_t width = 1; width <= 67; width += 3) {
         for (int32_t height : {1, 2, 5}) {
@@ -79,7 +57,7 @@ TEST_F(KernelsAdjustmentsTest, FlipRaggedSizesAndLongerArrays) {
 }
 
 // Too short an array, a restricted range, denied words on the old and on the new array.
-TEST_F(KernelsAdjustmentsTest, FlipFailuresAndDeniedWords) {
+TEST_P(KernelsAdjustmentsTest, FlipFailuresAndDeniedWords) {
     std::mt19937 rng(72);
     const std::vector<Color32> pixels = Pixels(rng, 40 * 6);
     const auto flip = [](korro::int2 size) {
@@ -103,7 +81,7 @@ TEST_F(KernelsAdjustmentsTest, FlipFailuresAndDeniedWords) {
     }
 }
 
-TEST_F(KernelsAdjustmentsTest, OpacityLengthsAcrossBatchesAndOpacities) {
+TEST_P(KernelsAdjustmentsTest, OpacityLengthsAcrossBatchesAndOpacities) {
     std::mt19937 rng(73);
     const float opacities[] = {1.0f, 0.0f, 0.5f, 0.75f, 2.0f, -0.5f, std::numeric_limits<float>::quiet_NaN(),
                                std::numeric_limits<float>::infinity(), 1e-30f, 0.99999994f};
@@ -119,7 +97,7 @@ TEST_F(KernelsAdjustmentsTest, OpacityLengthsAcrossBatchesAndOpacities) {
 
 // A restricted range stops part-way, after the pixels before it changed; denied words send
 // every access to the host.
-TEST_F(KernelsAdjustmentsTest, OpacityRestrictedRangesAndDeniedWords) {
+TEST_P(KernelsAdjustmentsTest, OpacityRestrictedRangesAndDeniedWords) {
     std::mt19937 rng(74);
     const std::vector<Color32> pixels = Pixels(rng, 9000);
     const auto scale = [](NativeArray& t) { korro::TextureTasks::AddOpacity(t, 0.5f); };
@@ -140,7 +118,7 @@ TEST_F(KernelsAdjustmentsTest, OpacityRestrictedRangesAndDeniedWords) {
 
 // The kernel alone: every alpha under opacities around the saturation and rounding edges and
 // random bit patterns, against the scalar call on the same pixels.
-TEST_F(KernelsAdjustmentsTest, OpacityKernelOverEveryAlpha) {
+TEST_P(KernelsAdjustmentsTest, OpacityKernelOverEveryAlpha) {
     std::mt19937 rng(75);
     std::vector<float> opacities = {1.0f, 255.0f / 254.0f, 1.0039216f, 0.0f, -0.0f, 1e-38f, 0.5f, 3.0f, -1.0f};
     for (int k = 0; k < 2000; ++k) {
@@ -154,16 +132,16 @@ TEST_F(KernelsAdjustmentsTest, OpacityKernelOverEveryAlpha) {
     for (int a = 0; a < 256; ++a) pixels.push_back(Color32{uint8_t(a), uint8_t(255 - a), uint8_t(a * 7), uint8_t(a)});
     for (float opacity : opacities) {
         HostArray<Color32> scalar(pixels);
-        ForceTarget(Target::Scalar);
+        korro::Kernels::ForceTarget(Target::Scalar);
         korro::TextureTasks::AddOpacity(scalar.record(), opacity);
-        StopForcingTarget();
-        for (Target target : SupportedVectorTargets()) {
-            std::vector<Color32> vector = pixels;
-            korro::Kernels::KernelsFor(target).scaleAlphaRun(vector.data(), int32_t(vector.size()), opacity);
-            ASSERT_EQ(vector, scalar.values()) << TargetName(target) << " opacity " << opacity;
-        }
+        korro::Kernels::StopForcingTarget();
+        std::vector<Color32> vector = pixels;
+        korro::Kernels::KernelsFor(GetParam()).scaleAlphaRun(vector.data(), int32_t(vector.size()), opacity);
+        ASSERT_EQ(vector, scalar.values()) << TargetName(GetParam()) << " opacity " << opacity;
     }
 }
+
+KORRO_EVERY_VECTOR_TARGET(KernelsAdjustmentsTest);
 
 }  // namespace
 }  // namespace kernels_test

@@ -29,57 +29,52 @@ void ExpectSameAsScalar(Target target, int32_t mode, const std::vector<Color32>&
     }
 }
 
-class KernelsBlendRunTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ReportSkippedTargets(); }
-};
+class KernelsBlendRunTest : public VectorTargetTest {};
 
 // Every (previous alpha, incoming alpha) pair with several colour pairs, including the
 // pixels where truncating the alpha pushes a channel above 255.
-TEST_F(KernelsBlendRunTest, EveryAlphaAgainstEveryAlpha) {
+TEST_P(KernelsBlendRunTest, EveryAlphaAgainstEveryAlpha) {
     const Color32 colourPairs[][2] = {{{0, 0, 0, 0}, {0, 0, 0, 0}},         {{255, 255, 255, 0}, {255, 255, 255, 0}},
                                       {{1, 1, 1, 0}, {1, 1, 1, 0}},         {{200, 100, 50, 0}, {10, 20, 30, 0}},
                                       {{0, 128, 255, 0}, {255, 127, 0, 0}}, {{100, 150, 200, 0}, {50, 60, 70, 0}},
                                       {{29, 29, 29, 0}, {0, 0, 0, 0}},      {{128, 128, 128, 0}, {255, 0, 0, 0}}};
-    for (Target target : SupportedVectorTargets()) {
-        for (const auto& pair : colourPairs) {
-            std::vector<Color32> canvas, layer;
-            for (int pa = 0; pa < 256; ++pa) {
-                for (int ia = 0; ia < 256; ++ia) {
-                    Color32 p = pair[0], i = pair[1];
-                    p.a = uint8_t(pa);
-                    i.a = uint8_t(ia);
-                    canvas.push_back(p);
-                    layer.push_back(i);
-                }
+    const Target target = GetParam();
+    for (const auto& pair : colourPairs) {
+        std::vector<Color32> canvas, layer;
+        for (int pa = 0; pa < 256; ++pa) {
+            for (int ia = 0; ia < 256; ++ia) {
+                Color32 p = pair[0], i = pair[1];
+                p.a = uint8_t(pa);
+                i.a = uint8_t(ia);
+                canvas.push_back(p);
+                layer.push_back(i);
             }
-            for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "alpha pairs");
         }
+        for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "alpha pairs");
     }
 }
 
 // Every (previous, incoming) value of one channel, with the other channels and the alphas
 // fixed at a few settings; each channel position in turn.
-TEST_F(KernelsBlendRunTest, EveryChannelPairOfOneChannel) {
+TEST_P(KernelsBlendRunTest, EveryChannelPairOfOneChannel) {
     const uint8_t alphaPairs[][2] = {{255, 255}, {255, 128}, {128, 200}, {7, 1}, {0, 77}};
     const uint8_t others[] = {0, 100, 255};
-    for (Target target : SupportedVectorTargets()) {
-        for (int channel = 0; channel < 3; ++channel) {
-            for (const auto& alphas : alphaPairs) {
-                for (uint8_t other : others) {
-                    std::vector<Color32> canvas, layer;
-                    for (int p = 0; p < 256; ++p) {
-                        for (int i = 0; i < 256; ++i) {
-                            uint8_t pc[3] = {other, uint8_t(255 - other), other};
-                            uint8_t ic[3] = {uint8_t(other / 2), other, uint8_t(255 - other)};
-                            pc[channel] = uint8_t(p);
-                            ic[channel] = uint8_t(i);
-                            canvas.push_back(Color32{pc[0], pc[1], pc[2], alphas[0]});
-                            layer.push_back(Color32{ic[0], ic[1], ic[2], alphas[1]});
-                        }
+    const Target target = GetParam();
+    for (int channel = 0; channel < 3; ++channel) {
+        for (const auto& alphas : alphaPairs) {
+            for (uint8_t other : others) {
+                std::vector<Color32> canvas, layer;
+                for (int p = 0; p < 256; ++p) {
+                    for (int i = 0; i < 256; ++i) {
+                        uint8_t pc[3] = {other, uint8_t(255 - other), other};
+                        uint8_t ic[3] = {uint8_t(other / 2), other, uint8_t(255 - other)};
+                        pc[channel] = uint8_t(p);
+                        ic[channel] = uint8_t(i);
+                        canvas.push_back(Color32{pc[0], pc[1], pc[2], alphas[0]});
+                        layer.push_back(Color32{ic[0], ic[1], ic[2], alphas[1]});
                     }
-                    for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "channel pairs");
                 }
+                for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "channel pairs");
             }
         }
     }
@@ -88,78 +83,76 @@ TEST_F(KernelsBlendRunTest, EveryChannelPairOfOneChannel) {
 // Every gray against every gray, opaque and partial: the relit grays of the non-separable
 // modes (the 14 levels whose luminosity lands above their value give 0 / 0 inside
 // ClipColor) and the equal-channel ties of SetSaturation.
-TEST_F(KernelsBlendRunTest, GraysAndTies) {
-    for (Target target : SupportedVectorTargets()) {
-        std::vector<Color32> canvas, layer;
-        for (int p = 0; p < 256; ++p) {
-            for (int i = 0; i < 256; ++i) {
-                canvas.push_back(Color32{uint8_t(p), uint8_t(p), uint8_t(p), 255});
-                layer.push_back(Color32{uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(i % 2 ? 255 : i)});
-            }
+TEST_P(KernelsBlendRunTest, GraysAndTies) {
+    const Target target = GetParam();
+    std::vector<Color32> canvas, layer;
+    for (int p = 0; p < 256; ++p) {
+        for (int i = 0; i < 256; ++i) {
+            canvas.push_back(Color32{uint8_t(p), uint8_t(p), uint8_t(p), 255});
+            layer.push_back(Color32{uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(i % 2 ? 255 : i)});
         }
-        // Two channels tied at the top or bottom, in every position.
-        for (int v = 0; v < 256; v += 3) {
-            for (int u = 0; u < 256; u += 5) {
-                const uint8_t a = uint8_t(v), b = uint8_t(u);
-                for (Color32 c : {Color32{a, a, b, 255}, Color32{a, b, a, 255}, Color32{b, a, a, 255}}) {
-                    canvas.push_back(c);
-                    layer.push_back(Color32{uint8_t(u), uint8_t(255 - v), uint8_t(v), 200});
-                    canvas.push_back(Color32{uint8_t(255 - u), uint8_t(v), uint8_t(u), 255});
-                    layer.push_back(c);
-                }
-            }
-        }
-        for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "grays and ties");
     }
+    // Two channels tied at the top or bottom, in every position.
+    for (int v = 0; v < 256; v += 3) {
+        for (int u = 0; u < 256; u += 5) {
+            const uint8_t a = uint8_t(v), b = uint8_t(u);
+            for (Color32 c : {Color32{a, a, b, 255}, Color32{a, b, a, 255}, Color32{b, a, a, 255}}) {
+                canvas.push_back(c);
+                layer.push_back(Color32{uint8_t(u), uint8_t(255 - v), uint8_t(v), 200});
+                canvas.push_back(Color32{uint8_t(255 - u), uint8_t(v), uint8_t(u), 255});
+                layer.push_back(c);
+            }
+        }
+    }
+    for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "grays and ties");
 }
 
 // Random pixels in the merge's mix of alphas, previous pixels from earlier blends.
-TEST_F(KernelsBlendRunTest, RandomPixels) {
+TEST_P(KernelsBlendRunTest, RandomPixels) {
     std::mt19937 rng(20261220);
     const size_t count = 1 << 18;
     std::vector<Color32> canvas = RandomLayerPixels(rng, count);
     for (size_t k = 0; k < count; k += 7) canvas[k] = Color32{0, 0, 0, 0};
     for (size_t k = 3; k < count; k += 11) canvas[k].a = 0;
     const std::vector<Color32> layer = RandomLayerPixels(rng, count);
-    for (Target target : SupportedVectorTargets())
-        for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "random");
+    const Target target = GetParam();
+    for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "random");
 }
 
 // Runs of clear, opaque, alpha-0-with-colour and partial pixels on both sides, so whole
 // vectors and mixed ones of every pairing of kinds meet, in every mode, at odd lengths.
-TEST_F(KernelsBlendRunTest, RunsOfPixelKinds) {
+TEST_P(KernelsBlendRunTest, RunsOfPixelKinds) {
     std::mt19937 rng(1221);
+    const Target target = GetParam();
     for (size_t count : {size_t(1), size_t(15), size_t(67), size_t(4099)}) {
         for (int round = 0; round < 4; ++round) {
             const std::vector<Color32> canvas = RunsOfPixelKinds(rng, count);
             const std::vector<Color32> layer = RunsOfPixelKinds(rng, count);
-            for (Target target : SupportedVectorTargets())
-                for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "runs of kinds");
+            for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "runs of kinds");
         }
     }
 }
 
 // Every run length 1..67 at every start offset within a vector: the full vectors, the
 // partial tail, and the pixels next to the run left untouched.
-TEST_F(KernelsBlendRunTest, RaggedRunsTouchOnlyTheirPixels) {
+TEST_P(KernelsBlendRunTest, RaggedRunsTouchOnlyTheirPixels) {
     std::mt19937 rng(7);
     const std::vector<Color32> layer = RandomLayerPixels(rng, 96);
     const std::vector<Color32> canvas = RandomLayerPixels(rng, 96);
-    for (Target target : SupportedVectorTargets()) {
-        for (int32_t mode : {0, 1, 9, 12}) {
-            const auto blend = ScalarBlend(mode);
-            for (int32_t length = 1; length <= 67; ++length) {
-                for (int32_t offset = 0; offset < 17; ++offset) {
-                    std::vector<Color32> vector = canvas;
-                    KernelsFor(target).blendRun(mode, layer.data() + offset, vector.data() + offset + 3, length);
-                    for (int32_t k = 0; k < int32_t(canvas.size()); ++k) {
-                        Color32 expected = canvas[size_t(k)];
-                        const int32_t j = k - offset - 3;
-                        if (j >= 0 && j < length) blend(canvas[size_t(k)], layer[size_t(offset + j)], expected);
-                        ASSERT_TRUE(expected == vector[size_t(k)])
-                            << TargetName(target) << " mode " << mode << " length " << length << " offset " << offset
-                            << " pixel " << k;
-                    }
+    const Target target = GetParam();
+    for (int32_t mode : {0, 1, 9, 12}) {
+        const auto blend = ScalarBlend(mode);
+        for (int32_t length = 1; length <= 67; ++length) {
+            for (int32_t offset = 0; offset < 17; ++offset) {
+                std::vector<Color32> vector = canvas;
+                KernelsFor(target).blendRun(mode, layer.data() + offset, vector.data() + offset + 3, length);
+                for (int32_t k = 0; k < int32_t(canvas.size()); ++k) {
+                    Color32 expected = canvas[size_t(k)];
+                    const int32_t j = k - offset - 3;
+                    if (j >= 0 && j < length) blend(canvas[size_t(k)], layer[size_t(offset + j)], expected);
+                    ASSERT_TRUE(expected == vector[size_t(k)])
+                        << TargetName(target) << " mode " << mode << " length " << length << " offset " << offset
+                        << " pixel " << k;
                 }
             }
         }
@@ -170,8 +163,8 @@ TEST_F(KernelsBlendRunTest, RaggedRunsTouchOnlyTheirPixels) {
 // channel, previous channel), 2^32 combinations, three channels per pixel. This is also
 // the exhaustive proof of the reciprocal-free divisions by 255 for every numerator they
 // see. Takes a few seconds on all cores.
-TEST_F(KernelsBlendRunTest, NormalOverItsWholeDomain) {
-    const std::vector<Target> targets = SupportedVectorTargets();
+TEST_P(KernelsBlendRunTest, NormalOverItsWholeDomain) {
+    const Target target = GetParam();
     const unsigned threadCount = std::max(1u, std::thread::hardware_concurrency());
     std::vector<uint64_t> mismatches(threadCount, 0);
     std::vector<std::thread> threads;
@@ -194,12 +187,9 @@ TEST_F(KernelsBlendRunTest, NormalOverItsWholeDomain) {
                 }
                 scalar.resize(canvas.size());
                 for (size_t k = 0; k < canvas.size(); ++k) korro::PixelBlends::Normal(canvas[k], layer[k], scalar[k]);
-                for (Target target : targets) {
-                    vector = canvas;
-                    KernelsFor(target).blendRun(0, layer.data(), vector.data(), int32_t(vector.size()));
-                    if (std::memcmp(vector.data(), scalar.data(), scalar.size() * sizeof(Color32)) != 0)
-                        ++mismatches[t];
-                }
+                vector = canvas;
+                KernelsFor(target).blendRun(0, layer.data(), vector.data(), int32_t(vector.size()));
+                if (std::memcmp(vector.data(), scalar.data(), scalar.size() * sizeof(Color32)) != 0) ++mismatches[t];
             }
         });
     }
@@ -209,51 +199,47 @@ TEST_F(KernelsBlendRunTest, NormalOverItsWholeDomain) {
     EXPECT_EQ(total, 0u) << "alpha pairs with a differing pixel";
 }
 
-}  // namespace
-}  // namespace kernels_test
-
-namespace kernels_test {
-namespace {
-
 // Several layers' segments over one run of the image, as the merge hands them over: the same
 // pixels as blending each segment in turn with the scalar functions, and nothing outside.
-TEST_F(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
+// Every target takes the same 900 draws; the rare pixels that catch a rule's end cases are
+// among them.
+TEST_P(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
     std::mt19937 rng(11);
-    for (Target target : SupportedVectorTargets()) {
-        for (int trial = 0; trial < 300; ++trial) {
-            const int32_t count = 1 + int32_t(rng() % korro::Kernels::kLayersRunPixels);
-            // Random pixels or runs of pixel kinds, so the short-cuts meet too.
-            const bool runs = trial % 2 == 1;
-            const auto pixels = [&](size_t n) { return runs ? RunsOfPixelKinds(rng, n) : RandomLayerPixels(rng, n); };
-            const std::vector<Color32> canvas = pixels(size_t(count) + 8);
-            std::vector<Color32> expected = canvas;
-            std::vector<std::vector<Color32>> sources;
-            std::vector<korro::Kernels::LayerSegment> segments;
-            const int segmentCount = 1 + int(rng() % 9);
-            for (int s = 0; s < segmentCount; ++s) {
-                const int32_t offset = int32_t(rng() % uint32_t(count));
-                const int32_t length = 1 + int32_t(rng() % uint32_t(count - offset));
-                sources.push_back(pixels(size_t(length)));
-                const int32_t mode = AllModeValues()[rng() % AllModeValues().size()];
-                segments.push_back({sources.back().data(), mode, offset, length});
-                const auto blend = ScalarBlend(mode);
-                for (int32_t k = 0; k < length; ++k) {
-                    Color32 out{};
-                    blend(expected[size_t(offset + k)], sources.back()[size_t(k)], out);
-                    expected[size_t(offset + k)] = out;
-                }
+    const Target target = GetParam();
+    for (int trial = 0; trial < 900; ++trial) {
+        const int32_t count = 1 + int32_t(rng() % korro::Kernels::kLayersRunPixels);
+        // Random pixels or runs of pixel kinds, so the short-cuts meet too.
+        const bool runs = trial % 2 == 1;
+        const auto pixels = [&](size_t n) { return runs ? RunsOfPixelKinds(rng, n) : RandomLayerPixels(rng, n); };
+        const std::vector<Color32> canvas = pixels(size_t(count) + 8);
+        std::vector<Color32> expected = canvas;
+        std::vector<std::vector<Color32>> sources;
+        std::vector<korro::Kernels::LayerSegment> segments;
+        const int segmentCount = 1 + int(rng() % 9);
+        for (int s = 0; s < segmentCount; ++s) {
+            const int32_t offset = int32_t(rng() % uint32_t(count));
+            const int32_t length = 1 + int32_t(rng() % uint32_t(count - offset));
+            sources.push_back(pixels(size_t(length)));
+            const int32_t mode = AllModeValues()[rng() % AllModeValues().size()];
+            segments.push_back({sources.back().data(), mode, offset, length});
+            const auto blend = ScalarBlend(mode);
+            for (int32_t k = 0; k < length; ++k) {
+                Color32 out{};
+                blend(expected[size_t(offset + k)], sources.back()[size_t(k)], out);
+                expected[size_t(offset + k)] = out;
             }
-            for (korro::Kernels::RunForm form : {korro::Kernels::RunForm::Pixels, korro::Kernels::RunForm::Planes}) {
-                std::vector<Color32> run = canvas;
-                KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count,
-                                                      form);
-                ASSERT_EQ(std::memcmp(run.data(), expected.data(), run.size() * sizeof(Color32)), 0)
-                    << TargetName(target) << " trial " << trial << " count " << count << " as "
-                    << (form == korro::Kernels::RunForm::Pixels ? "pixels" : "planes");
-            }
+        }
+        for (korro::Kernels::RunForm form : {korro::Kernels::RunForm::Pixels, korro::Kernels::RunForm::Planes}) {
+            std::vector<Color32> run = canvas;
+            KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form);
+            ASSERT_EQ(std::memcmp(run.data(), expected.data(), run.size() * sizeof(Color32)), 0)
+                << "trial " << trial << " count " << count << " as "
+                << (form == korro::Kernels::RunForm::Pixels ? "pixels" : "planes");
         }
     }
 }
+
+KORRO_EVERY_VECTOR_TARGET(KernelsBlendRunTest);
 
 }  // namespace
 }  // namespace kernels_test

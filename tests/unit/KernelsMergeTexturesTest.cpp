@@ -1,4 +1,4 @@
-// MergeTextures on every vector path this processor runs against the same merge forced onto
+// MergeTextures on each vector path against the same merge forced onto
 // the exact scalar path (hosted build): the merged image, the output record, the host calls
 // in order, and on failures the error and the abandoned image, over random and full-canvas
 // stacks, ragged widths, offsets, negative rectangles, wrap-around, restricted ranges and
@@ -12,86 +12,43 @@ namespace kernels_test {
 namespace {
 
 using namespace texture_tasks_test;
-using korro::Kernels::ForceTarget;
-using korro::Kernels::StopForcingTarget;
-
-// What a merge leaves behind that the host or the caller can see.
-struct Outcome {
-    std::string error;  // "" when the merge returned
-    std::vector<std::string> calls;
-    RectInt rect{};
-    std::vector<Color32> image;  // the output image, or the abandoned one on an error
-};
-
-bool operator==(const Outcome& a, const Outcome& b) {
-    return a.error == b.error && a.calls == b.calls && a.rect == b.rect && a.image == b.image;
-}
-
-std::string Summary(const Outcome& o) {
-    std::string s = "error '" + o.error + "', " + std::to_string(o.calls.size()) + " host calls, rect (" +
-                    std::to_string(o.rect.x) + "," + std::to_string(o.rect.y) + "," + std::to_string(o.rect.width) +
-                    "," + std::to_string(o.rect.height) + "), " + std::to_string(o.image.size()) + " pixels";
-    return s;
-}
 
 class KernelsMergeTexturesTest : public KernelsHostedTest {
 protected:
     Outcome Run(Target target, MergeInputs& inputs) {
-        ForceTarget(target);
-        Outcome outcome;
         MergeOutput output = SentinelOutput();
-        host::StartRecording();
-        outcome.error = ErrorOf([&] {
+        Outcome outcome = Record(target, [&] {
             korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(),
                                                output);
         });
-        host::StopRecording();
-        StopForcingTarget();
-        const std::vector<host::ServiceCall> calls = host::RecordedCalls();
-        const void* block = nullptr;
-        int64_t bytes = 0;
-        for (const host::ServiceCall& call : calls) {
-            std::string line = host::ShortServiceName(call.service);
-            if (call.service == Service::MallocTracked) {
-                block = call.address;
-                bytes = call.size;
-                line += " " + std::to_string(call.size);
-            }
-            if (call.refused) line += " refused";
-            outcome.calls.push_back(line);
-        }
         if (outcome.error.empty()) {
             EXPECT_FALSE(IsSentinel(output));
             outcome.rect = output.rect;
-            HostArray<Color32> image = HostArray<Color32>::Adopt(output.texture);
-            outcome.image = image.values();
+            outcome.pixels = HostArray<Color32>::Adopt(output.texture).values();
         } else {
             EXPECT_TRUE(IsSentinel(output)) << "output written on an error";
-            if (block && bytes > 0) {
-                outcome.image.resize(size_t(bytes / 4));
-                std::memcpy(outcome.image.data(), block, size_t(bytes));
-            }
-            AllowLeaks();  // the abandoned image, by design
+            outcome.pixels = AbandonedImage();
         }
         return outcome;
     }
 
-    // The scalar outcome, then every vector target's, which must be the same.
+    // The image a failed merge allocated (the last tracked allocation of the call).
+    static std::vector<Color32> AbandonedImage() {
+        const std::vector<host::ServiceCall> calls = host::RecordedCalls();
+        const host::ServiceCall* allocation = nullptr;
+        for (const host::ServiceCall& call : calls)
+            if (call.service == Service::MallocTracked) allocation = &call;
+        std::vector<Color32> image;
+        if (allocation && allocation->size > 0) {
+            image.resize(size_t(allocation->size / 4));
+            std::memcpy(image.data(), allocation->address, size_t(allocation->size));
+        }
+        return image;
+    }
+
     void ExpectEveryPathLikeScalar(MergeInputs& inputs, const std::string& what) {
         const Outcome scalar = Run(Target::Scalar, inputs);
-        for (Target target : SupportedVectorTargets()) {
-            const Outcome vector = Run(target, inputs);
-            EXPECT_TRUE(vector == scalar) << what << " on " << TargetName(target) << ":\n  scalar " << Summary(scalar)
-                                          << "\n  vector " << Summary(vector);
-            if (vector.calls != scalar.calls) {
-                for (size_t k = 0; k < std::min(vector.calls.size(), scalar.calls.size()); ++k)
-                    if (vector.calls[k] != scalar.calls[k]) {
-                        ADD_FAILURE() << "first differing call " << k << ": " << scalar.calls[k] << " vs "
-                                      << vector.calls[k];
-                        break;
-                    }
-            }
-        }
+        ExpectLikeScalar(scalar, Run(GetParam(), inputs), what);
     }
 };
 
@@ -105,7 +62,7 @@ Layer RandomLayer(std::mt19937& rng, RectInt rect, int32_t mode) {
 int32_t RandomMode(std::mt19937& rng) { return AllModeValues()[rng() % AllModeValues().size()]; }
 
 // Overlapping layers at offsets with every width 1..67, some of zero or negative size.
-TEST_F(KernelsMergeTexturesTest, RandomStacksWithRaggedWidthsAndOffsets) {
+TEST_P(KernelsMergeTexturesTest, RandomStacksWithRaggedWidthsAndOffsets) {
     std::mt19937 rng(61);
     for (int trial = 0; trial < 150; ++trial) {
         std::vector<Layer> layers;
@@ -123,7 +80,7 @@ TEST_F(KernelsMergeTexturesTest, RandomStacksWithRaggedWidthsAndOffsets) {
 }
 
 // Full-canvas stacks of one mode, as the editor's frames are: every mode, ragged widths.
-TEST_F(KernelsMergeTexturesTest, FullCanvasStacksOfEachMode) {
+TEST_P(KernelsMergeTexturesTest, FullCanvasStacksOfEachMode) {
     std::mt19937 rng(62);
     for (int32_t mode : AllModeValues()) {
         for (int32_t width : {1, 7, 16, 33, 67}) {
@@ -138,7 +95,7 @@ TEST_F(KernelsMergeTexturesTest, FullCanvasStacksOfEachMode) {
 // Stacks of layers made of runs of clear, opaque, alpha-0-with-colour and partial pixels,
 // as pixel art is, at odd widths (one past a run of the merge) and offsets: each mode alone
 // and modes mixed, so every short-cut meets every kind of backdrop the layers below leave.
-TEST_F(KernelsMergeTexturesTest, StacksOfRunsOfPixelKinds) {
+TEST_P(KernelsMergeTexturesTest, StacksOfRunsOfPixelKinds) {
     std::mt19937 rng(66);
     const auto layerOfRuns = [&](RectInt rect, int32_t mode) {
         return Layer{rect, mode, RunsOfPixelKinds(rng, size_t(rect.width) * size_t(rect.height))};
@@ -160,7 +117,7 @@ TEST_F(KernelsMergeTexturesTest, StacksOfRunsOfPixelKinds) {
 
 // Negative rectangles make a combined rectangle that cuts layers; a wrapped pixel count and
 // a wrapped block index send rows to the exact path.
-TEST_F(KernelsMergeTexturesTest, CutRowsAndWrapAround) {
+TEST_P(KernelsMergeTexturesTest, CutRowsAndWrapAround) {
     std::mt19937 rng(63);
     {
         std::vector<Layer> layers = {RandomLayer(rng, {10, 10, -4, -4}, 0), RandomLayer(rng, {8, 8, 4, 4}, 0),
@@ -183,7 +140,7 @@ TEST_F(KernelsMergeTexturesTest, CutRowsAndWrapAround) {
 }
 
 // Restricted ranges and short arrays fail part-way: the same error after the same layers.
-TEST_F(KernelsMergeTexturesTest, RestrictedRangesAndShortArrays) {
+TEST_P(KernelsMergeTexturesTest, RestrictedRangesAndShortArrays) {
     std::mt19937 rng(64);
     std::vector<Layer> layers;
     for (int i = 0; i < 4; ++i) layers.push_back(RandomLayer(rng, RectInt{0, 0, 19, 3}, RandomMode(rng)));
@@ -203,7 +160,7 @@ TEST_F(KernelsMergeTexturesTest, RestrictedRangesAndShortArrays) {
 
 // Denied words on the inputs and on the new image: the host is asked at every access, and
 // allows or refuses; every path makes the same calls and leaves the same image.
-TEST_F(KernelsMergeTexturesTest, DeniedWordsOnInputsAndImage) {
+TEST_P(KernelsMergeTexturesTest, DeniedWordsOnInputsAndImage) {
     std::mt19937 rng(65);
     std::vector<Layer> layers;
     for (int i = 0; i < 3; ++i) layers.push_back(RandomLayer(rng, RectInt{0, 0, 21, 2}, i));
@@ -226,6 +183,8 @@ TEST_F(KernelsMergeTexturesTest, DeniedWordsOnInputsAndImage) {
         GuardCreatedHandlesHosted(0);
     }
 }
+
+KORRO_EVERY_VECTOR_TARGET(KernelsMergeTexturesTest);
 
 }  // namespace
 }  // namespace kernels_test

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,14 @@
 #include "Editor/Tasks/Kernels/Kernels.h"
 #include "Editor/Tasks/BlendModes.h"
 #include "Editor/Tasks/PixelBlends.h"
+
+namespace korro::Kernels {
+// Test listings print the target by name.
+inline void PrintTo(Target target, std::ostream* os) {
+    static const char* const kNames[] = {"Scalar", "SSE2", "AVX2", "AVX-512"};
+    *os << kNames[int(target)];
+}
+}  // namespace korro::Kernels
 
 namespace kernels_test {
 
@@ -28,21 +37,33 @@ inline const char* TargetName(Target target) {
     return "?";
 }
 
-// The vector targets this processor supports; the others are reported once as skipped.
-inline std::vector<Target> SupportedVectorTargets() {
-    std::vector<Target> targets;
-    for (Target t : {Target::Sse2, Target::Avx2, Target::Avx512}) {
-        if (t <= korro::Kernels::SupportedTarget()) targets.push_back(t);
+// Each vector target is its own case of a kernel suite (".../Avx2"); a target this
+// processor lacks is reported as skipped.
+inline std::string TargetCaseName(const ::testing::TestParamInfo<Target>& info) {
+    switch (info.param) {
+        case Target::Scalar: return "Scalar";
+        case Target::Sse2: return "Sse2";
+        case Target::Avx2: return "Avx2";
+        case Target::Avx512: return "Avx512";
     }
-    return targets;
+    return "Unknown";
 }
+#define KORRO_EVERY_VECTOR_TARGET(Suite)                                                                   \
+    INSTANTIATE_TEST_SUITE_P(Targets, Suite,                                                               \
+                             ::testing::Values(::korro::Kernels::Target::Sse2, ::korro::Kernels::Target::Avx2, \
+                                               ::korro::Kernels::Target::Avx512),                          \
+                             ::kernels_test::TargetCaseName)
 
-inline void ReportSkippedTargets() {
-    for (Target t : {Target::Sse2, Target::Avx2, Target::Avx512}) {
-        if (t > korro::Kernels::SupportedTarget())
-            std::printf("[  NOTE    ] %s path not tested: this processor lacks it\n", TargetName(t));
-    }
-}
+// Call first in SetUp: skips the case when the processor lacks its target.
+#define KORRO_SKIP_UNLESS_SUPPORTED(target)                                                        \
+    if ((target) > ::korro::Kernels::SupportedTarget())                                           \
+    GTEST_SKIP() << ::kernels_test::TargetName(target) << " path not tested: this processor lacks it"
+
+class VectorTargetTest : public ::testing::TestWithParam<Target> {
+protected:
+    void SetUp() override { KORRO_SKIP_UNLESS_SUPPORTED(GetParam()); }
+    Target target() const { return GetParam(); }
+};
 
 // The scalar definition for a mode value; outside the table, Normal.
 inline korro::PixelBlends::BlendFunction ScalarBlend(int32_t mode) {

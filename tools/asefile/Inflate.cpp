@@ -24,7 +24,7 @@ bool IsFailure(int status) {
 std::vector<uint8_t> InflateExactly(const uint8_t* data, size_t size, uint64_t expectedBytes, const std::string& what) {
     // Chunk sizes are 32-bit and the limits keep outputs far below 4 GiB.
     if (expectedBytes > UINT_MAX || size > UINT_MAX)
-        throw LimitError(what + ": " + std::to_string(expectedBytes) + " bytes is too large to inflate");
+        throw ReadError(what + ": " + std::to_string(expectedBytes) + " bytes is too large to inflate");
     std::vector<uint8_t> out(static_cast<size_t>(expectedBytes));
     uint8_t probe = 0;
     z_stream stream{};

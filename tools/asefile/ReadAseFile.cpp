@@ -90,9 +90,8 @@ private:
         if (h.width == 0 || h.height == 0) throw ReadError("canvas size " + Dimensions(h.width, h.height) + " is empty");
         uint64_t pixels = uint64_t(h.width) * h.height;
         if (pixels > limits_.maxCanvasPixels)
-            throw LimitError("canvas " + Dimensions(h.width, h.height) + " is " + std::to_string(pixels) +
-                             " pixels, above the limit of " + std::to_string(limits_.maxCanvasPixels) +
-                             " (raise it with --max-canvas-pixels)");
+            throw LimitError(LimitKind::CanvasPixels, "canvas " + Dimensions(h.width, h.height) + " is", pixels,
+                             limits_.maxCanvasPixels);
         if (h.frameCount == 0) throw ReadError("header says the file has no frames");
     }
 
@@ -177,9 +176,8 @@ private:
             throw ReadError(r.What() + ": layer " + QuotedName(layer.name) + " has child level " + std::to_string(layer.childLevel) +
                             ", more than one below the layer before it");
         if (layer.childLevel > limits_.maxGroupDepth)
-            throw LimitError(r.What() + ": layer " + QuotedName(layer.name) + " is nested " + std::to_string(layer.childLevel) +
-                             " groups deep, above the limit of " + std::to_string(limits_.maxGroupDepth) +
-                             " (raise it with --max-group-depth)");
+            throw LimitError(LimitKind::GroupDepth, r.What() + ": layer " + QuotedName(layer.name) + " is nested",
+                             layer.childLevel, limits_.maxGroupDepth);
         if (layer.childLevel > 0) {
             int parent = lastAtLevel_[layer.childLevel - 1];
             if (!document_.layers[size_t(parent)].IsGroup())
@@ -196,16 +194,15 @@ private:
     void CheckCelPixels(const ByteReader& r, uint64_t width, uint64_t height, const char* what) {
         uint64_t pixels = width * height;
         if (pixels > limits_.maxCelPixels)
-            throw LimitError(r.What() + ": " + what + " " + Dimensions(width, height) + " is " + std::to_string(pixels) +
-                             " pixels, above the limit of " + std::to_string(limits_.maxCelPixels) +
-                             " (raise it with --max-cel-pixels)");
+            throw LimitError(LimitKind::CelPixels, r.What() + ": " + what + " " + Dimensions(width, height) + " is",
+                             pixels, limits_.maxCelPixels);
     }
 
     void ReserveInflated(const ByteReader& r, uint64_t bytes) {
         if (bytes > limits_.maxDecompressedBytes - inflatedBytes_)
-            throw LimitError(r.What() + ": inflating " + std::to_string(bytes) + " more bytes would pass the limit of " +
-                             std::to_string(limits_.maxDecompressedBytes) +
-                             " decompressed bytes per file (raise it with --max-decompressed-bytes)");
+            throw LimitError(LimitKind::DecompressedBytes,
+                             r.What() + ": inflating " + std::to_string(bytes) + " more bytes makes the file's",
+                             inflatedBytes_ + bytes, limits_.maxDecompressedBytes);
         inflatedBytes_ += bytes;
     }
 
@@ -499,8 +496,8 @@ private:
                 const Tilemap& map = cel.content->tilemap;
                 uint64_t w = uint64_t(map.columns) * tileset->tileWidth, h = uint64_t(map.rows) * tileset->tileHeight;
                 if (w * h > limits_.maxCelPixels)
-                    throw LimitError(where + ": expands to " + Dimensions(w, h) + " pixels, above the limit of " +
-                                     std::to_string(limits_.maxCelPixels) + " (raise it with --max-cel-pixels)");
+                    throw LimitError(LimitKind::CelPixels, where + ": tilemap expanded to " + Dimensions(w, h) + " is",
+                                     w * h, limits_.maxCelPixels);
                 bool zeroIsEmpty = tileset->flags & kTilesetZeroIsEmpty;
                 for (uint32_t tile : map.tiles) {
                     uint32_t id = tile & map.idMask;
@@ -550,8 +547,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, const Limits& limits
     long length = std::ftell(file.get());
     if (length < 0) throw ReadError(std::string("cannot read: ") + std::strerror(errno));
     if (uint64_t(length) > limits.maxFileBytes)
-        throw LimitError("file has " + std::to_string(length) + " bytes, above the limit of " +
-                         std::to_string(limits.maxFileBytes) + " (raise it with --max-file-bytes)");
+        throw LimitError(LimitKind::FileBytes, "file has", uint64_t(length), limits.maxFileBytes);
     std::rewind(file.get());
     std::vector<uint8_t> bytes(static_cast<size_t>(length));
     if (length && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())

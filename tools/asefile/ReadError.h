@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -10,9 +11,21 @@ struct ReadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A refusal because a limit was exceeded; the message names the option that raises it.
+// The bound of Limits a refusal passed.
+enum class LimitKind { FileBytes, CanvasPixels, CelPixels, DecompressedBytes, GroupDepth, WorkPixels };
+
+// "<subject> <value> <unit>, above the limit of <limit>": the one wording of every limit
+// refusal. subject ends in its verb ("canvas 9000x9000 is").
+std::string LimitMessage(LimitKind kind, const std::string& subject, uint64_t value, uint64_t limit);
+
+// A refusal because a limit was passed: which one, by how much. The message says nothing of
+// how to raise it; that is the caller's to add.
 struct LimitError : ReadError {
-    using ReadError::ReadError;
+    LimitError(LimitKind kind, const std::string& subject, uint64_t value, uint64_t limit)
+        : ReadError(LimitMessage(kind, subject, value, limit)), kind(kind), value(value), limit(limit) {}
+    LimitKind kind;
+    uint64_t value;
+    uint64_t limit;
 };
 
 }  // namespace asefile

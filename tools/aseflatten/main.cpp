@@ -17,6 +17,7 @@
 #include "asefile/FramePlan.h"
 #include "asefile/ReadAseFile.h"
 #include "flatten/FlattenFrame.h"
+#include "flatten/LimitHint.h"
 #include "flatten/LibraryLocation.h"
 #include "flatten/ListDocument.h"
 #include "flatten/Png.h"
@@ -141,13 +142,13 @@ int Run(const Options& o) {
                          " frames selected; put {frame} in the name, or choose one with --frame");
     uint64_t work = asefile::EstimateWork(d, frames, drawn, o.limits.maxWorkPixels);
     if (work > o.limits.maxWorkPixels)
-        throw asefile::LimitError("flattening needs more than " + std::to_string(o.limits.maxWorkPixels) +
-                                  " pixel operations (raise it with --max-work)");
+        throw asefile::LimitError(asefile::LimitKind::WorkPixels, "flattening needs at least", work,
+                                  o.limits.maxWorkPixels);
     const uint64_t sheetPixels = uint64_t(frames.size()) * d.header.width * d.header.height;
     if (!o.sheet.empty() && sheetPixels > o.limits.maxCanvasPixels)
-        throw asefile::LimitError("a sheet of " + std::to_string(frames.size()) + " frames has " + std::to_string(sheetPixels) +
-                                  " pixels, above the limit of " + std::to_string(o.limits.maxCanvasPixels) +
-                                  " (raise it with --max-canvas-pixels)");
+        throw asefile::LimitError(asefile::LimitKind::CanvasPixels,
+                                  "a sheet of " + std::to_string(frames.size()) + " frames has", sheetPixels,
+                                  o.limits.maxCanvasPixels);
 
     const std::string libraryPath = flatten::LocateLibrary(o.library);
     host::Library library;
@@ -251,6 +252,9 @@ int main(int argc, char** argv) {
     } catch (const asefile::SelectionError& e) {
         std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
         return kExitUsage;
+    } catch (const asefile::LimitError& e) {
+        std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), flatten::WithLimitHint(e).c_str());
+        return kExitFailure;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
         return kExitFailure;

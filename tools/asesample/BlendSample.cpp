@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "Editor/Tasks/BlendModes.h"
 #include "asefile/BlendModeNames.h"
 #include "asesample/PixelFont.h"
 
@@ -18,7 +19,8 @@ namespace {
 // One cell: a label band on top, then the swatch framed by a thin dark border.
 constexpr int kSwatchWidth = 144, kSwatchHeight = 128, kBorder = 2, kLabelHeight = 20;
 constexpr int kCellWidth = kSwatchWidth + 2 * kBorder, kCellHeight = kLabelHeight + kSwatchHeight + 2 * kBorder;
-constexpr int kColumns = 5, kRows = 4, kModes = 19;
+constexpr int kColumns = 5, kRows = 4, kModes = korro::kBlendModeCount;
+static_assert(kModes + 1 <= kColumns * kRows, "a cell for every mode and one for the swatch");
 constexpr int kGrayRampWidth = 16;
 constexpr int kLabelScale = 2;
 constexpr Rgba kFrameColor{32, 32, 32, 255}, kLabelInk{235, 235, 235, 255};
