@@ -81,7 +81,7 @@ void Opacity(benchmark::State& state, int target, int32_t width, int32_t height)
 void RegisterAdjustmentBenchmarks() {
     const std::vector<int32_t>& sides = Sides();
     const double minTime = MinTime();
-    const std::pair<const char*, int> paths[] = {{"so", -1}, {"scalar", 0}, {"avx2", 2}};
+    const std::pair<const char*, int> paths[] = {{"so", -1}, {"scalar", 0}, {"sse2", 1}, {"avx2", 2}, {"avx512", 3}};
     for (int32_t side : sides) {
         const std::string size = std::to_string(side);
         benchmark::RegisterBenchmark(("flip/so-plain-alloc/" + size).c_str(), FlipPlainAllocator, side, side)

@@ -2,6 +2,7 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -54,6 +55,66 @@ void* ResolvePlain(const char* name) {
 PlainAllocator::PlainAllocator() { Library().initialize(&ResolvePlain); }
 PlainAllocator::~PlainAllocator() { Library().initialize(host::HostResolver()); }
 
+namespace {
+
+// The merge's input arrays for layers already filled in: each layer covers the canvas.
+void SetUpInputs(LayerStack& s) {
+    const int32_t width = s.width, height = s.height;
+    s.textures = host::HostArray<uint64_t>(kLayerCount);
+    s.sizes = host::HostArray<RectInt>(kLayerCount);
+    s.modes = host::HostArray<int32_t>(kLayerCount);
+    for (int i = 0; i < kLayerCount; ++i) {
+        s.textures[i] = uint64_t(uintptr_t(s.layers[size_t(i)].data()));
+        s.sizes[i] = RectInt{0, 0, width, height};
+        s.modes[i] = 0;
+    }
+}
+
+// Solid shapes of one colour each until the layer is opaque on `opaque` of its pixels, then
+// clear pixels beside a shape turned partial until `partial` of them are.
+void PaintSprite(std::mt19937_64& rng, int32_t side, double opaque, double partial, std::vector<Color32>& layer) {
+    layer.assign(size_t(side) * size_t(side), Color32{0, 0, 0, 0});
+    const size_t count = layer.size();
+    size_t covered = 0;
+    const auto paint = [&](int32_t x, int32_t y, Color32 colour) {
+        if (x < 0 || y < 0 || x >= side || y >= side) return;
+        Color32& p = layer[size_t(y) * size_t(side) + size_t(x)];
+        if (p.a == 0) ++covered;
+        p = colour;
+    };
+    while (double(covered) < opaque * double(count)) {
+        const uint64_t bits = rng();
+        const Color32 colour{uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), 255};
+        const int32_t cx = int32_t(rng() % uint64_t(side)), cy = int32_t(rng() % uint64_t(side));
+        if (rng() % 3 == 0) {  // a run of a few rows
+            const int32_t length = 1 + int32_t(rng() % uint64_t(side / 3 + 1)), rows = 1 + int32_t(rng() % 4);
+            for (int32_t y = cy; y < cy + rows; ++y)
+                for (int32_t x = cx; x < cx + length; ++x) paint(x, y, colour);
+        } else {  // a blob
+            const int32_t rx = 2 + int32_t(rng() % uint64_t(side / 8 + 1)), ry = 2 + int32_t(rng() % uint64_t(side / 8 + 1));
+            for (int32_t y = -ry; y <= ry; ++y)
+                for (int32_t x = -rx; x <= rx; ++x)
+                    if (int64_t(x) * x * ry * ry + int64_t(y) * y * rx * rx <= int64_t(rx) * rx * ry * ry)
+                        paint(cx + x, cy + y, colour);
+        }
+    }
+    std::vector<size_t> rim;
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x + 1 < side; ++x) {
+            const size_t at = size_t(y) * size_t(side) + size_t(x);
+            if ((layer[at].a == 0) != (layer[at + 1].a == 0)) rim.push_back(layer[at].a == 0 ? at : at + 1);
+        }
+    std::shuffle(rim.begin(), rim.end(), rng);
+    const size_t partialCount = std::min(rim.size(), size_t(partial * double(count)));
+    for (size_t k = 0; k < partialCount; ++k) {
+        const size_t at = rim[k];
+        const Color32 next = layer[at + 1 < count && layer[at + 1].a ? at + 1 : at > 0 ? at - 1 : at];
+        layer[at] = Color32{next.r, next.g, next.b, uint8_t(1 + rng() % 254)};
+    }
+}
+
+}  // namespace
+
 LayerStack& Stack(int32_t width, int32_t height) {
     static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<LayerStack>> stacks;
     auto& slot = stacks[{width, height}];
@@ -74,15 +135,33 @@ LayerStack& Stack(int32_t width, int32_t height) {
             p = Color32{uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), alpha};
         }
     }
-    s.textures = host::HostArray<uint64_t>(kLayerCount);
-    s.sizes = host::HostArray<RectInt>(kLayerCount);
-    s.modes = host::HostArray<int32_t>(kLayerCount);
-    for (int i = 0; i < kLayerCount; ++i) {
-        s.textures[i] = uint64_t(uintptr_t(s.layers[size_t(i)].data()));
-        s.sizes[i] = RectInt{0, 0, width, height};
-        s.modes[i] = 0;
-    }
+    SetUpInputs(s);
     return s;
+}
+
+LayerStack& SpriteStack(int32_t side) {
+    static std::map<int32_t, std::unique_ptr<LayerStack>> stacks;
+    auto& slot = stacks[side];
+    if (slot) return *slot;
+    slot = std::make_unique<LayerStack>();
+    LayerStack& s = *slot;
+    s.width = s.height = side;
+    std::mt19937_64 rng(uint64_t(side) * 7919u + 5u);
+    s.layers.resize(kLayerCount);
+    for (auto& layer : s.layers) PaintSprite(rng, side, 0.36, 0.02, layer);
+    SetUpInputs(s);
+    return s;
+}
+
+PixelMix MixOf(const LayerStack& stack) {
+    double clear = 0, opaque = 0, total = 0;
+    for (const auto& layer : stack.layers)
+        for (const Color32& p : layer) {
+            clear += p.r == 0 && p.g == 0 && p.b == 0 && p.a == 0;
+            opaque += p.a == 255;
+            total += 1;
+        }
+    return PixelMix{clear / total, opaque / total, 1.0 - (clear + opaque) / total};
 }
 
 const std::vector<std::vector<uint32_t>>& LayerStack::Premultiplied() {

@@ -28,11 +28,26 @@ struct LayerStack {
     void SetMode(int32_t mode) {
         for (int32_t i = 0; i < modes.length(); ++i) modes[i] = mode;
     }
+    // Layer i takes pattern[i % size].
+    void SetModes(const std::vector<int32_t>& pattern) {
+        for (int32_t i = 0; i < modes.length(); ++i) modes[i] = pattern[size_t(i) % pattern.size()];
+    }
     const std::vector<std::vector<uint32_t>>& Premultiplied();
 };
 
 // Made on first use and kept for the whole run.
 LayerStack& Stack(int32_t width, int32_t height);
+
+// Eight full-canvas layers that look like the layers of pixel-art files: solid shapes
+// (blobs and horizontal runs, one colour each) on clear pixels (all four bytes 0), with a
+// part of the shapes' rims anti-aliased: about 62 % clear, 36 % opaque, 2 % partial alpha.
+// Seeded; made on first use.
+LayerStack& SpriteStack(int32_t side);
+// The fractions of clear, opaque and partial pixels over all layers of a stack.
+struct PixelMix {
+    double clear, opaque, partial;
+};
+PixelMix MixOf(const LayerStack& stack);
 
 // The library through the host stand-in (loaded and bound once).
 host::Library& Library();

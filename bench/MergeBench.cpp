@@ -1,6 +1,6 @@
 // MergeTextures per mode and size: through the shared object and the host stand-in, and on
-// the hosted build with a forced path (the exact scalar path and each vector path); many
-// small merges against one large merge of the same pixel count.
+// the hosted build with a forced path (the exact scalar path and each vector path), and the
+// blend kernel alone on a run in L1.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -8,19 +8,16 @@
 #include "Editor/Tasks/Kernels/Kernels.h"
 #include "Editor/Tasks/TextureTasks.h"
 #include "bench/BenchInputs.h"
+#include "bench/MergeCalls.h"
 #include "bench/Registry.h"
 
 namespace bench {
-
-namespace {
 
 using korro::Kernels::Target;
 
 void Dispose(korro::MergeOutput& output) { host::HostArray<Color32>::Adopt(output.texture); }
 
-void MergeThroughLibrary(benchmark::State& state, int32_t mode, int32_t width, int32_t height) {
-    LayerStack& stack = Stack(width, height);
-    stack.SetMode(mode);
+void MergeStackThroughLibrary(benchmark::State& state, LayerStack& stack) {
     host::Library& lib = Library();
     for (auto _ : state) {
         korro::MergeOutput output{};
@@ -31,6 +28,33 @@ void MergeThroughLibrary(benchmark::State& state, int32_t mode, int32_t width, i
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * stack.LayerPixels());
+}
+
+void MergeStackHostedForced(benchmark::State& state, Target target, LayerStack& stack) {
+    if (target > korro::Kernels::SupportedTarget()) {
+        state.SkipWithError("this processor lacks the path");
+        return;
+    }
+    BindHosted();
+    korro::Kernels::ForceTarget(target);
+    for (auto _ : state) {
+        korro::MergeOutput output{};
+        korro::TextureTasks::MergeTextures(stack.textures.record(), stack.sizes.record(), stack.modes.record(), output);
+        benchmark::DoNotOptimize(output);
+        state.PauseTiming();
+        Dispose(output);
+        state.ResumeTiming();
+    }
+    korro::Kernels::StopForcingTarget();
+    state.SetItemsProcessed(state.iterations() * stack.LayerPixels());
+}
+
+namespace {
+
+void MergeThroughLibrary(benchmark::State& state, int32_t mode, int32_t width, int32_t height) {
+    LayerStack& stack = Stack(width, height);
+    stack.SetMode(mode);
+    MergeStackThroughLibrary(state, stack);
 }
 
 void MergeThroughLibraryPlainAllocator(benchmark::State& state, int32_t mode, int32_t width, int32_t height) {
@@ -50,68 +74,9 @@ void MergeThroughLibraryPlainAllocator(benchmark::State& state, int32_t mode, in
 }
 
 void MergeHostedForced(benchmark::State& state, Target target, int32_t mode, int32_t width, int32_t height) {
-    if (target > korro::Kernels::SupportedTarget()) {
-        state.SkipWithError("this processor lacks the path");
-        return;
-    }
-    BindHosted();
     LayerStack& stack = Stack(width, height);
     stack.SetMode(mode);
-    korro::Kernels::ForceTarget(target);
-    for (auto _ : state) {
-        korro::MergeOutput output{};
-        korro::TextureTasks::MergeTextures(stack.textures.record(), stack.sizes.record(), stack.modes.record(), output);
-        benchmark::DoNotOptimize(output);
-        state.PauseTiming();
-        Dispose(output);
-        state.ResumeTiming();
-    }
-    korro::Kernels::StopForcingTarget();
-    state.SetItemsProcessed(state.iterations() * stack.LayerPixels());
-}
-
-// 1,000 separate stacks of eight 64 x 64 layers, merged one after another.
-void ManySmallMerges(benchmark::State& state) {
-    constexpr int kMerges = 1000, kSide = 64;
-    struct Small {
-        std::vector<std::vector<Color32>> layers;
-        host::HostArray<uint64_t> textures = host::HostArray<uint64_t>(kLayerCount);
-        host::HostArray<RectInt> sizes = host::HostArray<RectInt>(kLayerCount);
-        host::HostArray<int32_t> modes = host::HostArray<int32_t>(kLayerCount);
-    };
-    static std::vector<std::unique_ptr<Small>> stacks;
-    if (stacks.empty()) {
-        // Cut from one large random stack, so the pixels have the same mix.
-        LayerStack& source = Stack(kSide * 8, kSide * (kMerges / 8));
-        for (int m = 0; m < kMerges; ++m) {
-            auto small = std::make_unique<Small>();
-            small->layers.resize(kLayerCount);
-            for (int i = 0; i < kLayerCount; ++i) {
-                auto& layer = small->layers[size_t(i)];
-                layer.resize(kSide * kSide);
-                for (int row = 0; row < kSide; ++row)
-                    for (int c = 0; c < kSide; ++c)
-                        layer[size_t(row * kSide + c)] =
-                            source.layers[size_t(i)][size_t((m / 8 * kSide + row) * source.width + (m % 8) * kSide + c)];
-                small->textures[i] = uint64_t(uintptr_t(layer.data()));
-                small->sizes[i] = RectInt{0, 0, kSide, kSide};
-                small->modes[i] = 0;
-            }
-            stacks.push_back(std::move(small));
-        }
-    }
-    host::Library& lib = Library();
-    std::vector<korro::MergeOutput> outputs(kMerges);
-    for (auto _ : state) {
-        for (int m = 0; m < kMerges; ++m)
-            lib.TextureTasks.MergeTextures(stacks[size_t(m)]->textures.get(), stacks[size_t(m)]->sizes.get(),
-                                           stacks[size_t(m)]->modes.get(), &outputs[size_t(m)]);
-        benchmark::ClobberMemory();
-        state.PauseTiming();
-        for (auto& output : outputs) Dispose(output);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(kMerges) * kLayerCount * kSide * kSide);
+    MergeStackHostedForced(state, target, stack);
 }
 
 // The blend kernel alone on a run that stays in L1: its compute cost per pixel.
@@ -131,6 +96,8 @@ void KernelInCache(benchmark::State& state, Target target, int32_t mode) {
     state.SetItemsProcessed(state.iterations() * (kLayerCount - 1) * kRun);
 }
 
+}  // namespace
+
 const char* PathName(Target target) {
     switch (target) {
         case Target::Scalar: return "scalar";
@@ -140,8 +107,6 @@ const char* PathName(Target target) {
     }
     return "?";
 }
-
-}  // namespace
 
 void RegisterMergeBenchmarks() {
     const std::vector<int32_t>& sides = Sides();
@@ -176,11 +141,6 @@ void RegisterMergeBenchmarks() {
                 ("kernel/" + std::string(PathName(target)) + "/" + std::string(mode.name) + "/512").c_str(),
                 KernelInCache, target, mode.value)
                 ->MinTime(Smoke() ? 0.01 : 0.2);
-    benchmark::RegisterBenchmark("merge-many-small/so/Normal/64x64x1000", ManySmallMerges)
-        ->Unit(benchmark::kMillisecond)->MinTime(minTime)->UseRealTime();
-    // The same pixel count in one merge: eight layers of 512 x 8000 = 1,000 x 64 x 64.
-    benchmark::RegisterBenchmark("merge-one-large/so/Normal/512x8000", MergeThroughLibrary, 0, 512, 8000)
-        ->Unit(benchmark::kMillisecond)->MinTime(minTime)->UseRealTime();
 }
 
 }  // namespace bench

@@ -7,14 +7,13 @@
 #include <cstring>
 
 #include "bench/BenchInputs.h"
+#include "bench/MergeCalls.h"
 #include "bench/Registry.h"
 
 namespace bench {
 
-namespace {
-
-void PixmanComposite(benchmark::State& state, int op, int32_t width, int32_t height) {
-    LayerStack& stack = Stack(width, height);
+void PixmanCompositeStack(benchmark::State& state, LayerStack& stack, const std::vector<int>& ops) {
+    const int32_t width = stack.width, height = stack.height;
     auto& layers = stack.Premultiplied();
     std::vector<pixman_image_t*> sources;
     for (auto& layer : layers)
@@ -24,13 +23,20 @@ void PixmanComposite(benchmark::State& state, int op, int32_t width, int32_t hei
     pixman_image_t* destination = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, canvas.data(), width * 4);
     for (auto _ : state) {
         std::memset(canvas.data(), 0, canvas.size() * 4);
-        for (pixman_image_t* source : sources)
-            pixman_image_composite32(pixman_op_t(op), source, nullptr, destination, 0, 0, 0, 0, 0, 0, width, height);
+        for (size_t i = 0; i < sources.size(); ++i)
+            pixman_image_composite32(pixman_op_t(ops[i % ops.size()]), sources[i], nullptr, destination, 0, 0, 0, 0,
+                                     0, 0, width, height);
         benchmark::ClobberMemory();
     }
     for (pixman_image_t* source : sources) pixman_image_unref(source);
     pixman_image_unref(destination);
     state.SetItemsProcessed(state.iterations() * stack.LayerPixels());
+}
+
+namespace {
+
+void PixmanComposite(benchmark::State& state, int op, int32_t width, int32_t height) {
+    PixmanCompositeStack(state, Stack(width, height), {op});
 }
 
 }  // namespace

@@ -6,4 +6,8 @@ void RegisterPixmanBenchmarks();
 void RegisterFloorBenchmarks();
 void RegisterAdjustmentBenchmarks();
 void RegisterScalarRunBenchmarks();
+void RegisterSpriteBenchmarks();
+void RegisterCallCostBenchmarks();
+// Only where the flattener is built and the shared sample files lie beside the clone.
+void RegisterReplayBenchmarks();
 }  // namespace bench

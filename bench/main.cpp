@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
     bench::RegisterFloorBenchmarks();
     bench::RegisterAdjustmentBenchmarks();
     bench::RegisterScalarRunBenchmarks();
+    bench::RegisterSpriteBenchmarks();
+    bench::RegisterCallCostBenchmarks();
+#if defined(KORRO_BENCH_SAMPLES_DIR)
+    bench::RegisterReplayBenchmarks();
+#endif
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();

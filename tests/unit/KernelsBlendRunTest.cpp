@@ -119,6 +119,20 @@ TEST_P(KernelsBlendRunTest, RandomPixels) {
     for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "random");
 }
 
+// Runs of clear, opaque, alpha-0-with-colour and partial pixels on both sides, so whole
+// vectors and mixed ones of every pairing of kinds meet, in every mode, at odd lengths.
+TEST_P(KernelsBlendRunTest, RunsOfPixelKinds) {
+    std::mt19937 rng(1221);
+    const Target target = GetParam();
+    for (size_t count : {size_t(1), size_t(15), size_t(67), size_t(4099)}) {
+        for (int round = 0; round < 4; ++round) {
+            const std::vector<Color32> canvas = RunsOfPixelKinds(rng, count);
+            const std::vector<Color32> layer = RunsOfPixelKinds(rng, count);
+            for (int32_t mode : AllModeValues()) ExpectSameAsScalar(target, mode, canvas, layer, "runs of kinds");
+        }
+    }
+}
+
 // Every run length 1..67 at every start offset within a vector: the full vectors, the
 // partial tail, and the pixels next to the run left untouched.
 TEST_P(KernelsBlendRunTest, RaggedRunsTouchOnlyTheirPixels) {
@@ -194,7 +208,10 @@ TEST_P(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
     const Target target = GetParam();
     for (int trial = 0; trial < 900; ++trial) {
         const int32_t count = 1 + int32_t(rng() % korro::Kernels::kLayersRunPixels);
-        std::vector<Color32> canvas = RandomLayerPixels(rng, size_t(count) + 8);
+        // Random pixels or runs of pixel kinds, so the short-cuts meet too.
+        const bool runs = trial % 2 == 1;
+        const auto pixels = [&](size_t n) { return runs ? RunsOfPixelKinds(rng, n) : RandomLayerPixels(rng, n); };
+        const std::vector<Color32> canvas = pixels(size_t(count) + 8);
         std::vector<Color32> expected = canvas;
         std::vector<std::vector<Color32>> sources;
         std::vector<korro::Kernels::LayerSegment> segments;
@@ -202,7 +219,7 @@ TEST_P(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
         for (int s = 0; s < segmentCount; ++s) {
             const int32_t offset = int32_t(rng() % uint32_t(count));
             const int32_t length = 1 + int32_t(rng() % uint32_t(count - offset));
-            sources.push_back(RandomLayerPixels(rng, size_t(length)));
+            sources.push_back(pixels(size_t(length)));
             const int32_t mode = AllModeValues()[rng() % AllModeValues().size()];
             segments.push_back({sources.back().data(), mode, offset, length});
             const auto blend = ScalarBlend(mode);
@@ -212,9 +229,13 @@ TEST_P(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
                 expected[size_t(offset + k)] = out;
             }
         }
-        KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), canvas.data(), count);
-        ASSERT_EQ(std::memcmp(canvas.data(), expected.data(), canvas.size() * sizeof(Color32)), 0)
-            << TargetName(target) << " trial " << trial << " count " << count;
+        for (korro::Kernels::RunForm form : {korro::Kernels::RunForm::Pixels, korro::Kernels::RunForm::Planes}) {
+            std::vector<Color32> run = canvas;
+            KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form);
+            ASSERT_EQ(std::memcmp(run.data(), expected.data(), run.size() * sizeof(Color32)), 0)
+                << "trial " << trial << " count " << count << " as "
+                << (form == korro::Kernels::RunForm::Pixels ? "pixels" : "planes");
+        }
     }
 }
 

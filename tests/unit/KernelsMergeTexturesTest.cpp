@@ -92,6 +92,29 @@ TEST_P(KernelsMergeTexturesTest, FullCanvasStacksOfEachMode) {
     }
 }
 
+// Stacks of layers made of runs of clear, opaque, alpha-0-with-colour and partial pixels,
+// as pixel art is, at odd widths (one past a run of the merge) and offsets: each mode alone
+// and modes mixed, so every short-cut meets every kind of backdrop the layers below leave.
+TEST_P(KernelsMergeTexturesTest, StacksOfRunsOfPixelKinds) {
+    std::mt19937 rng(66);
+    const auto layerOfRuns = [&](RectInt rect, int32_t mode) {
+        return Layer{rect, mode, RunsOfPixelKinds(rng, size_t(rect.width) * size_t(rect.height))};
+    };
+    for (int32_t mode : AllModeValues()) {
+        for (int32_t width : {5, 17, 45, 513}) {
+            std::vector<Layer> layers;
+            for (int i = 0; i < 7; ++i) {
+                const int32_t x = int32_t(rng() % 9), y = int32_t(rng() % 3);
+                const int32_t w = i == 0 ? width + 8 : 1 + int32_t(rng() % uint32_t(width));
+                layers.push_back(layerOfRuns(RectInt{x, y, w, 2 + int32_t(rng() % 3)},
+                                             rng() % 2 ? mode : RandomMode(rng)));
+            }
+            MergeInputs inputs(layers);
+            ExpectEveryPathLikeScalar(inputs, "mode " + std::to_string(mode) + " width " + std::to_string(width));
+        }
+    }
+}
+
 // Negative rectangles make a combined rectangle that cuts layers; a wrapped pixel count and
 // a wrapped block index send rows to the exact path.
 TEST_P(KernelsMergeTexturesTest, CutRowsAndWrapAround) {

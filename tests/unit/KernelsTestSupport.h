@@ -106,4 +106,28 @@ inline std::vector<Color32> RandomLayerPixels(std::mt19937& rng, size_t count) {
     return pixels;
 }
 
+// Runs of 1 to 40 pixels of one kind each, the kinds the kernels' short-cuts tell apart:
+// clear (all four bytes 0), opaque, alpha 0 with a colour, partial alpha; clear and opaque
+// the most, as in pixel art.
+inline std::vector<Color32> RunsOfPixelKinds(std::mt19937& rng, size_t count) {
+    std::vector<Color32> pixels;
+    pixels.reserve(count);
+    while (pixels.size() < count) {
+        const uint32_t kind = rng() % 8;
+        const size_t length = 1 + rng() % 40;
+        // A partial run has one alpha, often the nearest to clear or opaque.
+        const uint32_t pick = rng() % 4;
+        const uint8_t partial = pick == 0 ? 1 : pick == 1 ? 254 : uint8_t(1 + rng() % 254);
+        for (size_t k = 0; k < length && pixels.size() < count; ++k) {
+            const uint32_t bits = rng();
+            Color32 p{uint8_t(bits | 1), uint8_t(bits >> 8), uint8_t(bits >> 16), 0};
+            if (kind < 3) p = Color32{0, 0, 0, 0};
+            else if (kind < 6) p.a = 255;
+            else if (kind == 7) p.a = partial;
+            pixels.push_back(p);
+        }
+    }
+    return pixels;
+}
+
 }  // namespace kernels_test

@@ -22,7 +22,8 @@ void TextureTasks::AddOpacity(NativeArray& texture, float opacity) {
     // Batches that pass the checks as a whole go to the processor's vector kernel; from the
     // first that does not, every pixel is exact.
     constexpr int32_t kBatch = 4096;
-    const Kernels::ScaleAlphaRunFunction scaleAlphaRun = Kernels::KernelsFor(Kernels::SelectTarget()).scaleAlphaRun;
+    const Kernels::ScaleAlphaRunFunction scaleAlphaRun =
+        Kernels::KernelsFor(Kernels::SelectTarget(length, Kernels::kOpacityWorkWorthAsking)).scaleAlphaRun;
     int32_t i = 0;
     if (scaleAlphaRun) {
         for (; i < length; i += kBatch) {

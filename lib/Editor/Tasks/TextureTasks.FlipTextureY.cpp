@@ -17,7 +17,8 @@ void TextureTasks::FlipTextureY(NativeArray& texture, const int2& size) {
     NativeArray flipped = CreateNativeArray(Length(texture), sizeof(Color32), NativeArrayOptions::UninitializedMemory);
     // A row whose indices do not wrap and pass the checks as one batch is copied by the
     // processor's vector kernel; from the first row that does not, everything is exact.
-    const Kernels::CopyRunFunction copyRun = Kernels::KernelsFor(Kernels::SelectTarget()).copyRun;
+    const Kernels::CopyRunFunction copyRun =
+        Kernels::KernelsFor(Kernels::SelectTarget(int64_t(width) * height, Kernels::kFlipWorkWorthAsking)).copyRun;
     bool exact = copyRun == nullptr;
     for (int32_t r = 0; r < height; ++r) {
         const int32_t sourceRow = WrapMul(WrapSub(WrapSub(height, 1), r), width);

@@ -48,6 +48,7 @@ bool MergeLayersTogether(const Kernels::TargetKernels& kernels, const NativeArra
     Color32* image = ElementAddress<Color32>(merged, 0);
     LayerSegment segments[kMaxTogether];
     bool exact = false;
+    Kernels::RunForm form = Kernels::RunForm::Pixels;
     for (int32_t row = 0; row < ch; ++row) {
         if (!exact && !(ReadTestPasses(merged.safety) && WriteTestPasses(merged.safety))) exact = true;
         const int32_t rowStart = row * cw;
@@ -71,7 +72,13 @@ bool MergeLayersTogether(const Kernels::TargetKernels& kernels, const NativeArra
             }
             if (segmentCount == 0) continue;
             if (!exact) {
-                kernels.blendLayersOverRun(segments, segmentCount, image + rowStart + runStart, runEnd - runStart);
+                const int32_t blended = kernels.blendLayersOverRun(segments, segmentCount, image + rowStart + runStart,
+                                                                   runEnd - runStart, form);
+                // Where most pixels needed the full blend, the next run (most likely alike) is
+                // held as planes; where most took a short-cut, as pixels.
+                int32_t pixels = 0;
+                for (int32_t i = 0; i < segmentCount; ++i) pixels += segments[i].count;
+                form = 2 * int64_t(blended) > pixels ? Kernels::RunForm::Planes : Kernels::RunForm::Pixels;
                 continue;
             }
             for (int32_t i = 0; i < segmentCount; ++i) {

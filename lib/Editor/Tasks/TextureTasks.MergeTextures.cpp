@@ -31,10 +31,12 @@ void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray&
     const int32_t pixelCount = WrapMul(combined.width, combined.height);
     const NativeArray merged = CreateNativeArray(pixelCount, sizeof(Color32), NativeArrayOptions::ClearMemory);
     Color32 outColor{};
-    // The processor's vector kernel, chosen for this call; null on the exact path.
-    const Kernels::TargetKernels kernels = Kernels::KernelsFor(Kernels::SelectTarget());
-    Kernels::BlendRunFunction vectorRun = kernels.blendRun;
     const int32_t layerCount = Length(textures);
+    // The processor's vector kernel, chosen for this call; null on the exact path.
+    const int64_t work = int64_t(combined.width) * combined.height * layerCount;
+    const Kernels::TargetKernels kernels =
+        Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAsking));
+    Kernels::BlendRunFunction vectorRun = kernels.blendRun;
     if (!TextureTasks::MergeLayersTogether(kernels, textures, textureSizes, blendModes, merged, combined))
         for (int32_t i = 0; i < layerCount; ++i)
             MergeLayer(merged, combined, ReadLayer(textures, textureSizes, blendModes, i), outColor, vectorRun);

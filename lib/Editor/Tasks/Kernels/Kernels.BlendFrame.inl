@@ -53,11 +53,52 @@ struct Operands {
     Planes prevF, inF;  // bytes as floats
 };
 
+KORRO_VECTOR_INLINE Planes Select(Mask m, const Planes& t, const Planes& f) {
+    return {Select(m, t.r, f.r), Select(m, t.g, f.g), Select(m, t.b, f.b), Select(m, t.a, f.a)};
+}
+KORRO_VECTOR_INLINE Mask IsOpaque(I32 pixels) { return ShiftRight<24>(pixels) == Splat(255); }
+
+// The backdrop of a vector as a plan reads it: held as planes, or as pixels. Clear: all four
+// bytes 0 (the sum of four whole numbers 0..255 is exact, 0 only when all are).
+struct PlanesBackdrop {
+    const Planes& p;
+    KORRO_VECTOR_INLINE Mask Opaque() const { return p.a == Splat(255.0f); }
+    KORRO_VECTOR_INLINE Mask Clear() const { return ((p.r + p.g) + (p.b + p.a)) == Splat(0.0f); }
+};
+struct PixelsBackdrop {
+    I32 p;
+    KORRO_VECTOR_INLINE Mask Opaque() const { return IsOpaque(p); }
+    KORRO_VECTOR_INLINE Mask Clear() const { return p == Splat(0); }
+};
+
+// What a vector needs, decided by a mode's Plan from the kinds of its pixels. A short-cut is
+// taken only when it holds for every lane, and each gives exactly the bytes of the full
+// blend, as the arithmetic of source-over and of the frame shows. Keep: every pixel stays.
+// TakeSource: the lanes of `take` become the source pixel, the others stay. OpaqueRule:
+// every source lane is opaque, so over a backdrop that is not clear the result is the rule's
+// colour with alpha 255 (what source-over makes of it), without source-over's divisions.
+// Blend: the full blend (some lane mixes partial alphas, or a clear source lands on a
+// partial backdrop, where the colour goes through divisions that need not return it).
+// Lanes past a segment's end (outside) hold zeros from the load and keep their pixels.
+enum class Step { Keep, TakeSource, OpaqueRule, Blend };
+
 struct NormalMode {
     static KORRO_VECTOR_INLINE Planes Blend(const Planes& prev, I32 in) {
         const Planes i = ToPlanes(Unpack(in));
         return SourceOver(prev, i.r, i.g, i.b, i.a);
     }
+    // An opaque source gives itself over any backdrop (its weight is 1, the backdrop's 0); a
+    // clear source gives an opaque or a clear backdrop back unchanged.
+    template <class Backdrop>
+    static KORRO_VECTOR_INLINE Step Plan(const Backdrop& prev, I32 in, Mask outside, Mask& take) {
+        take = IsOpaque(in);
+        if (All(take)) return Step::TakeSource;
+        const Mask keep = ((in == Splat(0)) & (prev.Opaque() | prev.Clear())) | outside;
+        if (!All(take | keep)) return Step::Blend;
+        return Any(take) ? Step::TakeSource : Step::Keep;
+    }
+    // Never planned: in Normal an opaque source takes itself.
+    static KORRO_VECTOR_INLINE Planes OpaqueRule(const Planes& prev, I32) { return prev; }
 };
 
 // The frame of every other mode: a clear previous pixel (all four bytes 0) takes the
@@ -72,10 +113,27 @@ struct FramedMode {
         F32 r, g, b;
         Rule::Apply(o, r, g, b);
         const Planes blended = SourceOver(prev, r, g, b, o.inF.a);
-        // The sum of four whole numbers 0..255 is exact: 0 only when all are.
-        const Mask clear = ((prev.r + prev.g) + (prev.b + prev.a)) == Splat(0.0f);
-        return {Select(clear, o.inF.r, blended.r), Select(clear, o.inF.g, blended.g),
-                Select(clear, o.inF.b, blended.b), Select(clear, o.inF.a, blended.a)};
+        return Select(PlanesBackdrop{prev}.Clear(), o.inF, blended);
+    }
+    // A clear backdrop takes the source (the frame's own step); a clear source gives an
+    // opaque backdrop back (its weight is 0, the backdrop's 1).
+    template <class Backdrop>
+    static KORRO_VECTOR_INLINE Step Plan(const Backdrop& prev, I32 in, Mask outside, Mask& take) {
+        take = prev.Clear() & Not(outside);
+        const Mask keep = ((in == Splat(0)) & prev.Opaque()) | outside;
+        if (All(keep | take)) return Any(take) ? Step::TakeSource : Step::Keep;
+        return All(IsOpaque(in) | outside) ? Step::OpaqueRule : Step::Blend;
+    }
+    // The blend of an opaque source, every lane: the frame's step for a clear backdrop, else
+    // the rule's colour truncated and capped as source-over would, with alpha 255.
+    static KORRO_VECTOR_INLINE Planes OpaqueRule(const Planes& prev, I32 in) {
+        const Channels i = Unpack(in);
+        const Operands o{ToChannels(prev), i, prev, ToPlanes(i)};
+        F32 r, g, b;
+        Rule::Apply(o, r, g, b);
+        const F32 byteMax = Splat(255.0f);
+        const Planes blended{Min(Truncate(r), byteMax), Min(Truncate(g), byteMax), Min(Truncate(b), byteMax), byteMax};
+        return Select(PlanesBackdrop{prev}.Clear(), o.inF, blended);
     }
 };
 
@@ -90,19 +148,29 @@ struct SeparableRule {
 };
 
 // canvas[k] = Mode(canvas[k], layer[k]) for k < count, on pixels; the tail is one partial
-// vector.
+// vector. Returns how many vectors took the full blend.
 template <class Mode>
-KORRO_VECTOR_INLINE void BlendRunWith(const unsigned char* layer, unsigned char* canvas, int count) {
-    int k = 0;
-    for (; k + kLanes <= count; k += kLanes) {
-        const Planes prev = ToPlanes(Unpack(LoadPixels(canvas + 4 * k)));
-        StorePixels(canvas + 4 * k, Pack(Mode::Blend(prev, LoadPixels(layer + 4 * k))));
+KORRO_VECTOR_INLINE int BlendRunWith(const unsigned char* layer, unsigned char* canvas, int count) {
+    int blends = 0;
+    for (int k = 0; k < count; k += kLanes) {
+        const int rest = count - k < kLanes ? count - k : kLanes;
+        const I32 in = rest == kLanes ? LoadPixels(layer + 4 * k) : LoadPixels(layer + 4 * k, rest);
+        const I32 prev = rest == kLanes ? LoadPixels(canvas + 4 * k) : LoadPixels(canvas + 4 * k, rest);
+        Mask take;
+        I32 next;
+        switch (Mode::Plan(PixelsBackdrop{prev}, in, Not(FirstLanes(rest)), take)) {
+            case Step::Keep: continue;
+            case Step::TakeSource: next = Select(take, in, prev); break;
+            case Step::OpaqueRule: next = Pack(Mode::OpaqueRule(ToPlanes(Unpack(prev)), in)); break;
+            case Step::Blend:
+                next = Pack(Mode::Blend(ToPlanes(Unpack(prev)), in));
+                ++blends;
+                break;
+        }
+        if (rest == kLanes) StorePixels(canvas + 4 * k, next);
+        else StorePixels(canvas + 4 * k, next, rest);  // the lanes past count are not stored
     }
-    if (k < count) {
-        const int rest = count - k;
-        const Planes prev = ToPlanes(Unpack(LoadPixels(canvas + 4 * k, rest)));
-        StorePixels(canvas + 4 * k, Pack(Mode::Blend(prev, LoadPixels(layer + 4 * k, rest))), rest);
-    }
+    return blends;
 }
 
 // The same on a run of the merged image held as planes: plane c of pixel k at
@@ -111,23 +179,32 @@ KORRO_VECTOR_INLINE void BlendRunWith(const unsigned char* layer, unsigned char*
 // have room for them, and they hold zeros.
 inline constexpr int kPlaneStride = kLayersRunPixels + 2 * kLanes;
 template <class Mode>
-KORRO_VECTOR_INLINE void BlendPlanesWith(const unsigned char* layer, float* planes, int count) {
+KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* layer, float* planes, int count) {
+    int blends = 0;
     for (int k = 0; k < count; k += kLanes) {
         float* at = planes + k;
+        const int rest = count - k < kLanes ? count - k : kLanes;
+        const I32 in = rest == kLanes ? LoadPixels(layer + 4 * k) : LoadPixels(layer + 4 * k, rest);
         const Planes prev{LoadFloats(at), LoadFloats(at + kPlaneStride), LoadFloats(at + 2 * kPlaneStride),
                           LoadFloats(at + 3 * kPlaneStride)};
-        const I32 in = count - k >= kLanes ? LoadPixels(layer + 4 * k) : LoadPixels(layer + 4 * k, count - k);
-        Planes next = Mode::Blend(prev, in);
-        if (count - k < kLanes) {  // the lanes past the segment keep their pixels
-            const Mask inside = FirstLanes(count - k);
-            next = {Select(inside, next.r, prev.r), Select(inside, next.g, prev.g), Select(inside, next.b, prev.b),
-                    Select(inside, next.a, prev.a)};
+        const Mask outside = Not(FirstLanes(rest));
+        Mask take;
+        Planes next;
+        switch (Mode::Plan(PlanesBackdrop{prev}, in, outside, take)) {
+            case Step::Keep: continue;
+            case Step::TakeSource: next = Select(take, ToPlanes(Unpack(in)), prev); break;
+            case Step::OpaqueRule: next = Select(outside, prev, Mode::OpaqueRule(prev, in)); break;
+            case Step::Blend:
+                next = Select(outside, prev, Mode::Blend(prev, in));
+                ++blends;
+                break;
         }
         StoreFloats(at, next.r);
         StoreFloats(at + kPlaneStride, next.g);
         StoreFloats(at + 2 * kPlaneStride, next.b);
         StoreFloats(at + 3 * kPlaneStride, next.a);
     }
+    return blends;
 }
 
 // The run of the image into planes (zeros for one whole vector past count) and back.

@@ -4,7 +4,7 @@
 // Calls Run<Mode>::With(arguments...) for the mode the value selects; Normal and values
 // outside the table take NormalMode.
 template <template <class> class Run, class... Arguments>
-KORRO_VECTOR_INLINE void WithMode(int32_t mode, Arguments... arguments) {
+KORRO_VECTOR_INLINE int WithMode(int32_t mode, Arguments... arguments) {
     switch (mode) {
 #define KORRO_VECTOR_MODE_Normal(value, name)
 #define KORRO_VECTOR_MODE_Separable(value, name) \
@@ -24,13 +24,15 @@ KORRO_VECTOR_INLINE void WithMode(int32_t mode, Arguments... arguments) {
 
 template <class Mode>
 struct PixelRun {
-    static void With(const unsigned char* layer, unsigned char* canvas, int count) {
-        BlendRunWith<Mode>(layer, canvas, count);
+    static int With(const unsigned char* layer, unsigned char* canvas, int count) {
+        return BlendRunWith<Mode>(layer, canvas, count);
     }
 };
 template <class Mode>
 struct PlaneRun {
-    static void With(const unsigned char* layer, float* planes, int count) { BlendPlanesWith<Mode>(layer, planes, count); }
+    static int With(const unsigned char* layer, float* planes, int count) {
+        return BlendPlanesWith<Mode>(layer, planes, count);
+    }
 };
 
 void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count) {
@@ -38,16 +40,27 @@ void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count
                        int(count));
 }
 
-void BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count) {
-    alignas(64) float planes[4 * kPlaneStride];
+int32_t BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count,
+                           RunForm form) {
     unsigned char* run = reinterpret_cast<unsigned char*>(canvas);
+    int32_t blends = 0;
+    if (form == RunForm::Pixels) {
+        for (int32_t i = 0; i < segmentCount; ++i) {
+            const LayerSegment& segment = segments[i];
+            blends += WithMode<PixelRun>(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
+                                         run + 4 * segment.offset, int(segment.count));
+        }
+        return blends * kLanes;
+    }
+    alignas(64) float planes[4 * kPlaneStride];
     LoadRunPlanes(run, planes, count);
     for (int32_t i = 0; i < segmentCount; ++i) {
         const LayerSegment& segment = segments[i];
-        WithMode<PlaneRun>(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
-                           planes + segment.offset, int(segment.count));
+        blends += WithMode<PlaneRun>(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
+                                     planes + segment.offset, int(segment.count));
     }
     StoreRunPlanes(planes, run, count);
+    return blends * kLanes;
 }
 
 void ScaleAlphaRun(Color32* pixels, int32_t count, float opacity) {

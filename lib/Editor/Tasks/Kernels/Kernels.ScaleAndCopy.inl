@@ -8,8 +8,9 @@ KORRO_VECTOR_INLINE void ScaleAlphaRunWith(unsigned char* pixels, int count, flo
     const I32 colour = Splat(0x00FFFFFF);
     const auto scaled = [&](I32 p) {
         const F32 product = ToFloat(ShiftRight<24>(p)) * factor;
-        const I32 alpha = Select(product >= Splat(0.0f),
-                                 Select(product > Splat(255.0f), Splat(255), TruncToInt(product)), Splat(0));
+        // Clamped to 0..255 before truncating. The processor's max gives its second operand
+        // when the first is NaN, so a NaN product becomes 0 here too.
+        const I32 alpha = TruncToInt(Min(Max(product, Splat(0.0f)), Splat(255.0f)));
         return (p & colour) | ShiftLeft<24>(alpha);
     };
     int k = 0;

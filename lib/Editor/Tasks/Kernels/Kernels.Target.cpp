@@ -20,22 +20,30 @@ int32_t forcedTarget = -1;  // constant-initialised: no constructor runs
 }  // namespace
 
 Target SupportedTarget() {
+    // Only the two leaves needed, asked directly: under a hypervisor each cpuid is an exit
+    // costing microseconds. Leaf 1 exists on every x86-64 processor. One that reports
+    // OSXSAVE has XSAVE, whose state is described by leaf 13, so its highest leaf is at
+    // least 13 and leaf 7 exists too.
     unsigned a, b, c, d;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return Target::Sse2;
-    const bool osSavesYmm = (c & bit_OSXSAVE) && (c & bit_AVX) && (SavedRegisterState() & 0x6) == 0x6;
-    if (!osSavesYmm || !__get_cpuid_count(7, 0, &a, &b, &c, &d)) return Target::Sse2;
+    __cpuid(1, a, b, c, d);
+    if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return Target::Sse2;
+    const uint64_t saved = SavedRegisterState();
+    if ((saved & 0x6) != 0x6) return Target::Sse2;  // xmm and ymm
+    __cpuid_count(7, 0, a, b, c, d);
     if (!(b & bit_AVX2)) return Target::Sse2;
     // Opmask, upper halves of zmm0-15 and zmm16-31, besides xmm and ymm.
-    const bool osSavesZmm = (SavedRegisterState() & 0xE6) == 0xE6;
+    const bool osSavesZmm = (saved & 0xE6) == 0xE6;
     if (osSavesZmm && (b & bit_AVX512F) && (b & bit_AVX512BW) && (b & bit_AVX512VL)) return Target::Avx512;
     return Target::Avx2;
 }
 
-Target SelectTarget() {
+Target SelectTarget(int64_t work, int64_t worthAsking) {
 #if defined(KORRO_HOSTED_BUILD)
     const int32_t forced = __atomic_load_n(&forcedTarget, __ATOMIC_RELAXED);
     if (forced >= 0) return Target(forced);
 #endif
+    // SSE2 is the x86-64 baseline: taking it needs no question.
+    if (work < worthAsking) return Target::Sse2;
     return SupportedTarget();
 }
 

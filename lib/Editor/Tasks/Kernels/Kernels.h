@@ -14,12 +14,21 @@ namespace korro::Kernels {
 enum class Target : int32_t { Scalar = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
 
 // The widest target the processor and the operating system support, asked afresh on every
-// call (cpuid, and xgetbv for the register state the system saves).
+// call (two cpuid leaves, and xgetbv for the register state the system saves).
 Target SupportedTarget();
 
-// The target a texture task uses for this call: SupportedTarget(), or in the hosted build
-// the target a test or benchmark forced.
-Target SelectTarget();
+// The target a texture task uses for this call: SSE2 without asking when work (the task's
+// own measure of it) is below worthAsking, else SupportedTarget(); in the hosted build the
+// target a test or benchmark forced, whatever the work. Every target gives the same bytes,
+// so only the time depends on it.
+Target SelectTarget(int64_t work, int64_t worthAsking);
+// Where asking the processor (two cpuid leaves: about 9 µs under a hypervisor) costs more
+// than the wider vectors save, measured on the forced paths: layer pixels of a merge (its
+// image's pixels times its layer count), pixels of an opacity change. A flip is a copy,
+// bound by memory and allocation, where wider vectors gain nothing measurable: it never asks.
+inline constexpr int64_t kMergeWorkWorthAsking = 4096;
+inline constexpr int64_t kOpacityWorkWorthAsking = 32768;
+inline constexpr int64_t kFlipWorkWorthAsking = INT64_MAX;
 
 #if defined(KORRO_HOSTED_BUILD)
 // Hosted build only: every later call takes this target (Scalar: the exact per-element
@@ -41,9 +50,14 @@ struct LayerSegment {
 };
 // A run of at most kLayersRunPixels pixels of the merged image, with the segments blended
 // onto it in order: the same pixels as blending each segment in turn with BlendRunFunction.
+// The run is held either as pixels, where the short-cuts cost least, or as float planes,
+// where full blends of layer after layer cost least (no conversion between layers); both
+// give the same bytes. Returns how many of the segments' pixels went through the full blend
+// (in whole vectors), by which the caller picks the form of the next run.
 inline constexpr int32_t kLayersRunPixels = 512;
-using BlendLayersOverRunFunction = void (*)(const LayerSegment* segments, int32_t segmentCount, Color32* canvas,
-                                            int32_t count);
+enum class RunForm : int32_t { Pixels, Planes };
+using BlendLayersOverRunFunction = int32_t (*)(const LayerSegment* segments, int32_t segmentCount, Color32* canvas,
+                                               int32_t count, RunForm form);
 // The alpha of each pixel scaled by opacity as AddOpacity does it.
 using ScaleAlphaRunFunction = void (*)(Color32* pixels, int32_t count, float opacity);
 using CopyRunFunction = void (*)(const Color32* from, Color32* to, int32_t count);
@@ -59,7 +73,8 @@ TargetKernels KernelsFor(Target target);
 
 #define KORRO_TARGET_KERNELS                                                         \
     void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count); \
-    void BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count); \
+    int32_t BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count, \
+                               RunForm form);                                                                 \
     void ScaleAlphaRun(Color32* pixels, int32_t count, float opacity);              \
     void CopyRun(const Color32* from, Color32* to, int32_t count);
 namespace Sse2 { KORRO_TARGET_KERNELS }

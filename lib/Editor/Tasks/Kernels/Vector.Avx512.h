@@ -40,7 +40,7 @@ KORRO_VECTOR_INLINE F32 Sqrt(F32 a) { return {_mm512_sqrt_ps(a.v)}; }
 KORRO_VECTOR_INLINE F32 Truncate(F32 x) {
     return {_mm512_roundscale_ps(x.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)};
 }
-// Neither operand is NaN where the kernels use these.
+// With a NaN operand the second one is the result, as the processor gives it.
 KORRO_VECTOR_INLINE F32 Min(F32 a, F32 b) { return {_mm512_min_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 Max(F32 a, F32 b) { return {_mm512_max_ps(a.v, b.v)}; }
 

@@ -38,7 +38,7 @@ KORRO_VECTOR_INLINE F32 Sqrt(F32 a) { return {_mm_sqrt_ps(a.v)}; }
 
 // Toward zero, kept as a float; exact for |x| < 2^31, which holds where the kernels use it.
 KORRO_VECTOR_INLINE F32 Truncate(F32 x) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(x.v))}; }
-// Neither operand is NaN where the kernels use these.
+// With a NaN operand the second one is the result, as the processor gives it.
 KORRO_VECTOR_INLINE F32 Min(F32 a, F32 b) { return {_mm_min_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 Max(F32 a, F32 b) { return {_mm_max_ps(a.v, b.v)}; }
 
