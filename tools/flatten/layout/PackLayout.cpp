@@ -58,14 +58,25 @@ std::optional<Placed> PackWithHeuristic(const std::vector<Size>& boxes, uint64_t
     return placed;
 }
 
-std::optional<Placed> PackBounded(const std::vector<Size>& boxes, uint64_t width, uint64_t height, uint64_t gap) {
-    std::optional<Placed> best;
-    for (int heuristic : {STBRP_HEURISTIC_Skyline_BL_sortHeight, STBRP_HEURISTIC_Skyline_BF_sortHeight}) {
-        std::optional<Placed> p = PackWithHeuristic(boxes, width, height, gap, heuristic);
+std::optional<Placed> PackBounded(const std::vector<Size>& boxes, uint64_t width, uint64_t height, uint64_t gap,
+                                  bool bestFitToo) {
+    std::optional<Placed> best = PackWithHeuristic(boxes, width, height, gap, STBRP_HEURISTIC_Skyline_BL_sortHeight);
+    if (bestFitToo) {
+        std::optional<Placed> p = PackWithHeuristic(boxes, width, height, gap, STBRP_HEURISTIC_Skyline_BF_sortHeight);
         if (p && (!best || SmallerSheet(p->extent, best->extent))) best = std::move(p);
     }
     return best;
 }
+
+// Up to this many boxes both heuristics are tried at every width; beyond it best-fit, the
+// slower one (twice the time, within half a percent of the area), only at the chosen width.
+constexpr size_t kBothHeuristicsUpTo = 2000;
+
+unsigned __int128 Area(const Size& s) { return (unsigned __int128)s.w * s.h; }
+
+// Sheets within this of the smallest area count as small, and the squarest of them wins:
+// the packer's area varies by a percent or so from width to width, more noise than gain.
+bool WithinAreaTolerance(const Size& s, unsigned __int128 smallest) { return Area(s) * 100 <= smallest * 101; }
 
 uint64_t TotalHeight(const std::vector<Size>& boxes, uint64_t gap) {
     uint64_t total = 0;
@@ -78,7 +89,7 @@ uint64_t TotalHeight(const std::vector<Size>& boxes, uint64_t gap) {
 Placed PackInWidth(const std::vector<Size>& boxes, uint64_t width, uint64_t gap) {
     if (boxes.empty()) return {};
     // Bounded by the boxes stacked in one column, so every box that fits the width is placed.
-    std::optional<Placed> p = PackBounded(boxes, width, TotalHeight(boxes, gap), gap);
+    std::optional<Placed> p = PackBounded(boxes, width, TotalHeight(boxes, gap), gap, true);
     if (!p) throw LayoutError("the frames do not fit a sheet " + std::to_string(width) + " pixels wide");
     return *p;
 }
@@ -95,28 +106,54 @@ std::optional<Placed> PackSmallest(const std::vector<Size>& boxes, uint64_t gap,
     }
     oneRow -= gap;
     if (maxHeight != 0 && tallest > maxHeight) return std::nullopt;
+    // Widths from 0.71 to 1.41 times the square's side: sheets from about 1:2 to 2:1.
     const double square = std::sqrt(area);
     std::vector<uint64_t> widths;
-    for (int step = -6; step <= 8; ++step) {
+    for (int step = -4; step <= 4; ++step) {
         const double w = square * std::pow(2.0, step / 8.0);
         widths.push_back(std::clamp(uint64_t(std::llround(w)), widest, std::max(widest, oneRow)));
     }
     std::sort(widths.begin(), widths.end());
     widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
     const uint64_t height = TotalHeight(boxes, gap);
-    std::optional<Placed> best;
-    const auto consider = [&](uint64_t width) {
-        std::optional<Placed> p = PackBounded(boxes, width, height, gap);
-        if (!p || (maxHeight != 0 && p->extent.h > maxHeight)) return;
-        if (!best || SmallerSheet(p->extent, best->extent)) best = std::move(p);
+    const bool both = boxes.size() <= kBothHeuristicsUpTo;
+    struct Candidate {
+        uint64_t width;
+        Placed placed;
     };
-    for (uint64_t w : widths) consider(w);
-    // A height limit the square spread cannot meet: wider strips until one does.
-    for (uint64_t w = widths.back(); !best && w < oneRow;) {
+    std::vector<Candidate> found;
+    const auto consider = [&](uint64_t width, bool bestFitToo) {
+        std::optional<Placed> p = PackBounded(boxes, width, height, gap, bestFitToo);
+        if (p && (maxHeight == 0 || p->extent.h <= maxHeight)) found.push_back({width, std::move(*p)});
+    };
+    for (uint64_t w : widths) consider(w, both);
+    // A height limit the spread cannot meet: wider strips until one does.
+    for (uint64_t w = widths.back(); found.empty() && w < oneRow;) {
         w = std::min(oneRow, w * 2);
-        consider(w);
+        consider(w, both);
     }
-    return best;
+    if (found.empty()) return std::nullopt;
+    const auto choose = [&] {
+        unsigned __int128 smallest = Area(found[0].placed.extent);
+        for (const Candidate& c : found) smallest = std::min(smallest, Area(c.placed.extent));
+        size_t best = 0;
+        bool any = false;
+        for (size_t i = 0; i < found.size(); ++i) {
+            const Size& e = found[i].placed.extent;
+            if (!WithinAreaTolerance(e, smallest)) continue;
+            const Size& b = found[best].placed.extent;
+            const uint64_t longE = std::max(e.w, e.h), longB = std::max(b.w, b.h);
+            if (!any || longE < longB || (longE == longB && SmallerSheet(e, b))) best = i;
+            any = true;
+        }
+        return best;
+    };
+    size_t best = choose();
+    if (!both) {
+        consider(found[best].width, true);
+        best = choose();
+    }
+    return std::move(found[best].placed);
 }
 
 }  // namespace flatten::layout

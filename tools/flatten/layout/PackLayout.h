@@ -12,9 +12,10 @@ namespace flatten::layout {
 // boxes need. The better of the packer's two heuristics.
 Placed PackInWidth(const std::vector<Size>& boxes, uint64_t width, uint64_t gap);
 
-// The smallest sheet (SmallerSheet) over a spread of strip widths around the square of the
-// boxes' total area; with `maxHeight` only sheets within it count, widening the strip up
-// to one row when none does. Empty when even one row is higher than `maxHeight`.
+// The smallest sheet over a spread of strip widths around the square of the boxes' total
+// area (sheets from about 1:2 to 2:1), and of the sheets within 1% of that area the
+// squarest; with `maxHeight` only sheets within it count, widening the strip up to one row
+// when none does. Empty when even one row is higher than `maxHeight`.
 std::optional<Placed> PackSmallest(const std::vector<Size>& boxes, uint64_t gap, uint64_t maxHeight = 0);
 
 }  // namespace flatten::layout
