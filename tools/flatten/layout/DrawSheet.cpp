@@ -3,27 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "flatten/layout/Scale.h"
+
 namespace flatten::layout {
 
 namespace {
 
 using asefile::Rgba;
-
-// The kept pixels, each an s x s block, at (x0, y0) of the sheet.
-void DrawScaled(Rgba* sheet, uint32_t sheetWidth, uint32_t x0, uint32_t y0, const FrameView& frame, const Rect& source,
-                uint32_t s) {
-    for (uint32_t y = 0; y < source.h; ++y) {
-        const Rgba* from = frame.pixels + (size_t(source.y) + y) * frame.width + source.x;
-        Rgba* first = sheet + (size_t(y0) + size_t(y) * s) * sheetWidth + x0;
-        if (s == 1) {
-            std::memcpy(first, from, size_t(source.w) * sizeof(Rgba));
-            continue;
-        }
-        for (uint32_t x = 0; x < source.w; ++x) std::fill_n(first + size_t(x) * s, s, from[x]);
-        for (uint32_t copy = 1; copy < s; ++copy)
-            std::memcpy(first + size_t(copy) * sheetWidth, first, size_t(source.w) * s * sizeof(Rgba));
-    }
-}
 
 // The rectangle's edge pixels repeated `e` pixels outward on every side, corners included.
 void Extrude(Rgba* sheet, uint32_t sheetWidth, const Rect& r, uint32_t e) {
