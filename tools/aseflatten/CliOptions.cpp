@@ -55,21 +55,21 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
 }
 
 void DeclareLayoutOptions(CLI::App& app, flatten::LayoutOptions& l) {
-    app.add_option("--sheet-type", l.sheetType, "horizontal (default), vertical, rows, columns")
+    app.add_option("--sheet-type", l.sheetType, "horizontal (default), vertical, rows, columns or packed")
         ->check(CLI::IsMember({"horizontal", "vertical", "rows", "columns", "packed"}));
-    app.add_flag("--sheet-pack", l.sheetPack, "Packed sheet (not supported yet)");
-    app.add_option("--sheet-width", l.sheetWidth, "Sheet width in pixels (not supported yet)");
-    app.add_option("--sheet-height", l.sheetHeight, "Sheet height in pixels (not supported yet)");
-    app.add_option("--border-padding", l.borderPadding, "Margin around the sheet (not supported yet)");
-    app.add_option("--shape-padding", l.shapePadding, "Gap between frames (not supported yet)");
-    app.add_option("--inner-padding", l.innerPadding, "Margin inside each frame (not supported yet)");
-    app.add_flag("--trim", l.trim, "Cut frames to their pixels (not supported yet)");
-    app.add_flag("--trim-sprite", l.trimSprite, "Cut all frames to one box (not supported yet)");
-    app.add_flag("--trim-by-grid", l.trimByGrid, "Trim to the sprite's grid (not supported yet)");
-    app.add_flag("--ignore-empty", l.ignoreEmpty, "Leave out empty frames (not supported yet)");
-    app.add_flag("--extrude", l.extrude, "Repeat frame edges outward (not supported yet)");
-    app.add_flag("--merge-duplicates", l.mergeDuplicates, "Identical frames share a place (not supported yet)");
-    app.add_option("--scale", l.scale, "Scale factor (only 1 for now)");
+    app.add_flag("--sheet-pack", l.sheetPack, "Pack the frames tightly (= --sheet-type packed)");
+    app.add_option("--sheet-width", l.sheetWidth, "Fixed sheet width in pixels (rows: as many frames as fit)");
+    app.add_option("--sheet-height", l.sheetHeight, "Fixed sheet height in pixels (columns: as many frames as fit)");
+    app.add_option("--border-padding", l.borderPadding, "Clear margin around the whole sheet, in pixels");
+    app.add_option("--shape-padding", l.shapePadding, "Clear gap between neighbouring frames, in pixels");
+    app.add_option("--inner-padding", l.innerPadding, "Clear margin inside each frame's rectangle, in pixels");
+    app.add_flag("--trim", l.trim, "Cut each sheet frame to its visible pixels (the JSON says where they sat)");
+    app.add_flag("--trim-sprite", l.trimSprite, "Cut every sheet frame to one box holding all their visible pixels");
+    app.add_flag("--trim-by-grid", l.trimByGrid, "Trim to whole cells of the sprite's grid");
+    app.add_flag("--ignore-empty", l.ignoreEmpty, "Leave out fully transparent frames (sheet, JSON and -o files)");
+    app.add_flag("--extrude", l.extrude, "Repeat each sheet frame's edge pixels one pixel outward");
+    app.add_flag("--merge-duplicates", l.mergeDuplicates, "Frames with identical pixels share one place in the sheet");
+    app.add_option("--scale", l.scale, "Whole-pixel scale 1-16 of frames, sheets and JSON rectangles");
 }
 
 void FinishRequest(flatten::ExportRequest& r, const ParsedText& text) {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "CliOptions.h"
@@ -16,6 +17,7 @@
 #include "asefile/ReadAseFile.h"
 #include "flatten/DocumentJson.h"
 #include "flatten/ExportPlan.h"
+#include "flatten/FrameOutput.h"
 #include "flatten/FrameSelection.h"
 #include "flatten/LibraryLocation.h"
 #include "flatten/ListDocument.h"
@@ -24,6 +26,7 @@
 #include "flatten/RenderFrames.h"
 #include "flatten/Sheet.h"
 #include "flatten/SheetJson.h"
+#include "flatten/SheetLayoutOptions.h"
 #include "flatten/StagedFiles.h"
 #include "flatten/Version.h"
 #include "host/Host.h"
@@ -125,6 +128,29 @@ uint64_t CheckWork(const flatten::ExportRequest& r, const std::vector<flatten::S
     return total;
 }
 
+// A sheet laid out as asked, or a usage error naming it.
+flatten::layout::SheetPlan LayOutSheet(const flatten::PlannedSheet& sheet, const std::vector<flatten::layout::FrameView>& views,
+                                       const flatten::layout::LayoutOptions& options, const flatten::ExportRequest& r) {
+    try {
+        return flatten::LayOutSheet(views, options, r.limits.maxCanvasPixels);
+    } catch (const flatten::layout::LayoutError& e) {
+        throw UsageError("--sheet " + sheet.path + ": " + e.what());
+    }
+}
+
+// -o images scaled up stay within the canvas limit, checked before rendering.
+void CheckScaledFrames(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources,
+                       const flatten::ExportPlan& plan, uint32_t scale) {
+    for (const flatten::FrameFile& f : plan.frameFiles) {
+        const asefile::Header& h = sources[plan.frames[f.frame].source].document.header;
+        const uint64_t pixels = uint64_t(h.width) * h.height * scale * scale;
+        if (pixels > r.limits.maxCanvasPixels)
+            throw asefile::LimitError("a frame scaled by " + std::to_string(scale) + " has " + std::to_string(pixels) +
+                                      " pixels, above the limit of " + std::to_string(r.limits.maxCanvasPixels) +
+                                      " (raise it with --max-canvas-pixels)");
+    }
+}
+
 int Run(const flatten::ExportRequest& r) {
     std::vector<flatten::Source> sources;
     for (const std::string& input : r.inputs) {
@@ -141,20 +167,19 @@ int Run(const flatten::ExportRequest& r) {
 
     const flatten::ExportPlan plan = flatten::PlanExport(r, sources);
     CheckWork(r, sources, plan);
-    std::vector<flatten::SheetLayout> layouts;
-    for (const flatten::PlannedSheet& sheet : plan.sheets) {
-        std::vector<flatten::FrameSize> sizes;
-        for (size_t i : sheet.frames) {
-            const asefile::Header& h = sources[plan.frames[i].source].document.header;
-            sizes.push_back({h.width, h.height});
-        }
-        layouts.push_back(flatten::LayOutSheet(sizes, flatten::ChooseGrid(r, sizes.size())));
-        const uint64_t pixels = uint64_t(layouts.back().width) * layouts.back().height;
-        if (pixels > r.limits.maxCanvasPixels)
-            throw asefile::LimitError("a sheet of " + Plural(sheet.frames.size(), "frame", "frames") + " has " +
-                                      std::to_string(pixels) + " pixels, above the limit of " +
-                                      std::to_string(r.limits.maxCanvasPixels) + " (raise it with --max-canvas-pixels)");
+    // Sheets whose layout needs only sizes are laid out now, so that one that cannot be made
+    // fails before any rendering; the others once their frames are rendered.
+    std::vector<flatten::layout::LayoutOptions> sheetOptions;
+    std::vector<std::optional<flatten::layout::SheetPlan>> layouts(plan.sheets.size());
+    for (size_t s = 0; s < plan.sheets.size(); ++s) {
+        const flatten::PlannedSheet& sheet = plan.sheets[s];
+        const size_t firstSource = sheet.frames.empty() ? 0 : plan.frames[sheet.frames[0]].source;
+        sheetOptions.push_back(flatten::ToLayoutOptions(r, sources[firstSource].document.header));
+        if (!flatten::LayoutReadsPixels(sheetOptions[s]))
+            layouts[s] = LayOutSheet(sheet, flatten::SheetFrameViews(sheet, plan, sources, nullptr), sheetOptions[s], r);
     }
+    const uint32_t frameScale = flatten::ToLayoutOptions(r, {}).scale;
+    CheckScaledFrames(r, sources, plan, frameScale);
 
     const std::string libraryPath = flatten::LocateLibrary(r.library);
     host::Library library;
@@ -175,33 +200,46 @@ int Run(const flatten::ExportRequest& r) {
     render.jobs = r.jobs;
     render.keepImages = !plan.sheets.empty();
     render.encodePng = !plan.frameFiles.empty();
+    std::vector<char> clearRender(jobs.size(), 0);  // each worker writes only its own job's entry
     render.encoder = [&](size_t i, const flatten::FrameImage& image) {
-        return flatten::EncodeImage(image, colors[plan.renders[i].source]).bytes;
+        clearRender[i] = flatten::IsClear(image);
+        return flatten::EncodeImage(flatten::ScaledFrame(image, frameScale), colors[plan.renders[i].source]).bytes;
     };
     render.frameDone = [&] { progress.Step(); };
     flatten::RenderedFrames rendered = flatten::RenderFrames(library, jobs, render);
     progress.Finish();
 
     flatten::StagedFiles files;
-    for (const flatten::FrameFile& f : plan.frameFiles) files.Stage(f.path, rendered.pngs[plan.frames[f.frame].render]);
+    size_t framesWritten = 0;
+    for (const flatten::FrameFile& f : plan.frameFiles) {
+        const size_t render = plan.frames[f.frame].render;
+        if (r.layout.ignoreEmpty && clearRender[render]) continue;
+        files.Stage(f.path, rendered.pngs[render]);
+        ++framesWritten;
+    }
+    std::vector<std::string> sheetSummaries;
     std::string standardOutput;
     for (size_t s = 0; s < plan.sheets.size(); ++s) {
-        const flatten::PlannedSheet& sheet = plan.sheets[s];
-        std::vector<const flatten::FrameImage*> images;
+        flatten::PlannedSheet sheet = plan.sheets[s];
+        std::vector<flatten::layout::FrameView> views = flatten::SheetFrameViews(sheet, plan, sources, &rendered.images);
+        if (!layouts[s]) layouts[s] = LayOutSheet(sheet, views, sheetOptions[s], r);
+        flatten::layout::SheetPlan& layout = *layouts[s];
+        flatten::DropLeftOutFrames(sheet, layout, views);
         std::vector<flatten::PngColors> sheetColors;
-        for (size_t i : sheet.frames) {
-            images.push_back(&rendered.images[plan.frames[i].render]);
-            sheetColors.push_back(colors[plan.frames[i].source]);
-        }
-        flatten::EncodedImage png = flatten::EncodeImage(flatten::ComposeSheet(layouts[s], images), flatten::CommonColors(sheetColors));
+        for (size_t i : sheet.frames) sheetColors.push_back(colors[plan.frames[i].source]);
+        flatten::EncodedImage png = flatten::EncodeImage(flatten::ComposeSheet(layout, views), flatten::CommonColors(sheetColors));
         files.Stage(sheet.path, png.bytes);
+        char fill[96];
+        std::snprintf(fill, sizeof fill, " (%ux%u, %.1f%% filled)", layout.width, layout.height,
+                      100.0 * flatten::layout::FillRatio(layout));
+        sheetSummaries.push_back("sheet of " + Plural(sheet.frames.size(), "frame", "frames") + " -> " + sheet.path + fill);
         if (!r.writesData) continue;
         flatten::SheetJsonInput in;
         in.request = &r;
         in.sources = &sources;
         in.plan = &plan;
         in.sheet = &sheet;
-        in.layout = &layouts[s];
+        in.layout = &layout;
         in.image = flatten::RelativePath(sheet.path, sheet.dataToStdout ? "./-" : sheet.data);
         in.pixelFormat = png.kind == flatten::PngColors::Kind::Palette ? "I8" : "RGBA8888";
         flatten::SheetJsonText json = flatten::SheetJson(in);
@@ -213,13 +251,10 @@ int Run(const flatten::ExportRequest& r) {
     if (!standardOutput.empty()) std::fputs(standardOutput.c_str(), stdout);
     if (!r.quiet) {
         const std::string who = g_errorName.empty() ? "" : g_errorName + ": ";
-        const std::string what = Plural(plan.frames.size(), "frame", "frames");
         if (!plan.frameFiles.empty())
-            std::fprintf(stderr, "aseflatten: %s%s -> %s\n", who.c_str(), what.c_str(),
+            std::fprintf(stderr, "aseflatten: %s%s -> %s\n", who.c_str(), Plural(framesWritten, "frame", "frames").c_str(),
                          (plan.frameFiles.size() == 1 ? plan.frameFiles[0].path : r.output).c_str());
-        for (const flatten::PlannedSheet& sheet : plan.sheets)
-            std::fprintf(stderr, "aseflatten: %ssheet of %s -> %s\n", who.c_str(),
-                         Plural(sheet.frames.size(), "frame", "frames").c_str(), sheet.path.c_str());
+        for (const std::string& summary : sheetSummaries) std::fprintf(stderr, "aseflatten: %s%s\n", who.c_str(), summary.c_str());
     }
     return 0;
 }
@@ -258,8 +293,11 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         return Fail(kExitUsage, e.what());
     }
-    const std::string refused = flatten::RefusedLayoutOption(r.layout);
-    if (!refused.empty()) return Fail(kExitUsage, refused);
+    try {
+        flatten::ToLayoutOptions(r, {});  // a bad --scale or contradicting sheet type, before any file is read
+    } catch (const std::invalid_argument& e) {
+        return Fail(kExitUsage, e.what());
+    }
     const bool lists = r.list || r.listLayers || r.listLayerHierarchy || r.listTags || r.listSlices;
     if (r.inputs.empty()) {
         std::fprintf(stderr, "aseflatten: no input file\nusage: aseflatten IN.aseprite -o OUT.png   (--help lists every option)\n");

@@ -1,7 +1,7 @@
 #pragma once
-// Sheet layout choices beyond a plain grid: kept apart from the other options because the
-// engine that honours them (packing, trimming, padding, extruding, scaling, merging
-// identical frames) is not built yet, and until it is they are refused.
+// Sheet layout choices as given on the command line (packing, fixed sizes, paddings,
+// trimming, extruding, scaling, merging identical frames); SheetLayoutOptions turns them into
+// the layout engine's options.
 #include <cstdint>
 #include <string>
 
@@ -16,9 +16,5 @@ struct LayoutOptions {
     bool extrude = false, mergeDuplicates = false;
     std::string scale;  // empty or "1": unscaled
 };
-
-// An empty string when every choice is one the grid can honour; otherwise the message
-// naming the first option that needs the layout engine.
-std::string RefusedLayoutOption(const LayoutOptions& options);
 
 }  // namespace flatten

@@ -1,67 +1,59 @@
 #include "flatten/Sheet.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
+#include "asefile/ReadError.h"
+#include "flatten/layout/DrawSheet.h"
 
 namespace flatten {
 
-namespace {
-
-uint32_t Ceil(size_t a, size_t b) { return uint32_t((a + b - 1) / b); }
-
-uint32_t SquareSide(size_t count) {
-    uint32_t side = uint32_t(std::ceil(std::sqrt(double(count))));
-    return std::max(side, 1u);
-}
-
-}  // namespace
-
-SheetGrid ChooseGrid(const ExportRequest& r, size_t count) {
-    const std::string& type = r.layout.sheetType;
-    const size_t n = std::max<size_t>(count, 1);
-    if (type == "horizontal") return {false, 0};
-    if (type == "vertical") return {true, 0};
-    if (type == "rows") return {false, r.sheetColumns ? r.sheetColumns : r.sheetRows ? Ceil(n, r.sheetRows) : SquareSide(n)};
-    if (type == "columns") return {true, r.sheetRows ? r.sheetRows : r.sheetColumns ? Ceil(n, r.sheetColumns) : SquareSide(n)};
-    if (r.sheetColumns) return {false, r.sheetColumns};
-    if (r.sheetRows) return {false, Ceil(n, r.sheetRows)};
-    return {false, 0};
-}
-
-SheetLayout LayOutSheet(const std::vector<FrameSize>& frames, const SheetGrid& grid) {
-    SheetLayout layout;
-    const size_t perLine = grid.perLine ? grid.perLine : std::max<size_t>(frames.size(), 1);
-    // Along a line frames sit side by side; lines stack by their thickest frame.
-    uint32_t along = 0, across = 0, thickness = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (i > 0 && i % perLine == 0) {
-            across += thickness;
-            along = thickness = 0;
+std::vector<layout::FrameView> SheetFrameViews(const PlannedSheet& sheet, const ExportPlan& plan,
+                                               const std::vector<Source>& sources, const std::vector<FrameImage>* images) {
+    std::vector<layout::FrameView> views;
+    for (size_t i : sheet.frames) {
+        const PlannedFrame& f = plan.frames[i];
+        if (images) {
+            const FrameImage& image = (*images)[f.render];
+            views.push_back({image.pixels.data(), image.width, image.height});
+        } else {
+            const asefile::Header& h = sources[f.source].document.header;
+            views.push_back({nullptr, h.width, h.height});
         }
-        const FrameSize f = frames[i];
-        SheetPlacement p{0, 0, f.w, f.h};
-        (grid.columnMajor ? p.y : p.x) = along;
-        (grid.columnMajor ? p.x : p.y) = across;
-        along += grid.columnMajor ? f.h : f.w;
-        thickness = std::max(thickness, grid.columnMajor ? f.w : f.h);
-        layout.width = std::max(layout.width, p.x + p.w);
-        layout.height = std::max(layout.height, p.y + p.h);
-        layout.frames.push_back(p);
     }
-    return layout;
+    return views;
 }
 
-FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<const FrameImage*>& frames) {
-    FrameImage sheet;
-    sheet.width = layout.width;
-    sheet.height = layout.height;
-    sheet.pixels.assign(size_t(sheet.width) * sheet.height, asefile::Rgba{});
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const SheetPlacement& p = layout.frames[i];
-        for (uint32_t y = 0; y < p.h; ++y)
-            std::memcpy(&sheet.pixels[size_t(p.y + y) * sheet.width + p.x], &frames[i]->pixels[size_t(y) * p.w], size_t(p.w) * 4);
+layout::SheetPlan LayOutSheet(const std::vector<layout::FrameView>& frames, const layout::LayoutOptions& options,
+                              uint64_t maxPixels) {
+    layout::SheetPlan plan = layout::PlanSheet(frames, options);
+    const uint64_t pixels = uint64_t(plan.width) * plan.height;
+    if (pixels > maxPixels)
+        throw asefile::LimitError("a sheet of " + std::to_string(frames.size()) + (frames.size() == 1 ? " frame" : " frames") +
+                                  " has " + std::to_string(pixels) + " pixels, above the limit of " + std::to_string(maxPixels) +
+                                  " (raise it with --max-canvas-pixels)");
+    return plan;
+}
+
+void DropLeftOutFrames(PlannedSheet& sheet, layout::SheetPlan& plan, std::vector<layout::FrameView>& views) {
+    std::vector<size_t> newIndex(plan.frames.size(), layout::kNoSlot);
+    size_t kept = 0;
+    for (size_t i = 0; i < plan.frames.size(); ++i) {
+        if (!plan.frames[i].kept) continue;
+        newIndex[i] = kept;
+        sheet.frames[kept] = sheet.frames[i];
+        plan.frames[kept] = plan.frames[i];
+        views[kept] = views[i];
+        ++kept;
     }
+    sheet.frames.resize(kept);
+    plan.frames.resize(kept);
+    views.resize(kept);
+    for (layout::Slot& slot : plan.slots) slot.frame = newIndex[slot.frame];  // left-out frames own no place
+}
+
+FrameImage ComposeSheet(const layout::SheetPlan& plan, const std::vector<layout::FrameView>& frames) {
+    FrameImage sheet;
+    sheet.width = plan.width;
+    sheet.height = plan.height;
+    sheet.pixels = layout::DrawSheet(plan, frames);
     return sheet;
 }
 

@@ -1,39 +1,29 @@
 #pragma once
-// Frames laid out in a grid, row by row or column by column; each frame keeps its own size
-// (frames of several sprites may differ), a row is as tall as its tallest frame.
+// A planned sheet through the layout engine: laid out from its frames' sizes before
+// rendering when nothing depends on their pixels, from the rendered images otherwise, and
+// drawn from the images.
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "flatten/ExportRequest.h"
+#include "flatten/ExportPlan.h"
 #include "flatten/FlattenFrame.h"
+#include "flatten/layout/SheetPlan.h"
 
 namespace flatten {
 
-struct SheetPlacement {
-    uint32_t x = 0, y = 0, w = 0, h = 0;
-};
+// One view per frame of the sheet, in sheet order; without `images`, sizes only.
+std::vector<layout::FrameView> SheetFrameViews(const PlannedSheet& sheet, const ExportPlan& plan,
+                                               const std::vector<Source>& sources, const std::vector<FrameImage>* images);
 
-struct SheetLayout {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<SheetPlacement> frames;
-};
+// Throws layout::LayoutError when the frames cannot be laid out as asked, asefile::LimitError
+// for a sheet of more than `maxPixels`.
+layout::SheetPlan LayOutSheet(const std::vector<layout::FrameView>& frames, const layout::LayoutOptions& options,
+                              uint64_t maxPixels);
 
-struct SheetGrid {
-    bool columnMajor = false;  // fill columns top to bottom instead of rows left to right
-    uint32_t perLine = 0;      // frames per row (or per column); 0: all in one
-};
+// Takes the frames the layout left out (empty ones under --ignore-empty) out of the sheet,
+// its layout and its views, so that the JSON and its tags number only the frames kept.
+void DropLeftOutFrames(PlannedSheet& sheet, layout::SheetPlan& layout, std::vector<layout::FrameView>& views);
 
-// From --sheet-type, --sheet-columns and --sheet-rows for this many frames.
-SheetGrid ChooseGrid(const ExportRequest& request, size_t frameCount);
-
-struct FrameSize {
-    uint32_t w = 0, h = 0;
-};
-SheetLayout LayOutSheet(const std::vector<FrameSize>& frames, const SheetGrid& grid);
-
-// frames[i] is drawn at layout.frames[i].
-FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<const FrameImage*>& frames);
+FrameImage ComposeSheet(const layout::SheetPlan& layout, const std::vector<layout::FrameView>& frames);
 
 }  // namespace flatten

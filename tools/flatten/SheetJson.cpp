@@ -46,7 +46,7 @@ public:
                              {"image", Text(in_.image)},
                              {"format", in_.pixelFormat},
                              {"size", {{"w", in_.layout->width}, {"h", in_.layout->height}}},
-                             {"scale", "1"}};
+                             {"scale", std::to_string(in_.layout->scale)}};
         if (r.listTags) meta["frameTags"] = Tags();
         if (r.listLayers || r.listLayerHierarchy) meta["layers"] = Layers();
         if (r.listSlices) meta["slices"] = Slices();
@@ -67,15 +67,16 @@ private:
         ordered_json frames = hash ? ordered_json::object() : ordered_json::array();
         for (size_t i = 0; i < in_.sheet->frames.size(); ++i) {
             const PlannedFrame& f = Planned(i);
-            const SheetPlacement& p = in_.layout->frames[i];
+            const layout::FramePlacement& p = in_.layout->frames[i];
             const std::string name = Text(in_.plan->jsonNames[in_.sheet->frames[i]]);
             ordered_json record;
             if (!hash) record["filename"] = name;
-            record["frame"] = Rect(p.x, p.y, p.w, p.h);
+            record["frame"] = Rect(p.frame.x, p.frame.y, p.frame.w, p.frame.h);
             record["rotated"] = false;
-            record["trimmed"] = false;
-            record["spriteSourceSize"] = Rect(0, 0, p.w, p.h);
-            record["sourceSize"] = {{"w", p.w}, {"h", p.h}};
+            record["trimmed"] = p.trimmed;
+            const layout::Rect& s = p.spriteSourceSize;
+            record["spriteSourceSize"] = Rect(s.x, s.y, s.w, s.h);
+            record["sourceSize"] = {{"w", p.sourceWidth}, {"h", p.sourceHeight}};
             record["duration"] = Doc(f.source).frames[f.frame].duration;
             if (hash) frames[name] = record;
             else frames.push_back(record);
