@@ -74,25 +74,20 @@ Placed PlaceBoxes(const std::vector<Size>& boxes, const LayoutOptions& o) {
     // Not even the largest frame fits inside the border.
     if ((o.width && widest + border2 > o.width) || (o.height && tallest + border2 > o.height))
         TooSmall(o, widest + border2, tallest + border2);
-    const uint64_t n = boxes.size();
-    const auto lines = [&](uint32_t per) { return (n + per - 1) / per; };
+    // Boxes per line of a table: the count given for a line, or from the count of lines, or
+    // as many as fit a fixed side, or the squarest table.
+    const auto perLine = [&](bool byRows, uint32_t along, uint32_t lines, bool fixed, uint64_t room) -> uint64_t {
+        if (along) return along;
+        if (lines) return (boxes.size() + lines - 1) / lines;
+        return fixed ? MostPerLineWithin(boxes, byRows, gap, room) : SquarestPerLine(boxes, byRows, gap);
+    };
+    const uint64_t all = std::max<uint64_t>(boxes.size(), 1);
     switch (o.type) {
-        case SheetType::Horizontal: return PlaceInTable(boxes, std::max<uint64_t>(n, 1), true, gap);
-        case SheetType::Vertical: return PlaceInTable(boxes, std::max<uint64_t>(n, 1), false, gap);
-        case SheetType::Rows: {
-            uint64_t per = o.columns ? o.columns
-                           : o.rows  ? lines(o.rows)
-                           : o.width ? MostPerLineWithin(boxes, true, gap, roomW)
-                                     : SquarestPerLine(boxes, true, gap);
-            return PlaceInTable(boxes, per, true, gap);
-        }
-        case SheetType::Columns: {
-            uint64_t per = o.rows     ? o.rows
-                           : o.columns ? lines(o.columns)
-                           : o.height  ? MostPerLineWithin(boxes, false, gap, roomH)
-                                       : SquarestPerLine(boxes, false, gap);
-            return PlaceInTable(boxes, per, false, gap);
-        }
+        case SheetType::Horizontal: return PlaceInTable(boxes, all, true, gap);
+        case SheetType::Vertical: return PlaceInTable(boxes, all, false, gap);
+        case SheetType::Rows: return PlaceInTable(boxes, perLine(true, o.columns, o.rows, o.width != 0, roomW), true, gap);
+        case SheetType::Columns:
+            return PlaceInTable(boxes, perLine(false, o.rows, o.columns, o.height != 0, roomH), false, gap);
         case SheetType::Packed: {
             if (o.width) return PackInWidth(boxes, roomW, gap);
             std::optional<Placed> p = PackSmallest(boxes, gap, roomH);
