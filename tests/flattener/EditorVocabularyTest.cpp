@@ -247,7 +247,11 @@ TEST(EditorPng, IndexedAndGraySpritesKeepTheirModeWithTheSamePixels) {
         ASSERT_EQ(RunAseflatten({c.input.string(), "--frame", "0", "-o", rgb, "--color-mode", "rgb"}).status, 0);
         EXPECT_EQ(PngColorType(kept), c.colorType) << c.input;
         EXPECT_EQ(PngColorType(rgb), 6) << c.input;
-        EXPECT_EQ(flatten::ReadPng(kept).pixels, flatten::ReadPng(rgb).pixels) << c.input;
+        // Every pixel decodes the same; a clear one may carry the palette's colour, as the editor writes it.
+        std::vector<asefile::Rgba> a = flatten::ReadPng(kept).pixels, b = flatten::ReadPng(rgb).pixels;
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].a != 0 || b[i].a != 0) ASSERT_EQ(a[i], b[i]) << c.input << " pixel " << i;
     }
     // An indexed sheet is a palette PNG and says so in the JSON.
     RunResult r = RunAseflatten({indexed.string(), "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string()});
@@ -260,6 +264,17 @@ TEST(EditorPng, IndexedAndGraySpritesKeepTheirModeWithTheSamePixels) {
     const fs::path mixed = dir.Write("mixed.aseprite", asefile::writer::Write(blended));
     ASSERT_EQ(RunAseflatten({mixed.string(), "--frame", "0", "-o", (dir / "m.png").string()}).status, 0);
     EXPECT_EQ(PngColorType(dir / "m.png"), 6);
+}
+
+TEST(EditorPng, IndexedAndGrayExportsAreTheEditorsBytes) {
+    SKIP_WITHOUT_EXPORTS();
+    ScratchDir dir;
+    for (const auto& [input, editorPng] : std::vector<std::pair<std::string, std::string>>{{"indexed.aseprite", "indexed_01.png"},
+                                                                                           {"grayscale.aseprite", "grayscale.png"}}) {
+        const fs::path out = dir / editorPng;
+        ASSERT_EQ(RunAseflatten({(ExportsDir() / input).string(), "--frame", "0", "-o", out.string()}).status, 0) << input;
+        EXPECT_EQ(ReadBytes(out), ReadBytes(ExportsDir() / editorPng)) << input;
+    }
 }
 
 }  // namespace
