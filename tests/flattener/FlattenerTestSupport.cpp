@@ -47,23 +47,57 @@ std::string Slurp(const fs::path& path) {
 
 }  // namespace
 
+namespace {
+
+RunResult Spawn(const std::string& program, const std::vector<std::string>& arguments);
+
+}  // namespace
+
+std::string SheetDataSchemaErrors(const fs::path& json) {
+    const std::string python = JSON_VALIDATOR_PYTHON;
+    if (python.empty()) return "";
+    RunResult r = Spawn(python, {JSON_VALIDATOR_SCRIPT, SHEET_DATA_SCHEMA, json.string()});
+    return r.status == 0 ? "" : "schema check failed (" + std::to_string(r.status) + "): " + r.err;
+}
+
 RunResult RunAseflatten(const std::vector<std::string>& arguments) {
+    RunResult result = Spawn(ASEFLATTEN_PATH, arguments);
+    if (result.status != 0) return result;
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] != "--data") continue;
+        const std::string& data = arguments[i + 1];
+        if (data.empty() || data == "-") {
+            ScratchDir dir;
+            fs::path copy = dir.Write("stdout.json", std::vector<uint8_t>(result.out.begin(), result.out.end()));
+            std::string errors = SheetDataSchemaErrors(copy);
+            EXPECT_EQ(errors, "") << "standard output of --data";
+        } else if (data.find('{') == std::string::npos && fs::is_regular_file(data)) {
+            std::string errors = SheetDataSchemaErrors(data);
+            EXPECT_EQ(errors, "") << data;
+        }
+    }
+    return result;
+}
+
+namespace {
+
+RunResult Spawn(const std::string& program, const std::vector<std::string>& arguments) {
     ScratchDir capture;
     const std::string outPath = (capture / "stdout").string(), errPath = (capture / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> all = {ASEFLATTEN_PATH};
+    std::vector<std::string> all = {program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     RunResult result;
-    if (posix_spawn(&pid, ASEFLATTEN_PATH, &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
         posix_spawn_file_actions_destroy(&actions);
-        result.err = "cannot start " ASEFLATTEN_PATH;
+        result.err = "cannot start " + program;
         return result;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -74,6 +108,8 @@ RunResult RunAseflatten(const std::vector<std::string>& arguments) {
     result.err = Slurp(errPath);
     return result;
 }
+
+}  // namespace
 
 ScratchDir::ScratchDir() {
     static std::mt19937_64 random{std::random_device{}()};

@@ -34,8 +34,12 @@ struct RunResult {
     std::string out;
     std::string err;
 };
-// Runs the built aseflatten with these arguments (no shell involved).
+// Runs the built aseflatten with these arguments (no shell involved). A sheet JSON the run
+// writes (a --data file, or --data "" on standard output) is checked against the schema.
 RunResult RunAseflatten(const std::vector<std::string>& arguments);
+
+// Empty when the JSON file satisfies schema/sheet-data.schema.json, else the validator's words.
+std::string SheetDataSchemaErrors(const fs::path& json);
 
 // A fresh directory under the test temp dir, removed afterwards.
 class ScratchDir {

@@ -303,9 +303,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "aseflatten: no input file\nusage: aseflatten IN.aseprite -o OUT.png   (--help lists every option)\n");
         return kExitUsage;
     }
+    if (r.writesData && !r.WritesSheet()) return Fail(kExitUsage, "--data needs --sheet: the JSON describes a sheet");
     if (!r.WritesFrames() && !r.WritesSheet() && !lists)
         return Fail(kExitUsage, "nothing to do: give -o OUT.png, --sheet SHEET.png or --list");
-    if (r.writesData && !r.WritesSheet()) return Fail(kExitUsage, "--data needs --sheet: the JSON describes a sheet");
     for (const auto& [option, path] : {std::pair{"-o", r.output}, std::pair{"--sheet", r.sheet}})
         if (!path.empty() && !NamesPng(path))
             return Fail(kExitUsage, std::string(option) + " " + path + ": only PNG is written; give a name ending in .png");

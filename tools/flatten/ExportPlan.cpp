@@ -1,6 +1,7 @@
 #include "flatten/ExportPlan.h"
 
 #include <map>
+#include <set>
 
 #include "asefile/FramePlan.h"
 #include "asefile/QuotedName.h"
@@ -73,11 +74,17 @@ std::vector<std::string> NameFrames(const std::string& option, NamePattern patte
     bool inserted = false;
     if (splitLayers && !pattern.Uses(Field::Layer)) pattern = pattern.WithBeforeExtension(" ({layer})"), inserted = true;
     if (splitTags && !pattern.Uses(Field::Tag)) pattern = pattern.WithBeforeExtension(" ({tag})"), inserted = true;
+    // A name shared by different frames of one series needs a frame counter; a name shared
+    // by the same frame of different layers, tags or inputs needs another placeholder.
     std::map<std::string, size_t> series;
+    std::map<std::string, std::set<size_t>> framesNamed;
     size_t largest = 0;
     for (PlannedFrame& f : frames) {
-        f.context.sequence = series[pattern.Expand(f.context)]++;
-        largest = std::max(largest, f.context.sequence + 1);
+        const std::string name = pattern.Expand(f.context);
+        f.context.sequence = series[name]++;
+        std::set<size_t>& numbers = framesNamed[name];
+        numbers.insert(f.frame);
+        largest = std::max(largest, numbers.size());
     }
     if (largest > 1 && !pattern.UsesFrame()) {
         NamePattern counted = pattern.WithFrameCounter();
@@ -93,7 +100,7 @@ std::vector<std::string> NameFrames(const std::string& option, NamePattern patte
         auto [it, added] = seen.emplace(names.back(), i);
         if (!added)
             throw PlanError(option + " " + asefile::QuotedName(pattern.Text()) + ": two frames would be written to " +
-                            asefile::QuotedName(names.back()) + "; add {title}, {layer}, {tag} or {frame} to the name");
+                            asefile::QuotedName(names.back()) + "; add {title}, {group}, {layer} or {tag} to the name");
     }
     return names;
 }
@@ -128,12 +135,12 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
                     f.source = s;
                     f.layerSet = l;
                     f.frame = frame;
-                    f.splitTag = tagRun.tag;
+                    f.splitTag = splitTags ? tagRun.tag : -1;
                     f.run = run;
                     auto [it, added] = renderIndex.emplace(std::tuple{s, l, frame}, plan.renders.size());
                     if (added) plan.renders.push_back({s, l, frame});
                     f.render = it->second;
-                    f.context = Context(sources[s], plan.layerSets[s][l], splitTags ? tagRun.tag : -1, frame);
+                    f.context = Context(sources[s], plan.layerSets[s][l], tagRun.tag, frame);
                     plan.frames.push_back(std::move(f));
                 }
                 ++run;
