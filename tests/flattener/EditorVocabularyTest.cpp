@@ -73,13 +73,16 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
         {{"$IN", "$IN", "-o", "$OUT/f{frame}.png"}, 2, "two frames would be written to", none},
         {{"$IN", "--sheet", "$OUT/s.png", "--scale", "1"}, 0, "", {"s.png"}},
     };
-    for (const char* refused : {"--trim", "--trim-sprite", "--trim-by-grid", "--ignore-empty", "--extrude", "--merge-duplicates",
-                                "--sheet-pack"})
-        const_cast<std::vector<OptionCase>&>(cases).push_back(
-            {{"$IN", "--sheet", "$OUT/s.png", refused}, 2, std::string(refused) + ": not supported yet", none});
-    for (const char* refused : {"--shape-padding", "--border-padding", "--inner-padding", "--sheet-width", "--sheet-height", "--scale"})
-        const_cast<std::vector<OptionCase>&>(cases).push_back(
-            {{"$IN", "--sheet", "$OUT/s.png", refused, "2"}, 2, std::string(refused) + ": not supported yet", none});
+    // The layout options: each makes a sheet (the layout tests check what it holds).
+    for (const char* flag : {"--trim", "--trim-sprite", "--trim-by-grid", "--ignore-empty", "--extrude", "--merge-duplicates",
+                             "--sheet-pack"})
+        const_cast<std::vector<OptionCase>&>(cases).push_back({{"$IN", "--sheet", "$OUT/s.png", flag}, 0, "", {"s.png"}});
+    for (const char* option : {"--shape-padding", "--border-padding", "--inner-padding", "--scale"})
+        const_cast<std::vector<OptionCase>&>(cases).push_back({{"$IN", "--sheet", "$OUT/s.png", option, "2"}, 0, "", {"s.png"}});
+    for (const char* option : {"--sheet-width", "--sheet-height"})
+        const_cast<std::vector<OptionCase>&>(cases).push_back({{"$IN", "--sheet", "$OUT/s.png", option, "4096"}, 0, "", {"s.png"}});
+    const_cast<std::vector<OptionCase>&>(cases).push_back(
+        {{"$IN", "--sheet", "$OUT/s.png", "--scale", "2.5"}, 2, "--scale 2.5: expected a whole number from 1 to 16", none});
     for (const OptionCase& c : cases) {
         ScratchDir out;
         std::vector<std::string> args;
