@@ -1,12 +1,16 @@
 // Sheet layout: time to plan a sheet of N sprite-like frames (trimming, duplicate search
-// and placement), packed against rows in one run, and how much of each sheet the frames
-// fill (the sum of frame areas over the sheet's area).
+// and placement), packed against rows in one run, then placement alone on the trimmed
+// sizes; and how much of each sheet the frames fill (the sum of frame areas over the
+// sheet's area).
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
+#include "flatten/layout/GridLayout.h"
+#include "flatten/layout/PackLayout.h"
 #include "flatten/layout/SheetPlan.h"
+#include "flatten/layout/Trim.h"
 
 namespace {
 
@@ -66,9 +70,39 @@ void PlanSprites(benchmark::State& state, SheetType type) {
 void Packed(benchmark::State& state) { PlanSprites(state, SheetType::Packed); }
 void Rows(benchmark::State& state) { PlanSprites(state, SheetType::Rows); }
 
+// Placement alone, on the frames' trimmed sizes: the packer against the squarest table.
+std::vector<Size> TrimmedSizes(size_t count) {
+    std::vector<Size> sizes;
+    for (const FrameView& v : SpriteFrames(count).views) {
+        const Rect r = VisibleBounds(v);
+        if (r.w != 0) sizes.push_back({r.w, r.h});
+    }
+    return sizes;
+}
+
+void PlaceOnly(benchmark::State& state, bool packed) {
+    const std::vector<Size> sizes = TrimmedSizes(size_t(state.range(0)));
+    Size extent;
+    for (auto _ : state) {
+        Placed p = packed ? *PackSmallest(sizes, 1) : PlaceInTable(sizes, SquarestPerLine(sizes, true, 1), true, 1);
+        extent = p.extent;
+        benchmark::DoNotOptimize(p.at.data());
+    }
+    uint64_t used = 0;
+    for (const Size& s : sizes) used += s.w * s.h;
+    state.counters["fill"] = double(used) / double(extent.w * extent.h);
+    state.counters["s_per_1000_frames"] = benchmark::Counter(
+        double(state.range(0)) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void PackOnly(benchmark::State& state) { PlaceOnly(state, true); }
+void TableOnly(benchmark::State& state) { PlaceOnly(state, false); }
+
 }  // namespace
 
 BENCHMARK(Rows)->ArgName("frames")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Packed)->ArgName("frames")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TableOnly)->ArgName("frames")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PackOnly)->ArgName("frames")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
