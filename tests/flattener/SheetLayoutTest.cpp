@@ -265,4 +265,24 @@ TEST(SheetLayout, DrawsScaledPixelsInsidePaddingWithExtrudedEdges) {
     EXPECT_EQ(extruded, expectedExtruded);
 }
 
+// Past 65,536 columns the packer rounds widths up to keep its memory small; frames must still
+// lie apart and inside the sheet.
+TEST(SheetLayout, VeryWideFixedSheetsStillPackApart) {
+    std::vector<Image> images;
+    for (uint32_t i = 0; i < 300; ++i) images.push_back(Image(1 + i % 7, 1 + i % 5).Fill(0, 0, 1 + i % 7, 1 + i % 5, {1, 2, 3, 255}));
+    LayoutOptions o;
+    o.type = SheetType::Packed;
+    o.width = 70001;
+    o.shapePadding = 1;
+    const SheetPlan plan = PlanSheet(Views(images), o);
+    for (size_t a = 0; a < plan.slots.size(); ++a) {
+        const Rect& A = plan.slots[a].rect;
+        ASSERT_LE(A.x + A.w, plan.width);
+        for (size_t b = a + 1; b < plan.slots.size(); ++b) {
+            const Rect& B = plan.slots[b].rect;
+            ASSERT_TRUE(A.x + A.w + 1 <= B.x || B.x + B.w + 1 <= A.x || A.y + A.h + 1 <= B.y || B.y + B.h + 1 <= A.y);
+        }
+    }
+}
+
 }  // namespace

@@ -26,6 +26,7 @@ namespace {
 
 // The packer works in int; sheets stay far below that.
 constexpr uint64_t kMaxSide = uint64_t(INT_MAX) / 2;
+constexpr int kMaxNodes = 1 << 16;
 
 int PackerCoordinate(uint64_t v) {
     if (v > kMaxSide) throw LayoutError("the frames need a sheet more than " + std::to_string(kMaxSide) + " pixels on a side");
@@ -41,9 +42,12 @@ std::optional<Placed> PackWithHeuristic(const std::vector<Size>& boxes, uint64_t
         rects[i].h = PackerCoordinate(boxes[i].h + gap);
     }
     const int target = PackerCoordinate(width + gap);
-    std::vector<stbrp_node> nodes(static_cast<size_t>(target));  // one per column: no quantised widths
+    // A node per column keeps widths exact; past kMaxNodes columns the packer rounds widths up
+    // to a few pixels (still apart, a little looser) so that its memory stays small.
+    const int nodeCount = std::min(target, kMaxNodes);
+    std::vector<stbrp_node> nodes(static_cast<size_t>(nodeCount));
     stbrp_context context;
-    stbrp_init_target(&context, target, PackerCoordinate(height + gap), nodes.data(), target);
+    stbrp_init_target(&context, target, PackerCoordinate(height + gap), nodes.data(), nodeCount);
     stbrp_setup_heuristic(&context, heuristic);
     if (!stbrp_pack_rects(&context, rects.data(), int(rects.size()))) return std::nullopt;
     Placed placed;

@@ -103,6 +103,10 @@ Placed PlaceBoxes(const std::vector<Size>& boxes, const LayoutOptions& o) {
 SheetPlan PlanSheet(const std::vector<FrameView>& frames, const LayoutOptions& o) {
     if (o.scale < 1 || o.scale > kMaxScale)
         throw LayoutError("scale " + std::to_string(o.scale) + " is outside 1-" + std::to_string(kMaxScale));
+    for (uint32_t padding : {o.borderPadding, o.shapePadding, o.innerPadding, o.extrude})
+        if (padding > kMaxSheetSide)
+            throw LayoutError("a padding of " + std::to_string(padding) + " pixels is more than a sheet's " +
+                              std::to_string(kMaxSheetSide) + " on a side");
     SheetPlan plan;
     plan.scale = o.scale;
     plan.innerPadding = o.innerPadding;
