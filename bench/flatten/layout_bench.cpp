@@ -42,7 +42,7 @@ const Frames& SpriteFrames(size_t count) {
         if (i % 10 == 9) image = f.pixels.back();
         f.pixels.push_back(std::move(image));
     }
-    for (const auto& p : f.pixels) f.views.push_back({p.data(), side, side});
+    for (const auto& p : f.pixels) f.views.push_back({p.data(), side, side, 0, {}});
     made.emplace_back(count, std::move(f));
     return made.back().second;
 }

@@ -153,6 +153,30 @@ TEST(SheetCli, IgnoreEmptyLeavesOutFramesAndMergeDuplicatesSharesPlaces) {
     EXPECT_NE(frames["sprite 0.aseprite"]["frame"], frames["sprite 1.aseprite"]["frame"]);
 }
 
+// In an atlas of several sprites --trim-sprite gives each sprite its own box.
+TEST(SheetCli, TrimSpriteInAnAtlasBoxesEachSpriteOnItsOwn) {
+    ScratchDir dir;
+    DocumentSpec small;
+    small.width = small.height = 16;
+    small.layers = {Layer("dot")};
+    for (int16_t x : {12, 13}) {
+        FrameSpec frame;
+        frame.cels = {Block(x, 14, 2, 2, 7)};
+        small.frames.push_back(frame);
+    }
+    const fs::path a = dir.Write("a.aseprite", Write(Sprite())), b = dir.Write("b.aseprite", Write(small));
+    RunResult r = RunAseflatten({a.string(), b.string(), "-q", "--sheet", (dir / "s.png").string(), "--data",
+                                 (dir / "s.json").string(), "--trim-sprite", "--sheet-pack"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json frames = ReadJson(dir / "s.json")["frames"];
+    for (int f = 0; f < 6; ++f)  // Sprite()'s last frame covers its canvas: its box is all of it
+        EXPECT_EQ(frames["a " + std::to_string(f) + ".aseprite"]["spriteSourceSize"],
+                  (nlohmann::json{{"x", 0}, {"y", 0}, {"w", 16}, {"h", 16}}));
+    for (int f = 0; f < 2; ++f)
+        EXPECT_EQ(frames["b " + std::to_string(f) + ".aseprite"]["spriteSourceSize"],
+                  (nlohmann::json{{"x", 12}, {"y", 14}, {"w", 3}, {"h", 2}}));
+}
+
 TEST(SheetCli, RefusesLayoutsItCannotMake) {
     ScratchDir dir;
     const fs::path input = dir.Write("sprite.aseprite", Write(Sprite()));

@@ -20,6 +20,8 @@ using namespace flatten::layout;
 struct Image {
     uint32_t width = 0, height = 0;
     std::vector<Rgba> pixels;
+    uint32_t sprite = 0;
+    TrimGrid grid;
     Rgba& At(uint32_t x, uint32_t y) { return pixels[size_t(y) * width + x]; }
     const Rgba& At(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x]; }
 };
@@ -35,9 +37,14 @@ std::vector<Image> RandomFrames(std::mt19937& rng, uint32_t maxCount) {
     const bool sameSize = Chance(rng, 70);
     const uint32_t w0 = Pick(rng, 1, 24), h0 = Pick(rng, 1, 24);
     const Rgba palette[] = {{255, 0, 0, 255}, {0, 200, 0, 128}, {0, 0, 255, 1}, {40, 50, 60, 0}, {9, 8, 7, 255}};
+    TrimGrid grids[3];  // per sprite; some without cells
+    for (TrimGrid& g : grids)
+        if (Chance(rng, 50)) g = {int32_t(Pick(rng, 0, 6)) - 3, int32_t(Pick(rng, 0, 6)) - 3, Pick(rng, 1, 8), Pick(rng, 1, 8)};
     std::vector<Image> frames;
     for (uint32_t i = 0; i < count; ++i) {
         Image f;
+        f.sprite = Pick(rng, 0, 2);
+        f.grid = grids[f.sprite];
         f.width = sameSize ? w0 : Pick(rng, 1, 24);
         f.height = sameSize ? h0 : Pick(rng, 1, 24);
         f.pixels.assign(size_t(f.width) * f.height, Rgba{});
@@ -77,8 +84,7 @@ LayoutOptions RandomOptions(std::mt19937& rng) {
     o.innerPadding = Pick(rng, 0, 2) * Chance(rng, 40);
     o.extrude = Pick(rng, 0, 2) * Chance(rng, 40);
     o.trim = TrimMode(Pick(rng, 0, 2));
-    if (o.trim != TrimMode::None && Chance(rng, 25))
-        o.trimGrid = {int32_t(Pick(rng, 0, 6)) - 3, int32_t(Pick(rng, 0, 6)) - 3, Pick(rng, 1, 8), Pick(rng, 1, 8)};
+    o.trimByGrid = o.trim != TrimMode::None && Chance(rng, 25);
     o.ignoreEmpty = Chance(rng, 50);
     o.mergeDuplicates = Chance(rng, 50);
     o.scale = Chance(rng, 60) ? 1 : Pick(rng, 2, 4);
@@ -87,7 +93,7 @@ LayoutOptions RandomOptions(std::mt19937& rng) {
 
 std::vector<FrameView> Views(const std::vector<Image>& images) {
     std::vector<FrameView> views;
-    for (const Image& i : images) views.push_back({i.pixels.data(), i.width, i.height});
+    for (const Image& i : images) views.push_back({i.pixels.data(), i.width, i.height, i.sprite, i.grid});
     return views;
 }
 
@@ -139,6 +145,15 @@ void CheckPlan(const std::vector<Image>& frames, const LayoutOptions& o, const S
 
     const std::vector<Rgba> sheet = DrawSheet(plan, Views(frames));
     const auto at = [&](uint32_t x, uint32_t y) { return sheet[size_t(y) * plan.width + x]; };
+    Rect spriteBox[3];
+    for (const Image& f : frames) {
+        const Rect t = TightBounds(f);
+        Rect& box = spriteBox[f.sprite];
+        if (t.w == 0) continue;
+        if (box.w == 0) box = t;
+        const uint32_t x1 = std::max(box.x + box.w, t.x + t.w), y1 = std::max(box.y + box.h, t.y + t.h);
+        box.x = std::min(box.x, t.x), box.y = std::min(box.y, t.y), box.w = x1 - box.x, box.h = y1 - box.y;
+    }
 
     for (size_t i = 0; i < frames.size(); ++i) {
         const Image& f = frames[i];
@@ -150,7 +165,21 @@ void CheckPlan(const std::vector<Image>& frames, const LayoutOptions& o, const S
         ASSERT_EQ(fp.sourceHeight, f.height * s + 2 * p);
         // Trimming keeps every visible pixel; trimming each frame without a grid keeps no more.
         if (o.trim == TrimMode::None) ASSERT_EQ(fp.source, (Rect{0, 0, f.width, f.height}));
-        if (o.trim == TrimMode::EachFrame && o.trimGrid.w == 0) ASSERT_EQ(fp.source, tight) << "frame " << i;
+        if (o.trim == TrimMode::EachFrame && !o.trimByGrid) ASSERT_EQ(fp.source, tight) << "frame " << i;
+        if (o.trim == TrimMode::WholeSprite && !o.trimByGrid) {  // its sprite's box, cut to the frame
+            const Rect& box = spriteBox[f.sprite];
+            const uint32_t x1 = std::min(box.x + box.w, f.width), y1 = std::min(box.y + box.h, f.height);
+            const Rect want = box.x < x1 && box.y < y1 ? Rect{box.x, box.y, x1 - box.x, y1 - box.y} : Rect{};
+            ASSERT_EQ(fp.source, want) << "frame " << i;
+        }
+        if (o.trimByGrid && fp.source.w != 0 && f.grid.w != 0) {  // edges on grid lines or the frame's edges
+            const auto onLine = [](int64_t v, int32_t origin, uint32_t cell, uint32_t limit) {
+                return v == 0 || v == limit || ((v - origin) % int64_t(cell) + cell) % cell == 0;
+            };
+            ASSERT_TRUE(onLine(fp.source.x, f.grid.x, f.grid.w, f.width) && onLine(fp.source.x + fp.source.w, f.grid.x, f.grid.w, f.width) &&
+                        onLine(fp.source.y, f.grid.y, f.grid.h, f.height) && onLine(fp.source.y + fp.source.h, f.grid.y, f.grid.h, f.height))
+                << "frame " << i << " not trimmed to its grid";
+        }
         for (uint32_t y = 0; y < f.height; ++y)
             for (uint32_t x = 0; x < f.width; ++x)
                 if (f.At(x, y).a != 0) ASSERT_TRUE(Inside(x, y, fp.source)) << "frame " << i << " lost a visible pixel";

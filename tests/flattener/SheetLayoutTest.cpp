@@ -119,10 +119,12 @@ TEST(SheetLayout, TrimmedRecordsSayWhereTheKeptPixelsCameFrom) {
         SCOPED_TRACE(c.name);
         LayoutOptions o;
         o.trim = c.trim;
-        o.trimGrid = c.grid;
+        o.trimByGrid = c.grid.w != 0;
         o.scale = c.scale;
         o.innerPadding = c.inner;
-        SheetPlan plan = PlanSheet(Views(images), o);
+        std::vector<FrameView> views = Views(images);
+        for (FrameView& v : views) v.grid = c.grid;
+        SheetPlan plan = PlanSheet(views, o);
         EXPECT_EQ(plan.frames[0].spriteSourceSize, c.spriteSource0);
         EXPECT_EQ(plan.frames[1].spriteSourceSize, c.spriteSource1);
         for (const FramePlacement& p : plan.frames) {

@@ -169,16 +169,12 @@ int Run(const flatten::ExportRequest& r) {
     CheckWork(r, sources, plan);
     // Sheets whose layout needs only sizes are laid out now, so that one that cannot be made
     // fails before any rendering; the others once their frames are rendered.
-    std::vector<flatten::layout::LayoutOptions> sheetOptions;
+    const flatten::layout::LayoutOptions layoutOptions = flatten::ToLayoutOptions(r);
     std::vector<std::optional<flatten::layout::SheetPlan>> layouts(plan.sheets.size());
-    for (size_t s = 0; s < plan.sheets.size(); ++s) {
-        const flatten::PlannedSheet& sheet = plan.sheets[s];
-        const size_t firstSource = sheet.frames.empty() ? 0 : plan.frames[sheet.frames[0]].source;
-        sheetOptions.push_back(flatten::ToLayoutOptions(r, sources[firstSource].document.header));
-        if (!flatten::LayoutReadsPixels(sheetOptions[s]))
-            layouts[s] = LayOutSheet(sheet, flatten::SheetFrameViews(sheet, plan, sources, nullptr), sheetOptions[s], r);
-    }
-    const uint32_t frameScale = flatten::ToLayoutOptions(r, {}).scale;
+    for (size_t s = 0; s < plan.sheets.size(); ++s)
+        if (!flatten::LayoutReadsPixels(layoutOptions))
+            layouts[s] = LayOutSheet(plan.sheets[s], flatten::SheetFrameViews(plan.sheets[s], plan, sources, nullptr), layoutOptions, r);
+    const uint32_t frameScale = layoutOptions.scale;
     CheckScaledFrames(r, sources, plan, frameScale);
 
     const std::string libraryPath = flatten::LocateLibrary(r.library);
@@ -222,7 +218,7 @@ int Run(const flatten::ExportRequest& r) {
     for (size_t s = 0; s < plan.sheets.size(); ++s) {
         flatten::PlannedSheet sheet = plan.sheets[s];
         std::vector<flatten::layout::FrameView> views = flatten::SheetFrameViews(sheet, plan, sources, &rendered.images);
-        if (!layouts[s]) layouts[s] = LayOutSheet(sheet, views, sheetOptions[s], r);
+        if (!layouts[s]) layouts[s] = LayOutSheet(sheet, views, layoutOptions, r);
         flatten::layout::SheetPlan& layout = *layouts[s];
         flatten::DropLeftOutFrames(sheet, layout, views);
         std::vector<flatten::PngColors> sheetColors;
@@ -294,7 +290,7 @@ int main(int argc, char** argv) {
         return Fail(kExitUsage, e.what());
     }
     try {
-        flatten::ToLayoutOptions(r, {});  // a bad --scale or contradicting sheet type, before any file is read
+        flatten::ToLayoutOptions(r);  // a bad --scale or contradicting sheet type, before any file is read
     } catch (const std::invalid_argument& e) {
         return Fail(kExitUsage, e.what());
     }

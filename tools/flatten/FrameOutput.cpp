@@ -11,7 +11,7 @@ FrameImage ScaledFrame(const FrameImage& image, uint32_t s) {
     FrameImage scaled;
     scaled.width = image.width * s;
     scaled.height = image.height * s;
-    scaled.pixels = layout::ScaleImage({image.pixels.data(), image.width, image.height}, s);
+    scaled.pixels = layout::ScaleImage({image.pixels.data(), image.width, image.height, 0, {}}, s);
     return scaled;
 }
 

@@ -10,13 +10,15 @@ std::vector<layout::FrameView> SheetFrameViews(const PlannedSheet& sheet, const 
     std::vector<layout::FrameView> views;
     for (size_t i : sheet.frames) {
         const PlannedFrame& f = plan.frames[i];
+        const asefile::Header& h = sources[f.source].document.header;
+        layout::FrameView view{nullptr, h.width, h.height, uint32_t(f.source), {h.gridX, h.gridY, h.gridWidth, h.gridHeight}};
         if (images) {
             const FrameImage& image = (*images)[f.render];
-            views.push_back({image.pixels.data(), image.width, image.height});
-        } else {
-            const asefile::Header& h = sources[f.source].document.header;
-            views.push_back({nullptr, h.width, h.height});
+            view.pixels = image.pixels.data();
+            view.width = image.width;
+            view.height = image.height;
         }
+        views.push_back(view);
     }
     return views;
 }

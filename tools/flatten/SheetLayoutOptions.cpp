@@ -17,7 +17,7 @@ uint32_t ParseScale(const std::string& text) {
     return value;
 }
 
-layout::LayoutOptions ToLayoutOptions(const ExportRequest& r, const asefile::Header& grid) {
+layout::LayoutOptions ToLayoutOptions(const ExportRequest& r) {
     const LayoutOptions& l = r.layout;
     layout::LayoutOptions o;
     using layout::SheetType;
@@ -43,7 +43,7 @@ layout::LayoutOptions ToLayoutOptions(const ExportRequest& r, const asefile::Hea
     // --trim-by-grid trims too, to whole cells of the sprite's grid.
     if (l.trimSprite) o.trim = layout::TrimMode::WholeSprite;
     else if (l.trim || l.trimByGrid) o.trim = layout::TrimMode::EachFrame;
-    if (l.trimByGrid) o.trimGrid = {grid.gridX, grid.gridY, grid.gridWidth, grid.gridHeight};
+    o.trimByGrid = l.trimByGrid;
     o.ignoreEmpty = l.ignoreEmpty;
     o.mergeDuplicates = l.mergeDuplicates;
     o.scale = l.scale.empty() ? 1 : ParseScale(l.scale);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "asefile/AseFile.h"
 #include "flatten/ExportRequest.h"
 #include "flatten/layout/SheetPlan.h"
 
@@ -15,8 +14,7 @@ uint32_t ParseScale(const std::string& text);
 
 // Throws std::invalid_argument for a value the engine cannot take. Without --sheet-type a
 // sheet is one row, rows of --sheet-columns, or --sheet-rows rows; --sheet-pack packs.
-// `grid` is the header whose grid --trim-by-grid follows.
-layout::LayoutOptions ToLayoutOptions(const ExportRequest& request, const asefile::Header& grid);
+layout::LayoutOptions ToLayoutOptions(const ExportRequest& request);
 
 // Whether laying out needs the frames' pixels, or their sizes are enough.
 bool LayoutReadsPixels(const layout::LayoutOptions& options);

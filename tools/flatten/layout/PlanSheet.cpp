@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "flatten/layout/Duplicates.h"
@@ -27,22 +28,21 @@ std::vector<Rect> KeptRects(const std::vector<FrameView>& frames, const LayoutOp
         if (measure) bounds[i] = VisibleBounds(frames[i]);
         left[i] = o.ignoreEmpty && bounds[i].w == 0;
     }
-    Rect sprite;
+    std::map<uint32_t, Rect> sprites;  // each sprite's box around all its frames
     if (o.trim == TrimMode::WholeSprite)
-        for (size_t i = 0; i < n; ++i) sprite = UniteRects(sprite, bounds[i]);
+        for (size_t i = 0; i < n; ++i) sprites[frames[i].sprite] = UniteRects(sprites[frames[i].sprite], bounds[i]);
     for (size_t i = 0; i < n; ++i) {
         const FrameView& f = frames[i];
         if (left[i]) continue;
         Rect r = {0, 0, f.width, f.height};
         if (o.trim == TrimMode::EachFrame) r = bounds[i];
-        if (o.trim == TrimMode::WholeSprite && sprite.w != 0) {
-            // Frames of several files differ in size: the sprite's box cut to this frame.
-            const uint32_t x1 = std::min(sprite.x + sprite.w, f.width), y1 = std::min(sprite.y + sprite.h, f.height);
-            r = sprite.x < x1 && sprite.y < y1 ? Rect{sprite.x, sprite.y, x1 - sprite.x, y1 - sprite.y} : Rect{};
-        } else if (o.trim == TrimMode::WholeSprite) {
-            r = {};
+        if (o.trim == TrimMode::WholeSprite) {
+            // Frames of one sprite share its size; the box is cut to the frame all the same.
+            const Rect& box = sprites[f.sprite];
+            const uint32_t x1 = std::min(box.x + box.w, f.width), y1 = std::min(box.y + box.h, f.height);
+            r = box.x < x1 && box.y < y1 ? Rect{box.x, box.y, x1 - box.x, y1 - box.y} : Rect{};
         }
-        if (o.trim != TrimMode::None) r = WidenToGrid(r, o.trimGrid, f.width, f.height);
+        if (o.trim != TrimMode::None && o.trimByGrid) r = WidenToGrid(r, f.grid, f.width, f.height);
         kept[i] = r;
     }
     return kept;

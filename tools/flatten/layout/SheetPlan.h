@@ -17,20 +17,23 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+
+enum class SheetType { Horizontal, Vertical, Rows, Columns, Packed };
+enum class TrimMode { None, EachFrame, WholeSprite };
+
+// Cells of a sprite's grid: its origin and cell size (no cells when w or h is 0).
+struct TrimGrid {
+    int32_t x = 0, y = 0;
+    uint32_t w = 0, h = 0;
+};
+
 // One frame's pixels, rows top to bottom, straight alpha; owned by the caller.
 struct FrameView {
     const asefile::Rgba* pixels = nullptr;
     uint32_t width = 0;
     uint32_t height = 0;
-};
-
-enum class SheetType { Horizontal, Vertical, Rows, Columns, Packed };
-enum class TrimMode { None, EachFrame, WholeSprite };
-
-// Cells of the sprite's grid; trimmed bounds are widened to whole cells when w and h > 0.
-struct TrimGrid {
-    int32_t x = 0, y = 0;
-    uint32_t w = 0, h = 0;
+    uint32_t sprite = 0;  // frames of one sprite share the WholeSprite box
+    TrimGrid grid;        // its sprite's grid, for trimByGrid
 };
 
 struct LayoutOptions {
@@ -46,7 +49,7 @@ struct LayoutOptions {
     uint32_t innerPadding = 0;   // clear margin inside each frame's rectangle, around its pixels
     uint32_t extrude = 0;        // edge pixels repeated this far outward, outside the rectangle
     TrimMode trim = TrimMode::None;
-    TrimGrid trimGrid;
+    bool trimByGrid = false;       // trimmed bounds widened to whole cells of each frame's grid
     bool ignoreEmpty = false;      // fully transparent frames get no record
     bool mergeDuplicates = false;  // frames with the same kept pixels share one place
     uint32_t scale = 1;            // every pixel an N x N block, 1 to kMaxScale
