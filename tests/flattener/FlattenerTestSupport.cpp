@@ -49,7 +49,7 @@ std::string Slurp(const fs::path& path) {
 
 namespace {
 
-RunResult Spawn(const std::string& program, const std::vector<std::string>& arguments);
+RunResult Spawn(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder = {});
 
 }  // namespace
 
@@ -60,8 +60,10 @@ std::string SheetDataSchemaErrors(const fs::path& json) {
     return r.status == 0 ? "" : "schema check failed (" + std::to_string(r.status) + "): " + r.err;
 }
 
-RunResult RunAseflatten(const std::vector<std::string>& arguments) {
-    RunResult result = Spawn(ASEFLATTEN_PATH, arguments);
+RunResult RunAseflatten(const std::vector<std::string>& arguments) { return RunAseflattenIn({}, arguments); }
+
+RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>& arguments) {
+    RunResult result = Spawn(ASEFLATTEN_PATH, arguments, folder);
     if (result.status != 0) return result;
     for (size_t i = 0; i + 1 < arguments.size(); ++i) {
         if (arguments[i] != "--data") continue;
@@ -71,9 +73,9 @@ RunResult RunAseflatten(const std::vector<std::string>& arguments) {
             fs::path copy = dir.Write("stdout.json", std::vector<uint8_t>(result.out.begin(), result.out.end()));
             std::string errors = SheetDataSchemaErrors(copy);
             EXPECT_EQ(errors, "") << "standard output of --data";
-        } else if (data.find('{') == std::string::npos && fs::is_regular_file(data)) {
-            std::string errors = SheetDataSchemaErrors(data);
-            EXPECT_EQ(errors, "") << data;
+        } else if (fs::path path = folder / data; data.find('{') == std::string::npos && fs::is_regular_file(path)) {
+            std::string errors = SheetDataSchemaErrors(path);
+            EXPECT_EQ(errors, "") << path;
         }
     }
     return result;
@@ -81,13 +83,14 @@ RunResult RunAseflatten(const std::vector<std::string>& arguments) {
 
 namespace {
 
-RunResult Spawn(const std::string& program, const std::vector<std::string>& arguments) {
+RunResult Spawn(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder) {
     ScratchDir capture;
     const std::string outPath = (capture / "stdout").string(), errPath = (capture / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     std::vector<std::string> all = {program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

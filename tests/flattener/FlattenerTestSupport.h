@@ -37,6 +37,8 @@ struct RunResult {
 // Runs the built aseflatten with these arguments (no shell involved). A sheet JSON the run
 // writes (a --data file, or --data "" on standard output) is checked against the schema.
 RunResult RunAseflatten(const std::vector<std::string>& arguments);
+// The same with `folder` as the working directory (relative names resolve there).
+RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>& arguments);
 
 // Empty when the JSON file satisfies schema/sheet-data.schema.json, else the validator's words.
 std::string SheetDataSchemaErrors(const fs::path& json);
