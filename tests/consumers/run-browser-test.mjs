@@ -64,25 +64,28 @@ function sameColour(expected, actual) {
 }
 
 // The sheet and JSON of one sprite as a game's build would export them, and the frames
-// flattened one by one as the reference.
-function prepare(aseflatten, sprite, format, filenameFormat, work) {
+// flattened one by one (at the sheet's scale) as the reference. With an inner padding the
+// loader's source box is that much larger on each side, so the points move with it.
+function prepare(aseflatten, sprite, format, filenameFormat, work, layout) {
     const title = path.basename(sprite, path.extname(sprite));
-    const dir = path.join(work, `${title}-${format}${filenameFormat ? '-numbered' : ''}`);
+    const dir = path.join(work, `${title}-${format}${filenameFormat ? '-numbered' : ''}${layout.name ? '-' + layout.name : ''}`);
     fs.mkdirSync(dir, {recursive: true});
     const naming = filenameFormat ? ['--filename-format', filenameFormat] : [];
     execFileSync(aseflatten, ['-b', sprite, '--sheet', path.join(dir, `${title}.png`), '--data', path.join(dir, `${title}.json`),
-                              '--format', format, '--list-tags', ...naming, '-q']);
-    execFileSync(aseflatten, [sprite, '-o', path.join(dir, 'frame-{frame}.png'), '-q']);
+                              '--format', format, '--list-tags', ...naming, ...layout.args, '-q']);
+    execFileSync(aseflatten, [sprite, '-o', path.join(dir, 'frame-{frame}.png'), '--scale', String(layout.scale), '-q']);
     const data = JSON.parse(fs.readFileSync(path.join(dir, `${title}.json`), 'utf8'));
     const names = Array.isArray(data.frames) ? data.frames.map((f) => f.filename) : Object.keys(data.frames);
     const samples = {}, expected = {};
     names.forEach((name, i) => {
         const png = PNG.sync.read(fs.readFileSync(path.join(dir, `frame-${i}.png`)));
-        samples[name] = samplePoints(png);
-        expected[name] = samples[name].map(([x, y]) => pixel(png, x, y));
+        const points = samplePoints(png);
+        samples[name] = points.map(([x, y]) => [x + layout.inner, y + layout.inner]);
+        expected[name] = points.map(([x, y]) => pixel(png, x, y));
     });
     const rel = path.relative(work, dir);
-    return {title, format: format + (filenameFormat ? ` ${filenameFormat}` : ''), data, names, samples, expected,
+    const label = format + (filenameFormat ? ` ${filenameFormat}` : '') + (layout.name ? ` ${layout.name}` : '');
+    return {title, format: label, data, names, samples, expected,
             image: `/work/${rel}/${title}.png`, json: `/work/${rel}/${title}.json`};
 }
 
@@ -137,7 +140,7 @@ function check(framework, c, result, failures) {
             });
         });
     }
-    return `${framework.padEnd(7)} ${c.format.padEnd(18)} ${c.title.padEnd(16)} ${c.data.meta.frameTags.length} tags, ` +
+    return `${framework.padEnd(7)} ${c.format.padEnd(25)} ${c.title.padEnd(16)} ${c.data.meta.frameTags.length} tags, ` +
            `${resolvedFrames}/${frames} tag frames resolved, ${matched}/${samples} sampled colours match`;
 }
 
@@ -151,12 +154,19 @@ async function main() {
     if (exported && fs.existsSync(exported)) sprites.push(exported);
     // Phaser's loader takes frame i of a tag from frames["i"] (its documentation asks for file
     // names "{frame}", as an array or a hash); PixiJS names textures by the keys of a hash.
-    const setups = [['Phaser', 'runPhaser', 'json-array', '{frame}'], ['Phaser', 'runPhaser', 'json-hash', '{frame}'],
-                    ['PixiJS', 'runPixi', 'json-hash', ''], ['PixiJS', 'runPixi', 'json-hash', '{frame}']];
+    // Besides the plain sheet, a packed one as games ship them: trimmed, padded, extruded,
+    // duplicates merged, scaled by 2.
+    const plain = {name: '', args: [], inner: 0, scale: 1};
+    const packed = {name: 'packed', inner: 2, scale: 2,
+                    args: ['--sheet-pack', '--trim', '--merge-duplicates', '--border-padding', '3', '--shape-padding', '2',
+                           '--inner-padding', '2', '--extrude', '--scale', '2']};
+    const setups = [['Phaser', 'runPhaser', 'json-array', '{frame}', plain], ['Phaser', 'runPhaser', 'json-hash', '{frame}', plain],
+                    ['PixiJS', 'runPixi', 'json-hash', '', plain], ['PixiJS', 'runPixi', 'json-hash', '{frame}', plain],
+                    ['Phaser', 'runPhaser', 'json-hash', '{frame}', packed], ['PixiJS', 'runPixi', 'json-hash', '', packed]];
     const cases = [];
     for (const sprite of sprites)
-        for (const [framework, entry, format, naming] of setups)
-            cases.push({framework, entry, ...prepare(o.aseflatten, sprite, format, naming, work)});
+        for (const [framework, entry, format, naming, layout] of setups)
+            cases.push({framework, entry, ...prepare(o.aseflatten, sprite, format, naming, work, layout)});
 
     const server = await serve(work);
     const base = `http://127.0.0.1:${server.address().port}`;
