@@ -51,11 +51,21 @@ void DropLeftOutFrames(PlannedSheet& sheet, layout::SheetPlan& plan, std::vector
     for (layout::Slot& slot : plan.slots) slot.frame = newIndex[slot.frame];  // left-out frames own no place
 }
 
-FrameImage ComposeSheet(const layout::SheetPlan& plan, const std::vector<layout::FrameView>& frames) {
+FrameImage NewSheet(const layout::SheetPlan& plan) {
     FrameImage sheet;
     sheet.width = plan.width;
     sheet.height = plan.height;
-    sheet.pixels = layout::DrawSheet(plan, frames);
+    sheet.pixels.assign(size_t(sheet.width) * sheet.height, asefile::Rgba{});
+    return sheet;
+}
+
+void PlaceInSheet(FrameImage& sheet, const layout::SheetPlan& plan, size_t index, const FrameImage& frame) {
+    layout::DrawFrameInto(sheet.pixels, plan, index, {frame.pixels.data(), frame.width, frame.height, 0, {}});
+}
+
+FrameImage ComposeSheet(const layout::SheetPlan& plan, const std::vector<layout::FrameView>& frames) {
+    FrameImage sheet = NewSheet(plan);
+    for (size_t i = 0; i < frames.size(); ++i) layout::DrawFrameInto(sheet.pixels, plan, i, frames[i]);
     return sheet;
 }
 

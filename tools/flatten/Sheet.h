@@ -27,4 +27,10 @@ void DropLeftOutFrames(PlannedSheet& sheet, layout::SheetPlan& layout, std::vect
 
 FrameImage ComposeSheet(const layout::SheetPlan& layout, const std::vector<layout::FrameView>& frames);
 
+// For frames drawn as they are flattened (a layout made from sizes alone): a clear sheet of
+// the layout's size, and sheet frame `index` drawn at its place (a frame whose place an
+// earlier identical frame took draws nothing).
+FrameImage NewSheet(const layout::SheetPlan& layout);
+void PlaceInSheet(FrameImage& sheet, const layout::SheetPlan& layout, size_t index, const FrameImage& frame);
+
 }  // namespace flatten
