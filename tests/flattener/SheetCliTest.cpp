@@ -153,6 +153,26 @@ TEST(SheetCli, IgnoreEmptyLeavesOutFramesAndMergeDuplicatesSharesPlaces) {
     EXPECT_NE(frames["sprite 0.aseprite"]["frame"], frames["sprite 1.aseprite"]["frame"]);
 }
 
+// Nothing left: still a drawable sheet, a JSON without frames or tags, and no -o files.
+TEST(SheetCli, IgnoreEmptyWithOnlyEmptyFramesWritesAnEmptySheet) {
+    ScratchDir dir;
+    DocumentSpec empty;
+    empty.width = empty.height = 8;
+    empty.layers = {Layer("nothing")};
+    empty.frames.resize(2);
+    empty.tags = {{0, 1, 0, "all", {1, 2, 3, 255}}};
+    const fs::path input = dir.Write("empty.aseprite", Write(empty));
+    RunResult r = RunAseflatten({input.string(), "-q", "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(),
+                                 "--list-tags", "--ignore-empty", "--sheet-pack", "--trim", "-o", (dir / "f{frame}.png").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json json = ReadJson(dir / "s.json");
+    EXPECT_TRUE(json["frames"].empty());
+    EXPECT_TRUE(json["meta"]["frameTags"].empty());
+    const flatten::DecodedPng sheet = flatten::ReadPng((dir / "s.png").string());
+    EXPECT_EQ(sheet.width * sheet.height, 1u);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"empty.aseprite", "s.json", "s.png"}));
+}
+
 // In an atlas of several sprites --trim-sprite gives each sprite its own box.
 TEST(SheetCli, TrimSpriteInAnAtlasBoxesEachSpriteOnItsOwn) {
     ScratchDir dir;
