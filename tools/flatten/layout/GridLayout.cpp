@@ -93,13 +93,26 @@ uint64_t SquarestPerLine(const std::vector<Size>& boxes, bool byRows, uint64_t g
 }
 
 uint64_t MostPerLineWithin(const std::vector<Size>& boxes, bool byRows, uint64_t gap, uint64_t limit) {
-    uint64_t fitting = 0;
-    for (uint64_t c = 1; c <= boxes.size(); ++c) {
+    const auto fits = [&](uint64_t c) {
         const Size s = TableExtent(boxes, c, byRows, gap);
-        if ((byRows ? s.w : s.h) > limit) break;
-        fitting = c;
+        return (byRows ? s.w : s.h) <= limit;
+    };
+    const uint64_t n = boxes.size();
+    if (n == 0 || !fits(1)) return 0;
+    // Doubling, then halving between the last count that fit and the first that did not: a
+    // table widens with its count (give or take a narrow column), and each try costs a pass
+    // over the boxes.
+    uint64_t good = 1, bad = 2;
+    while (bad <= n && fits(bad)) good = bad, bad *= 2;
+    if (bad > n) {
+        if (fits(n)) return n;
+        bad = n;
     }
-    return fitting;
+    while (bad - good > 1) {
+        const uint64_t mid = good + (bad - good) / 2;
+        (fits(mid) ? good : bad) = mid;
+    }
+    return good;
 }
 
 }  // namespace flatten::layout

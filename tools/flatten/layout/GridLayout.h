@@ -11,8 +11,8 @@ Placed PlaceInTable(const std::vector<Size>& boxes, uint64_t perLine, bool byRow
 // The number per line that gives the squarest table (then the smaller area, then the longer line).
 uint64_t SquarestPerLine(const std::vector<Size>& boxes, bool byRows, uint64_t gap);
 
-// The most boxes per line, counting up from 1, whose table stays within `limit` across the
-// lines (its width when `byRows`); 0 when not even one fits.
+// The most boxes per line whose table stays within `limit` across the lines (its width when
+// `byRows`), searched by doubling and halving; 0 when not even one fits.
 uint64_t MostPerLineWithin(const std::vector<Size>& boxes, bool byRows, uint64_t gap, uint64_t limit);
 
 }  // namespace flatten::layout
