@@ -233,6 +233,30 @@ TEST(EditorJson, SeveralInputsMakeOneAtlasAndTitleKeepsFramesApart) {
     }
 }
 
+TEST(EditorLists, ListAsJsonDescribesTheDocumentForScripts) {
+    ScratchDir dir;
+    const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
+    RunResult r = RunAseflatten({input.string(), "--list", "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    json j = json::parse(r.out);
+    EXPECT_EQ(j["width"], 8);
+    EXPECT_EQ(j["colorMode"], "rgba");
+    ASSERT_EQ(j["layers"].size(), 6u);
+    EXPECT_EQ(j["layers"][4]["path"], "legs/arm");
+    EXPECT_EQ(j["layers"][4]["parent"], 3);
+    EXPECT_EQ(j["layers"][4]["blendMode"], "screen");
+    EXPECT_EQ(j["layers"][4]["opacity"], 200);
+    EXPECT_EQ(j["layers"][3]["type"], "group");
+    EXPECT_EQ(j["layers"][5]["visible"], false);
+    EXPECT_EQ(j["frames"][3], json({{"index", 3}, {"duration", 130}, {"cels", 4}}));
+    EXPECT_EQ(j["tags"][1]["direction"], "pingpong");
+    EXPECT_EQ(j["slices"][0]["keys"][1]["frame"], 2);  // file frames, not renumbered
+    // Several files: an array, one document each.
+    RunResult two = RunAseflatten({input.string(), input.string(), "--list", "--format", "json"});
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(json::parse(two.out).size(), 2u);
+}
+
 TEST(EditorPng, IndexedAndGraySpritesKeepTheirModeWithTheSamePixels) {
     ScratchDir dir;
     const fs::path indexed = dir.Write("indexed.aseprite", asefile::writer::Write(Indexed()));
