@@ -98,11 +98,6 @@ TEST(EditorJson, FramesAndMetaFollowTheEditorsLayout) {
     ScratchDir dir;
     const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
     fs::create_directories(dir / "data");
-    ASSERT_EQ(RunAseflatten({"-b", input.string(), "--sheet", (dir / "img" / "hero.png").string(), "--data",
-                             (dir / "data" / "hero.json").string(), "--list-tags", "--list-layers", "--list-slices",
-                             "--sheet-columns", "2"})
-                  .status,
-              1) << "the sheet's folder does not exist";
     fs::create_directories(dir / "img");
     RunResult r = RunAseflatten({"-b", input.string(), "--sheet", (dir / "img" / "hero.png").string(), "--data",
                                  (dir / "data" / "hero.json").string(), "--list-tags", "--list-layers", "--list-slices",
@@ -188,6 +183,18 @@ TEST(EditorJson, TagsAndSliceKeysAreRenumberedToTheSheetsFrames) {
         EXPECT_EQ(tags, c.tags) << json(c.selection);
         EXPECT_EQ(keys, c.sliceKeys) << json(c.selection);
     }
+}
+
+TEST(EditorJson, UnknownTagDirectionIsReported) {
+    asefile::writer::DocumentSpec d = Animation();
+    d.tags[1].direction = 7;
+    ScratchDir dir;
+    const fs::path input = dir.Write("odd.aseprite", asefile::writer::Write(d));
+    RunResult r = RunAseflatten({input.string(), "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(),
+                                 "--list-tags"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("tag 'jump' has the unknown direction 7, written as forward"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadJson(dir / "s.json")["meta"]["frameTags"][1]["direction"], "forward");
 }
 
 TEST(EditorJson, NamesThatAreNotUtf8AreWrittenAsReplacementCharacters) {

@@ -206,6 +206,7 @@ int Run(const flatten::ExportRequest& r) {
         in.pixelFormat = png.kind == flatten::PngColors::Kind::Palette ? "I8" : "RGBA8888";
         flatten::SheetJsonText json = flatten::SheetJson(in);
         WarnOnceAboutNames(json.replacedBadUtf8, warned);
+        for (const std::string& warning : json.warnings) std::fprintf(stderr, "aseflatten: warning: %s\n", warning.c_str());
         if (sheet.dataToStdout) standardOutput = json.text;
         else files.Stage(sheet.data, std::vector<uint8_t>(json.text.begin(), json.text.end()));
     }
