@@ -46,7 +46,8 @@ std::vector<bool> SelectLayers(const Document& document, const LayerSelection& s
         hidden[i] = !layer.Visible() || (parent >= 0 && hidden[size_t(parent)]);
         chosen[i] = named || (parent >= 0 && chosen[size_t(parent)]);
         ignored[i] = Named(selection.ignored, layer.name) || (parent >= 0 && ignored[size_t(parent)]);
-        if (layer.IsGroup() || layer.IsReference()) continue;
+        // A reference layer is drawn only when named itself: asked for by name, it is shown.
+        if (layer.IsGroup() || (layer.IsReference() && !named)) continue;
         const bool selected = selection.only.empty() || chosen[i];
         drawn[i] = selected && !ignored[i] && (!hidden[i] || chosen[i]);
     }

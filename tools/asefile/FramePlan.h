@@ -22,7 +22,8 @@ struct SelectionError : std::runtime_error {
 
 // One entry per layer: true where the layer's cels are drawn. Hidden layers, layers in hidden
 // groups and reference layers are out; a layer named in `only` is drawn even when it or its
-// group is hidden. Throws SelectionError for a name that matches no layer.
+// group is hidden, and a reference layer when it is named itself. Throws SelectionError for
+// a name that matches no layer.
 std::vector<bool> SelectLayers(const Document& document, const LayerSelection& selection);
 
 struct DrawItem {

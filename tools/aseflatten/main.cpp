@@ -13,16 +13,21 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 #include "asefile/FramePlan.h"
+#include "asefile/QuotedName.h"
 #include "asefile/ReadAseFile.h"
 #include "flatten/FlattenFrame.h"
 #include "flatten/LibraryLocation.h"
 #include "flatten/ListDocument.h"
+#include "flatten/Messages.h"
+#include "flatten/OutputNames.h"
+#include "flatten/OutputPlan.h"
 #include "flatten/Png.h"
 #include "flatten/RenderFrames.h"
 #include "flatten/Sheet.h"
-#include "flatten/StagedFiles.h"
+#include "flatten/StopHandling.h"
 #include "host/Host.h"
 
 namespace {
@@ -45,6 +50,7 @@ struct Options {
     unsigned jobs = 1;
     bool quiet = false;
     std::string library;
+    std::optional<double> timeout;
     asefile::Limits limits;
 };
 
@@ -55,8 +61,7 @@ struct UsageError : std::runtime_error {
 
 std::vector<size_t> SelectFrames(const Options& o, const asefile::Document& d) {
     const size_t count = d.frames.size();
-    const std::string available = "the file has " + std::to_string(count) + (count == 1 ? " frame" : " frames") +
-                                  " (0-" + std::to_string(count - 1) + ")";
+    const std::string available = "the file has " + flatten::Counted(count, "frame") + " (0-" + std::to_string(count - 1) + ")";
     size_t first = 0, last = count - 1;
     if (o.frame) {
         if (*o.frame < 0 || size_t(*o.frame) >= count)
@@ -67,7 +72,8 @@ std::vector<size_t> SelectFrames(const Options& o, const asefile::Document& d) {
         char dash = 0, extra = 0;
         if (std::sscanf(o.frameRange.c_str(), "%lu%c%lu%c", &a, &dash, &b, &extra) != 3 || dash != '-')
             throw UsageError("--frames '" + o.frameRange + "': expected FIRST-LAST, e.g. 0-3");
-        if (a > b || b >= count) throw UsageError("--frames " + o.frameRange + ": " + available);
+        if (a > b) throw UsageError("--frames " + o.frameRange + ": the range is reversed; give the lower frame first");
+        if (b >= count) throw UsageError("--frames " + o.frameRange + ": " + available);
         first = a;
         last = b;
     } else if (!o.tag.empty()) {
@@ -79,13 +85,6 @@ std::vector<size_t> SelectFrames(const Options& o, const asefile::Document& d) {
     std::vector<size_t> frames;
     for (size_t f = first; f <= last; ++f) frames.push_back(f);
     return frames;
-}
-
-// Only PNG is written; another extension means the user expects a format that is not made.
-bool NamesPng(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return extension == ".png";
 }
 
 std::string FrameFileName(const std::string& pattern, size_t frame) {
@@ -125,6 +124,12 @@ private:
     std::mutex mutex_;
 };
 
+// Writes the one line of an error and gives the exit status.
+int Refuse(const std::string& what, int status = kExitUsage) {
+    std::fprintf(stderr, "%s\n", flatten::OneLine("aseflatten: " + what).c_str());
+    return status;
+}
+
 int Run(const Options& o) {
     std::error_code ignored;
     if (std::filesystem::is_directory(o.input, ignored)) throw std::runtime_error("is a directory, not an .aseprite file");
@@ -139,15 +144,23 @@ int Run(const Options& o) {
     if (!o.output.empty() && frames.size() > 1 && o.output.find("{frame}") == std::string::npos)
         throw UsageError("-o " + o.output + ": " + std::to_string(frames.size()) +
                          " frames selected; put {frame} in the name, or choose one with --frame");
+    // Every output is resolved and checked before any work: nothing is written if one cannot be.
+    flatten::OutputPlan files;
+    if (!o.output.empty())
+        for (size_t frame : frames)
+            files.Add("-o", FrameFileName(o.output, frame), frames.size() > 1 ? "frame " + std::to_string(frame) : "");
+    const size_t sheetTarget = o.sheet.empty() ? 0 : files.Add("--sheet", o.sheet);
+    const size_t dataTarget = o.data.empty() ? 0 : files.Add("--data", o.data);
     uint64_t work = asefile::EstimateWork(d, frames, drawn, o.limits.maxWorkPixels);
     if (work > o.limits.maxWorkPixels)
         throw asefile::LimitError("flattening needs more than " + std::to_string(o.limits.maxWorkPixels) +
                                   " pixel operations (raise it with --max-work)");
     const uint64_t sheetPixels = uint64_t(frames.size()) * d.header.width * d.header.height;
     if (!o.sheet.empty() && sheetPixels > o.limits.maxCanvasPixels)
-        throw asefile::LimitError("a sheet of " + std::to_string(frames.size()) + " frames has " + std::to_string(sheetPixels) +
+        throw asefile::LimitError("a sheet of " + flatten::Counted(frames.size(), "frame") + " has " + std::to_string(sheetPixels) +
                                   " pixels, above the limit of " + std::to_string(o.limits.maxCanvasPixels) +
                                   " (raise it with --max-canvas-pixels)");
+    files.Prepare(o.input);
 
     const std::string libraryPath = flatten::LocateLibrary(o.library);
     host::Library library;
@@ -166,21 +179,25 @@ int Run(const Options& o) {
     render.frameDone = [&] { progress.Step(); };
     flatten::RenderedFrames rendered = flatten::RenderFrames(library, d, frames, drawn, render);
     progress.Finish();
-    flatten::StagedFiles files;
-    for (size_t i = 0; i < rendered.pngs.size(); ++i) files.Stage(FrameFileName(o.output, frames[i]), rendered.pngs[i]);
+    for (size_t i = 0; i < rendered.pngs.size(); ++i) files.Stage(i, rendered.pngs[i]);
     if (!o.sheet.empty()) {
         flatten::SheetLayout layout = flatten::LayOutSheet(frames.size(), o.sheetColumns, d.header.width, d.header.height);
         flatten::FrameImage sheet = flatten::ComposeSheet(layout, rendered.images);
-        files.Stage(o.sheet, flatten::EncodePng(sheet.width, sheet.height, sheet.pixels));
+        files.Stage(sheetTarget, flatten::EncodePng(sheet.width, sheet.height, sheet.pixels));
         if (!o.data.empty()) {
             std::string json = flatten::SheetJson(d, frames, layout, std::filesystem::path(o.input).filename().string(),
                                                   std::filesystem::path(o.sheet).filename().string());
-            files.Stage(o.data, std::vector<uint8_t>(json.begin(), json.end()));
+            files.Stage(dataTarget, std::vector<uint8_t>(json.begin(), json.end()));
+            for (const asefile::Tag& t : d.tags)
+                if (t.direction > 3)
+                    std::fprintf(stderr, "%s\n", flatten::OneLine("aseflatten: " + o.input + ": warning: tag " +
+                                                                   asefile::QuotedName(t.name) + " has an unknown direction (" +
+                                                                   std::to_string(t.direction) + "); the JSON says forward").c_str());
         }
     }
     files.Commit();
     if (!o.quiet) {
-        std::string what = std::to_string(frames.size()) + (frames.size() == 1 ? " frame" : " frames");
+        std::string what = flatten::Counted(frames.size(), "frame");
         if (!o.output.empty())
             std::fprintf(stderr, "aseflatten: %s: %s -> %s\n", o.input.c_str(), what.c_str(),
                          (frames.size() == 1 ? FrameFileName(o.output, frames[0]) : o.output).c_str());
@@ -202,17 +219,21 @@ int main(int argc, char** argv) {
                "  aseflatten in.aseprite --list\n"
                "Errors are one line on standard error; exit status 1, or 2 for a wrong command line.");
     app.add_option("input", o.input, "The .aseprite or .ase file")->required();
-    app.add_option("-o,--output", o.output, "PNG to write; with several frames put {frame} in the name (frame number)");
+    auto* outputOption = app.add_option("-o,--output", o.output,
+                                        "PNG to write ('-': standard output); with several frames put {frame} in the name "
+                                        "(frame number)");
     auto* frameOption = app.add_option("--frame", o.frame, "Only this frame (numbered from 0)");
     auto* rangeOption = app.add_option("--frames", o.frameRange, "Only frames FIRST-LAST (from 0, inclusive)");
     auto* tagOption = app.add_option("--tag", o.tag, "Only the frames of this tag");
     frameOption->excludes(rangeOption)->excludes(tagOption);
     rangeOption->excludes(tagOption);
-    app.add_option("--layer", o.layers, "Draw only this layer or group (repeatable); shown even when hidden");
+    app.add_option("--layer", o.layers,
+                   "Draw only this layer or group (repeatable); drawn even when hidden or a reference layer");
     app.add_option("--ignore-layer", o.ignoredLayers, "Leave out this layer or group (repeatable)");
-    auto* sheetOption = app.add_option("--sheet", o.sheet, "Write the frames as one sprite sheet PNG");
+    auto* sheetOption = app.add_option("--sheet", o.sheet, "Write the frames as one sprite sheet PNG ('-': standard output)");
     app.add_option("--sheet-columns", o.sheetColumns, "Frames per sheet row (default: all in one row)")->needs(sheetOption);
-    app.add_option("--data", o.data, "Write the sheet's JSON: frame rectangles, durations, tags, layers")->needs(sheetOption);
+    auto* dataOption = app.add_option("--data", o.data, "Write the sheet's JSON: frame rectangles, durations, tags, layers "
+                                                        "('-': standard output)")->needs(sheetOption);
     app.add_flag("--list", o.list, "Print layers (mode, opacity), frames and tags");
     app.add_option("-j,--jobs", o.jobs, "Frames rendered in parallel (0: one per core)")->default_val(1);
     app.add_flag("-q,--quiet", o.quiet, "No progress or summary on standard error");
@@ -223,36 +244,42 @@ int main(int argc, char** argv) {
     app.add_option("--max-decompressed-bytes", o.limits.maxDecompressedBytes, "Total zlib output per file")->capture_default_str();
     app.add_option("--max-group-depth", o.limits.maxGroupDepth, "Deepest nesting of groups")->capture_default_str();
     app.add_option("--max-work", o.limits.maxWorkPixels, "Pixel operations for the selected frames")->capture_default_str();
+    app.add_option("--timeout", o.timeout, "Stop after this many seconds, writing nothing (exit status 1; default: none)")
+        ->check(CLI::PositiveNumber);
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        if (o.input.empty() && dynamic_cast<const CLI::RequiredError*>(&e)) {
-            std::fprintf(stderr, "aseflatten: no input file\nusage: aseflatten IN.aseprite -o OUT.png   (--help lists every option)\n");
-            return kExitUsage;
-        }
-        int status = app.exit(e);
-        return status == 0 ? 0 : kExitUsage;
+        if (o.input.empty() && dynamic_cast<const CLI::RequiredError*>(&e))
+            return Refuse("no input file; usage: aseflatten IN.aseprite -o OUT.png (--help lists every option)");
+        return Refuse(std::string(e.what()) + " (--help lists every option)");
     }
-    if (o.output.empty() && o.sheet.empty() && !o.list) {
-        std::fprintf(stderr, "aseflatten: nothing to do: give -o OUT.png, --sheet SHEET.png or --list\n");
-        return kExitUsage;
+    if (o.output.empty() && o.sheet.empty() && !o.list && !outputOption->count() && !sheetOption->count())
+        return Refuse("nothing to do: give -o OUT.png, --sheet SHEET.png or --list");
+    for (const auto& [option, given, path, extension] :
+         {std::tuple{"-o", outputOption->count() > 0, o.output, ".png"}, std::tuple{"--sheet", sheetOption->count() > 0, o.sheet, ".png"},
+          std::tuple{"--data", dataOption->count() > 0, o.data, ".json"}}) {
+        std::string problem = given ? flatten::OutputNameProblem(path, extension) : "";
+        if (!problem.empty()) return Refuse(std::string(option) + " " + (path.empty() ? "''" : path) + ": " + problem);
     }
-    for (const auto& [option, path] : {std::pair{"-o", o.output}, std::pair{"--sheet", o.sheet}})
-        if (!path.empty() && !NamesPng(path)) {
-            std::fprintf(stderr, "aseflatten: %s %s: only PNG is written; give a name ending in .png\n", option, path.c_str());
-            return kExitUsage;
-        }
+    if (o.list && (o.output == "-" || o.sheet == "-" || o.data == "-"))
+        return Refuse("--list: standard output already carries the list; write the outputs to files");
     if (o.jobs == 0) o.jobs = std::max(1u, std::thread::hardware_concurrency());
+    flatten::StartStopHandling(o.timeout, flatten::OneLine("aseflatten: " + o.input + ": "));
     try {
         return Run(o);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
-        return kExitUsage;
+        return Refuse(o.input + ": " + e.what());
     } catch (const asefile::SelectionError& e) {
-        std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
-        return kExitUsage;
+        return Refuse(o.input + ": " + e.what());
+    } catch (const flatten::OutputRefused& e) {
+        return Refuse(o.input + ": " + e.what());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
-        return kExitFailure;
+        return Refuse(o.input + ": " + e.what(), kExitFailure);
     }
 }

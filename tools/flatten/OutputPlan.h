@@ -73,6 +73,7 @@ private:
         mode_t mode = 0;           // of the file once in place
         std::string temporary;     // staged name, empty until the first Write
         int fd = -1;
+        bool finished = false;
         std::vector<uint8_t> bytes;  // direct targets: written at the commit
         std::unique_ptr<std::mutex> writing = std::make_unique<std::mutex>();
     };
@@ -81,7 +82,7 @@ private:
     void MakeFolders();
     void OpenStaged(Target& t);
     void CloseStaged(Target& t);
-    void AbortLocked();
+    void AbortLocked(bool closeFiles);
 
     std::vector<Target> targets_;
     std::vector<std::string> madeFolders_;  // in the order made: parents first
