@@ -1,6 +1,7 @@
 #include "FlattenerTestSupport.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,9 +48,8 @@ std::string Slurp(const fs::path& path) {
 
 }  // namespace
 
-RunResult RunAseflatten(const std::vector<std::string>& arguments) {
-    ScratchDir capture;
-    const std::string outPath = (capture / "stdout").string(), errPath = (capture / "stderr").string();
+StartedAseflatten::StartedAseflatten(const std::vector<std::string>& arguments) {
+    const std::string outPath = (capture_ / "stdout").string(), errPath = (capture_ / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -59,21 +59,33 @@ RunResult RunAseflatten(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_t pid = 0;
+    if (posix_spawn(&pid_, ASEFLATTEN_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+StartedAseflatten::~StartedAseflatten() {
+    if (pid_ && !waited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+RunResult StartedAseflatten::Wait() {
     RunResult result;
-    if (posix_spawn(&pid, ASEFLATTEN_PATH, &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
+    if (!pid_) {
         result.err = "cannot start " ASEFLATTEN_PATH;
         return result;
     }
-    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (!waited_) waitpid(pid_, &status, 0);
+    waited_ = true;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = Slurp(outPath);
-    result.err = Slurp(errPath);
+    result.out = Slurp(capture_ / "stdout");
+    result.err = Slurp(capture_ / "stderr");
     return result;
 }
+
+RunResult RunAseflatten(const std::vector<std::string>& arguments) { return StartedAseflatten(arguments).Wait(); }
 
 ScratchDir::ScratchDir() {
     static std::mt19937_64 random{std::random_device{}()};

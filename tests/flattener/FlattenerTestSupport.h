@@ -2,6 +2,7 @@
 // Shared helpers of the flattener tests: the editor's exports, rendering through the real
 // library, running the built aseflatten, scratch directories.
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -49,6 +50,23 @@ public:
 
 private:
     fs::path path_;
+};
+
+// The same, started in the background: Wait() gives its result (pid stays 0 when it could
+// not be started).
+class StartedAseflatten {
+public:
+    explicit StartedAseflatten(const std::vector<std::string>& arguments);
+    StartedAseflatten(const StartedAseflatten&) = delete;
+    StartedAseflatten& operator=(const StartedAseflatten&) = delete;
+    ~StartedAseflatten();  // kills it when not waited for
+    pid_t pid() const { return pid_; }
+    RunResult Wait();
+
+private:
+    ScratchDir capture_;
+    pid_t pid_ = 0;
+    bool waited_ = false;
 };
 
 std::vector<uint8_t> ReadBytes(const fs::path& path);

@@ -114,9 +114,10 @@ void OutputPlan::Resolve(Target& t) {
             t.final = real;
             free(real);
         }
-    } else if (errno != ENOENT) {
+    } else if (errno != ENOENT && errno != ENOTDIR) {
         throw std::runtime_error(Describe(t) + ": " + Errno());
     } else {
+        // (A file where a folder must go is reported when the folders are made.)
         // Missing, or a link to a missing file: follow the links by hand to the name to make.
         fs::path p = fs::absolute(t.path);
         for (int hops = 0; lstat(p.c_str(), &st) == 0; ++hops) {
@@ -128,7 +129,7 @@ void OutputPlan::Resolve(Target& t) {
             link.resize(size_t(n));
             p = fs::path(link).is_absolute() ? fs::path(link) : p.parent_path() / link;
         }
-        if (errno != ENOENT) throw std::runtime_error(Describe(t) + ": " + Errno());
+        if (errno != ENOENT && errno != ENOTDIR) throw std::runtime_error(Describe(t) + ": " + Errno());
         t.kind = Kind::NewFile;
         t.final = p.string();
         t.identity = Normalised(p);
@@ -164,7 +165,7 @@ void OutputPlan::MakeFolders() {
             p = p.parent_path();
         }
         if (stat(p.c_str(), &st) != 0) throw std::runtime_error(p.string() + ": " + Errno());
-        if (!S_ISDIR(st.st_mode)) throw std::runtime_error(p.string() + ": is in the way of an output folder (not a folder)");
+        if (!S_ISDIR(st.st_mode)) throw std::runtime_error(p.string() + ": is in the way: an output needs a folder here");
         for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
             if (mkdir(it->c_str(), 0777) != 0) throw std::runtime_error(it->string() + ": cannot make the folder: " + Errno());
             madeFolders_.push_back(it->string());
