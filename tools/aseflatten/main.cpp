@@ -124,11 +124,16 @@ private:
     std::mutex mutex_;
 };
 
+// One line on standard error: "aseflatten: " and the text, control characters escaped.
+void Say(const std::string& what) { std::fprintf(stderr, "%s\n", flatten::OneLine("aseflatten: " + what).c_str()); }
+
 // Writes the one line of an error and gives the exit status.
 int Refuse(const std::string& what, int status = kExitUsage) {
-    std::fprintf(stderr, "%s\n", flatten::OneLine("aseflatten: " + what).c_str());
+    Say(what);
     return status;
 }
+
+std::string Shown(const std::string& path) { return path == "-" ? "standard output" : path; }
 
 int Run(const Options& o) {
     std::error_code ignored;
@@ -190,18 +195,16 @@ int Run(const Options& o) {
             files.Stage(dataTarget, std::vector<uint8_t>(json.begin(), json.end()));
             for (const asefile::Tag& t : d.tags)
                 if (t.direction > 3)
-                    std::fprintf(stderr, "%s\n", flatten::OneLine("aseflatten: " + o.input + ": warning: tag " +
-                                                                   asefile::QuotedName(t.name) + " has an unknown direction (" +
-                                                                   std::to_string(t.direction) + "); the JSON says forward").c_str());
+                    Say(o.input + ": warning: tag " + asefile::QuotedName(t.name) + " has an unknown direction (" +
+                        std::to_string(t.direction) + "); the JSON says forward");
         }
     }
     files.Commit();
     if (!o.quiet) {
         std::string what = flatten::Counted(frames.size(), "frame");
         if (!o.output.empty())
-            std::fprintf(stderr, "aseflatten: %s: %s -> %s\n", o.input.c_str(), what.c_str(),
-                         (frames.size() == 1 ? FrameFileName(o.output, frames[0]) : o.output).c_str());
-        if (!o.sheet.empty()) std::fprintf(stderr, "aseflatten: %s: sheet of %s -> %s\n", o.input.c_str(), what.c_str(), o.sheet.c_str());
+            Say(o.input + ": " + what + " -> " + Shown(frames.size() == 1 ? FrameFileName(o.output, frames[0]) : o.output));
+        if (!o.sheet.empty()) Say(o.input + ": sheet of " + what + " -> " + Shown(o.sheet));
     }
     return 0;
 }

@@ -40,6 +40,12 @@ timespec Until(const timespec& deadline) {
     return {time_t(ns / 1000000000LL), long(ns % 1000000000LL)};
 }
 
+// The stop's line, on a line of its own should the progress line be showing.
+void Tell(const std::string& line) {
+    const std::string text = (isatty(STDERR_FILENO) ? "\r\033[K" : "") + line;
+    (void)!::write(STDERR_FILENO, text.data(), text.size());
+}
+
 void Wait(sigset_t set, std::optional<double> timeoutSeconds, std::string prefix) {
     timespec deadline{};
     if (timeoutSeconds) {
@@ -64,7 +70,7 @@ void Wait(sigset_t set, std::optional<double> timeoutSeconds, std::string prefix
                 std::snprintf(seconds, sizeof seconds, "%g", *timeoutSeconds);
                 std::string line = prefix + "stopped after --timeout " + seconds +
                                    (*timeoutSeconds == 1 ? " second" : " seconds") + "; nothing was written\n";
-                (void)!::write(STDERR_FILENO, line.data(), line.size());
+                Tell(line);
                 _exit(1);
             }
         } else {
@@ -73,7 +79,7 @@ void Wait(sigset_t set, std::optional<double> timeoutSeconds, std::string prefix
         if (signal < 0) continue;  // EINTR
         OutputPlan::AbortAll();
         std::string line = prefix + "stopped by " + SignalName(signal) + "\n";
-        (void)!::write(STDERR_FILENO, line.data(), line.size());
+        Tell(line);
         _exit(128 + signal);
     }
 }
