@@ -255,6 +255,24 @@ void OutputPlan::Stage(size_t target, const std::vector<uint8_t>& bytes) {
     Finish(target);
 }
 
+void OutputPlan::Stage(size_t target, const std::function<void(const ByteSink&)>& produce) {
+    constexpr size_t kBufferBytes = 64 * 1024;
+    std::vector<uint8_t> buffer;
+    buffer.reserve(kBufferBytes);
+    produce([&](const uint8_t* bytes, size_t size) {
+        if (buffer.size() + size > kBufferBytes) {
+            Write(target, buffer.data(), buffer.size());
+            buffer.clear();
+        }
+        if (size >= kBufferBytes)
+            Write(target, bytes, size);
+        else
+            buffer.insert(buffer.end(), bytes, bytes + size);
+    });
+    Write(target, buffer.data(), buffer.size());
+    Finish(target);
+}
+
 void OutputPlan::Commit() {
     for (size_t i = 0; i < targets_.size(); ++i) {
         // A target nobody wrote would land as an empty file passed off as complete.

@@ -10,7 +10,9 @@
 // uncommitted plan, and on SIGINT, SIGTERM and SIGHUP once StopHandling is running.
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -18,6 +20,9 @@
 #include <vector>
 
 namespace flatten {
+
+// Takes the bytes of a file in order, piece by piece; throws std::runtime_error.
+using ByteSink = std::function<void(const uint8_t* bytes, size_t size)>;
 
 // The command line asks for outputs that cannot be written as asked (one file twice, the
 // input, a name that is no file): a usage error.
@@ -49,6 +54,9 @@ public:
     void Finish(size_t target);
     // Write and Finish in one.
     void Stage(size_t target, const std::vector<uint8_t>& bytes);
+    // What `produce` hands its sink goes into target i in large writes (an encoder's small
+    // chunks are gathered), and the target is finished; the file is never held whole.
+    void Stage(size_t target, const std::function<void(const ByteSink&)>& produce);
 
     // Writes the direct targets, then renames every staged file into place. A failure
     // part-way leaves the files renamed so far (the message says how many) and removes the rest.
