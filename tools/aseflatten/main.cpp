@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -248,7 +249,16 @@ int main(int argc, char** argv) {
     app.add_option("--max-group-depth", o.limits.maxGroupDepth, "Deepest nesting of groups")->capture_default_str();
     app.add_option("--max-work", o.limits.maxWorkPixels, "Pixel operations for the selected frames")->capture_default_str();
     app.add_option("--timeout", o.timeout, "Stop after this many seconds, writing nothing (exit status 1; default: none)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                char* end = nullptr;
+                const double seconds = std::strtod(text.c_str(), &end);
+                return end != text.c_str() && *end == 0 && seconds > 0 && seconds <= 1e9
+                           ? std::string()
+                           : "'" + text + "' is not a number of seconds above 0 and at most 1e9";
+            },
+            ""))
+        ->type_name("SECONDS");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
