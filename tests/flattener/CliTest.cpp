@@ -134,7 +134,7 @@ TEST(Cli, SheetAndItsJsonDescribeFramesTagsAndLayers) {
     ScratchDir dir;
     fs::path input = dir.Write("noise.aseprite", Write(NoiseAnimation(5, 2, 8)));
     RunResult r = RunAseflatten({input.string(), "--frames", "1-4", "--sheet", (dir / "s.png").string(), "--sheet-columns",
-                                 "3", "--data", (dir / "s.json").string()});
+                                 "3", "--data", (dir / "s.json").string(), "--format", "json-array", "--list-tags", "--list-layers"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<uint8_t> bytes = ReadBytes(dir / "s.json");
     nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end());
@@ -147,7 +147,7 @@ TEST(Cli, SheetAndItsJsonDescribeFramesTagsAndLayers) {
     ASSERT_EQ(json["meta"]["frameTags"].size(), 1u);
     EXPECT_EQ(json["meta"]["frameTags"][0]["from"], 1);
     EXPECT_EQ(json["meta"]["frameTags"][0]["to"], 3);
-    EXPECT_EQ(json["meta"]["layers"][1]["blendMode"], "Color Burn");
+    EXPECT_EQ(json["meta"]["layers"][1]["blendMode"], "color_burn");
     EXPECT_EQ(json["meta"]["layers"][1]["opacity"], 235);
 
     // The sheet holds the frames as rendered one by one.

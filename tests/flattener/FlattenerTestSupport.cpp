@@ -48,18 +48,44 @@ std::string Slurp(const fs::path& path) {
 
 }  // namespace
 
-StartedAseflatten::StartedAseflatten(const std::vector<std::string>& arguments) {
+std::string SheetDataSchemaErrors(const fs::path& json) {
+    const std::string python = JSON_VALIDATOR_PYTHON;
+    if (python.empty()) return "";
+    RunResult r = StartedAseflatten({JSON_VALIDATOR_SCRIPT, SHEET_DATA_SCHEMA, json.string()}, python).Wait();
+    return r.status == 0 ? "" : "schema check failed (" + std::to_string(r.status) + "): " + r.err;
+}
+
+RunResult RunAseflatten(const std::vector<std::string>& arguments) {
+    RunResult result = StartedAseflatten(arguments).Wait();
+    if (result.status != 0) return result;
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] != "--data") continue;
+        const std::string& data = arguments[i + 1];
+        if (data.empty() || data == "-") {
+            ScratchDir dir;
+            fs::path copy = dir.Write("stdout.json", std::vector<uint8_t>(result.out.begin(), result.out.end()));
+            std::string errors = SheetDataSchemaErrors(copy);
+            EXPECT_EQ(errors, "") << "standard output of --data";
+        } else if (data.find('{') == std::string::npos && fs::is_regular_file(data)) {
+            std::string errors = SheetDataSchemaErrors(data);
+            EXPECT_EQ(errors, "") << data;
+        }
+    }
+    return result;
+}
+
+StartedAseflatten::StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program) : program_(program) {
     const std::string outPath = (capture_ / "stdout").string(), errPath = (capture_ / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> all = {ASEFLATTEN_PATH};
+    std::vector<std::string> all = {program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, ASEFLATTEN_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
 }
 
@@ -73,7 +99,7 @@ StartedAseflatten::~StartedAseflatten() {
 RunResult StartedAseflatten::Wait() {
     RunResult result;
     if (!pid_) {
-        result.err = "cannot start " ASEFLATTEN_PATH;
+        result.err = "cannot start " + program_;
         return result;
     }
     int status = 0;
@@ -84,8 +110,6 @@ RunResult StartedAseflatten::Wait() {
     result.err = Slurp(capture_ / "stderr");
     return result;
 }
-
-RunResult RunAseflatten(const std::vector<std::string>& arguments) { return StartedAseflatten(arguments).Wait(); }
 
 ScratchDir::ScratchDir() {
     static std::mt19937_64 random{std::random_device{}()};

@@ -35,8 +35,12 @@ struct RunResult {
     std::string out;
     std::string err;
 };
-// Runs the built aseflatten with these arguments (no shell involved).
+// Runs the built aseflatten with these arguments (no shell involved). A sheet JSON the run
+// writes (a --data file, or --data "" on standard output) is checked against the schema.
 RunResult RunAseflatten(const std::vector<std::string>& arguments);
+
+// Empty when the JSON file satisfies schema/sheet-data.schema.json, else the validator's words.
+std::string SheetDataSchemaErrors(const fs::path& json);
 
 // A fresh directory under the test temp dir, removed afterwards.
 class ScratchDir {
@@ -52,11 +56,11 @@ private:
     fs::path path_;
 };
 
-// The same, started in the background: Wait() gives its result (pid stays 0 when it could
-// not be started).
+// The same (or another program), started in the background: Wait() gives its result (pid
+// stays 0 when it could not be started).
 class StartedAseflatten {
 public:
-    explicit StartedAseflatten(const std::vector<std::string>& arguments);
+    explicit StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program = ASEFLATTEN_PATH);
     StartedAseflatten(const StartedAseflatten&) = delete;
     StartedAseflatten& operator=(const StartedAseflatten&) = delete;
     ~StartedAseflatten();  // kills it when not waited for
@@ -65,6 +69,7 @@ public:
 
 private:
     ScratchDir capture_;
+    std::string program_;
     pid_t pid_ = 0;
     bool waited_ = false;
 };

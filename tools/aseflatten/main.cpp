@@ -4,8 +4,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,19 +14,25 @@
 #include <thread>
 #include <tuple>
 
+#include "CliOptions.h"
 #include "asefile/FramePlan.h"
 #include "asefile/QuotedName.h"
 #include "asefile/ReadAseFile.h"
-#include "flatten/FlattenFrame.h"
+#include "flatten/DocumentJson.h"
+#include "flatten/ExportPlan.h"
+#include "flatten/FrameSelection.h"
 #include "flatten/LibraryLocation.h"
 #include "flatten/ListDocument.h"
 #include "flatten/Messages.h"
+#include "flatten/NameLists.h"
 #include "flatten/OutputNames.h"
 #include "flatten/OutputPlan.h"
-#include "flatten/Png.h"
+#include "flatten/PngColorMode.h"
 #include "flatten/RenderFrames.h"
 #include "flatten/Sheet.h"
+#include "flatten/SheetJson.h"
 #include "flatten/StopHandling.h"
+#include "flatten/Version.h"
 #include "host/Host.h"
 
 namespace {
@@ -36,65 +40,10 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-struct Options {
-    std::string input;
-    std::string output;
-    std::optional<int> frame;
-    std::string frameRange;
-    std::string tag;
-    std::vector<std::string> layers;
-    std::vector<std::string> ignoredLayers;
-    std::string sheet;
-    uint32_t sheetColumns = 0;
-    std::string data;
-    bool list = false;
-    unsigned jobs = 1;
-    bool quiet = false;
-    std::string library;
-    std::optional<double> timeout;
-    asefile::Limits limits;
-};
-
 // A problem with what was asked for, reported with the usage exit status.
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-std::vector<size_t> SelectFrames(const Options& o, const asefile::Document& d) {
-    const size_t count = d.frames.size();
-    const std::string available = "the file has " + flatten::Counted(count, "frame") + " (0-" + std::to_string(count - 1) + ")";
-    size_t first = 0, last = count - 1;
-    if (o.frame) {
-        if (*o.frame < 0 || size_t(*o.frame) >= count)
-            throw UsageError("--frame " + std::to_string(*o.frame) + ": " + available);
-        first = last = size_t(*o.frame);
-    } else if (!o.frameRange.empty()) {
-        unsigned long a = 0, b = 0;
-        char dash = 0, extra = 0;
-        if (std::sscanf(o.frameRange.c_str(), "%lu%c%lu%c", &a, &dash, &b, &extra) != 3 || dash != '-')
-            throw UsageError("--frames '" + o.frameRange + "': expected FIRST-LAST, e.g. 0-3");
-        if (a > b) throw UsageError("--frames " + o.frameRange + ": the range is reversed; give the lower frame first");
-        if (b >= count) throw UsageError("--frames " + o.frameRange + ": " + available);
-        first = a;
-        last = b;
-    } else if (!o.tag.empty()) {
-        auto it = std::find_if(d.tags.begin(), d.tags.end(), [&](const asefile::Tag& t) { return t.name == o.tag; });
-        if (it == d.tags.end()) throw UsageError("--tag '" + o.tag + "': no tag has this name");
-        first = it->from;
-        last = it->to;
-    }
-    std::vector<size_t> frames;
-    for (size_t f = first; f <= last; ++f) frames.push_back(f);
-    return frames;
-}
-
-std::string FrameFileName(const std::string& pattern, size_t frame) {
-    std::string name = pattern;
-    const std::string key = "{frame}";
-    for (size_t at = name.find(key); at != std::string::npos; at = name.find(key, at))
-        name.replace(at, key.size(), std::to_string(frame));
-    return name;
-}
 
 // One line on standard error, rewritten as frames finish; only on a terminal, and only
 // once the job has run for half a second.
@@ -125,50 +74,106 @@ private:
     std::mutex mutex_;
 };
 
+// The file an error is about: the one being read, or the only input.
+std::string g_errorName;
+
 // One line on standard error: "aseflatten: " and the text, control characters escaped.
 void Say(const std::string& what) { std::fprintf(stderr, "%s\n", flatten::OneLine("aseflatten: " + what).c_str()); }
 
-// Writes the one line of an error and gives the exit status.
-int Refuse(const std::string& what, int status = kExitUsage) {
-    Say(what);
-    return status;
-}
-
 std::string Shown(const std::string& path) { return path == "-" ? "standard output" : path; }
 
-int Run(const Options& o) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(o.input, ignored)) throw std::runtime_error("is a directory, not an .aseprite file");
-    std::vector<uint8_t> bytes = asefile::ReadFileBytes(o.input, o.limits);
-    asefile::Document d = asefile::ReadAseFile(bytes, o.limits);
-    bytes = {};
-    if (o.list) std::fputs(flatten::ListDocument(d, o.input).c_str(), stdout);
-    if (o.output.empty() && o.sheet.empty()) return 0;
+void WarnOnceAboutNames(bool replaced, bool& warned) {
+    if (!replaced || warned) return;
+    warned = true;
+    Say("warning: names that are not valid UTF-8 are written with U+FFFD in the JSON");
+}
 
-    std::vector<size_t> frames = SelectFrames(o, d);
-    std::vector<bool> drawn = asefile::SelectLayers(d, {o.layers, o.ignoredLayers});
-    if (!o.output.empty() && frames.size() > 1 && o.output.find("{frame}") == std::string::npos)
-        throw UsageError("-o " + o.output + ": " + std::to_string(frames.size()) +
-                         " frames selected; put {frame} in the name, or choose one with --frame");
+void PrintLists(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources, bool& warned) {
+    if (r.list) {
+        if (!r.listJson) {
+            for (const flatten::Source& s : sources) std::fputs(flatten::ListDocument(s.document, s.path).c_str(), stdout);
+        } else {
+            std::string text = sources.size() == 1 ? "" : "[";
+            for (size_t i = 0; i < sources.size(); ++i) {
+                flatten::DocumentJsonText doc = flatten::DocumentJson(sources[i].document, sources[i].path);
+                WarnOnceAboutNames(doc.replacedBadUtf8, warned);
+                text += (i ? ",\n" : "") + doc.text;
+            }
+            text += sources.size() == 1 ? "\n" : "]\n";
+            std::fputs(text.c_str(), stdout);
+        }
+    }
+    if (r.writesData && r.WritesSheet()) return;  // the names go into the JSON instead
+    for (const flatten::Source& s : sources) {
+        if (r.listLayerHierarchy) std::fputs(flatten::LayerHierarchyList(s.document).c_str(), stdout);
+        else if (r.listLayers) std::fputs(flatten::LayerNameList(s.document).c_str(), stdout);
+        if (r.listTags) std::fputs(flatten::TagNameList(s.document).c_str(), stdout);
+        if (r.listSlices) std::fputs(flatten::SliceNameList(s.document).c_str(), stdout);
+    }
+}
+
+uint64_t CheckWork(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources, const flatten::ExportPlan& plan) {
+    uint64_t total = 0;
+    const uint64_t limit = r.limits.maxWorkPixels;
+    for (size_t s = 0; s < sources.size(); ++s)
+        for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
+            std::vector<size_t> frames;
+            for (const flatten::RenderKey& k : plan.renders)
+                if (k.source == s && k.layerSet == l) frames.push_back(k.frame);
+            total += asefile::EstimateWork(sources[s].document, frames, plan.layerSets[s][l].drawn, limit - std::min(total, limit));
+            if (total > limit)
+                throw asefile::LimitError("flattening needs more than " + std::to_string(limit) +
+                                          " pixel operations (raise it with --max-work)");
+        }
+    return total;
+}
+
+int Run(const flatten::ExportRequest& r) {
+    std::vector<flatten::Source> sources;
+    for (const std::string& input : r.inputs) {
+        g_errorName = input;
+        std::error_code ignored;
+        if (std::filesystem::is_directory(input, ignored)) throw std::runtime_error("is a directory, not an .aseprite file");
+        std::vector<uint8_t> bytes = asefile::ReadFileBytes(input, r.limits);
+        sources.push_back({input, asefile::ReadAseFile(bytes, r.limits)});
+    }
+    g_errorName = sources.size() == 1 ? sources[0].path : "";
+    bool warned = false;
+    PrintLists(r, sources, warned);
+    if (!r.WritesFrames() && !r.WritesSheet()) return 0;
+
+    const flatten::ExportPlan plan = flatten::PlanExport(r, sources);
+    if (r.output == "-" && plan.frameFiles.size() > 1)
+        throw UsageError("-o -: " + flatten::Counted(plan.frameFiles.size(), "image") +
+                         " to write; standard output takes one (choose a frame with --frame)");
+    CheckWork(r, sources, plan);
+    std::vector<flatten::SheetLayout> layouts;
+    for (const flatten::PlannedSheet& sheet : plan.sheets) {
+        std::vector<flatten::FrameSize> sizes;
+        for (size_t i : sheet.frames) {
+            const asefile::Header& h = sources[plan.frames[i].source].document.header;
+            sizes.push_back({h.width, h.height});
+        }
+        layouts.push_back(flatten::LayOutSheet(sizes, flatten::ChooseGrid(r, sizes.size())));
+        const uint64_t pixels = uint64_t(layouts.back().width) * layouts.back().height;
+        if (pixels > r.limits.maxCanvasPixels)
+            throw asefile::LimitError("a sheet of " + flatten::Counted(sheet.frames.size(), "frame") + " has " +
+                                      std::to_string(pixels) + " pixels, above the limit of " +
+                                      std::to_string(r.limits.maxCanvasPixels) + " (raise it with --max-canvas-pixels)");
+    }
+
     // Every output is resolved and checked before any work: nothing is written if one cannot be.
     flatten::OutputPlan files;
-    if (!o.output.empty())
-        for (size_t frame : frames)
-            files.Add("-o", FrameFileName(o.output, frame), frames.size() > 1 ? "frame " + std::to_string(frame) : "");
-    const size_t sheetTarget = o.sheet.empty() ? 0 : files.Add("--sheet", o.sheet);
-    const size_t dataTarget = o.data.empty() ? 0 : files.Add("--data", o.data);
-    uint64_t work = asefile::EstimateWork(d, frames, drawn, o.limits.maxWorkPixels);
-    if (work > o.limits.maxWorkPixels)
-        throw asefile::LimitError("flattening needs more than " + std::to_string(o.limits.maxWorkPixels) +
-                                  " pixel operations (raise it with --max-work)");
-    const uint64_t sheetPixels = uint64_t(frames.size()) * d.header.width * d.header.height;
-    if (!o.sheet.empty() && sheetPixels > o.limits.maxCanvasPixels)
-        throw asefile::LimitError("a sheet of " + flatten::Counted(frames.size(), "frame") + " has " + std::to_string(sheetPixels) +
-                                  " pixels, above the limit of " + std::to_string(o.limits.maxCanvasPixels) +
-                                  " (raise it with --max-canvas-pixels)");
-    files.Prepare(o.input);
+    std::vector<size_t> frameTargets, sheetTargets, dataTargets;
+    for (const flatten::FrameFile& f : plan.frameFiles)
+        frameTargets.push_back(files.Add("-o", f.path, plan.frameFiles.size() > 1 ? "frame " + std::to_string(plan.frames[f.frame].frame) : ""));
+    for (const flatten::PlannedSheet& sheet : plan.sheets) {
+        sheetTargets.push_back(files.Add("--sheet", sheet.path));
+        if (r.writesData) dataTargets.push_back(files.Add("--data", sheet.dataToStdout ? "-" : sheet.data));
+    }
+    files.Prepare(r.inputs);
 
-    const std::string libraryPath = flatten::LocateLibrary(o.library);
+    const std::string libraryPath = flatten::LocateLibrary(r.library);
     host::Library library;
     try {
         library = host::LoadLibrary(libraryPath);
@@ -177,78 +182,91 @@ int Run(const Options& o) {
     }
     library.initialize(host::HostResolver());
 
-    Progress progress(frames.size(), !o.quiet);
+    std::vector<flatten::PngColors> colors;
+    for (const flatten::Source& s : sources) colors.push_back(flatten::ColorsOf(s.document, r.colorMode));
+    std::vector<flatten::FrameJob> jobs;
+    for (const flatten::RenderKey& k : plan.renders)
+        jobs.push_back({&sources[k.source].document, k.frame, &plan.layerSets[k.source][k.layerSet].drawn});
+    Progress progress(jobs.size(), !r.quiet);
     flatten::RenderOptions render;
-    render.jobs = o.jobs;
-    render.keepImages = !o.sheet.empty();
-    render.encodePng = !o.output.empty();
+    render.jobs = r.jobs;
+    render.keepImages = !plan.sheets.empty();
+    render.encodePng = !plan.frameFiles.empty();
+    render.encoder = [&](size_t i, const flatten::FrameImage& image) {
+        return flatten::EncodeImage(image, colors[plan.renders[i].source]).bytes;
+    };
     render.frameDone = [&] { progress.Step(); };
-    flatten::RenderedFrames rendered = flatten::RenderFrames(library, d, frames, drawn, render);
+    flatten::RenderedFrames rendered = flatten::RenderFrames(library, jobs, render);
     progress.Finish();
-    for (size_t i = 0; i < rendered.pngs.size(); ++i) files.Stage(i, rendered.pngs[i]);
-    if (!o.sheet.empty()) {
-        flatten::SheetLayout layout = flatten::LayOutSheet(frames.size(), o.sheetColumns, d.header.width, d.header.height);
-        flatten::FrameImage sheet = flatten::ComposeSheet(layout, rendered.images);
-        files.Stage(sheetTarget, flatten::EncodePng(sheet.width, sheet.height, sheet.pixels));
-        if (!o.data.empty()) {
-            std::string json = flatten::SheetJson(d, frames, layout, std::filesystem::path(o.input).filename().string(),
-                                                  std::filesystem::path(o.sheet).filename().string());
-            files.Stage(dataTarget, std::vector<uint8_t>(json.begin(), json.end()));
-            for (const asefile::Tag& t : d.tags)
-                if (t.direction > 3)
-                    Say(o.input + ": warning: tag " + asefile::QuotedName(t.name) + " has an unknown direction (" +
-                        std::to_string(t.direction) + "); the JSON says forward");
+
+    for (size_t i = 0; i < plan.frameFiles.size(); ++i)
+        files.Stage(frameTargets[i], rendered.pngs[plan.frames[plan.frameFiles[i].frame].render]);
+    for (size_t s = 0; s < plan.sheets.size(); ++s) {
+        const flatten::PlannedSheet& sheet = plan.sheets[s];
+        std::vector<const flatten::FrameImage*> images;
+        std::vector<flatten::PngColors> sheetColors;
+        for (size_t i : sheet.frames) {
+            images.push_back(&rendered.images[plan.frames[i].render]);
+            sheetColors.push_back(colors[plan.frames[i].source]);
         }
+        flatten::EncodedImage png = flatten::EncodeImage(flatten::ComposeSheet(layouts[s], images), flatten::CommonColors(sheetColors));
+        files.Stage(sheetTargets[s], png.bytes);
+        if (!r.writesData) continue;
+        flatten::SheetJsonInput in;
+        in.request = &r;
+        in.sources = &sources;
+        in.plan = &plan;
+        in.sheet = &sheet;
+        in.layout = &layouts[s];
+        in.image = flatten::RelativePath(sheet.path, sheet.dataToStdout ? "./-" : sheet.data);
+        in.pixelFormat = png.kind == flatten::PngColors::Kind::Palette ? "I8" : "RGBA8888";
+        flatten::SheetJsonText json = flatten::SheetJson(in);
+        WarnOnceAboutNames(json.replacedBadUtf8, warned);
+        files.Stage(dataTargets[s], std::vector<uint8_t>(json.text.begin(), json.text.end()));
     }
+    if (r.writesData)
+        for (const flatten::Source& source : sources)
+            for (const asefile::Tag& t : source.document.tags)
+                if (t.direction > 3)
+                    Say(source.path + ": warning: tag " + asefile::QuotedName(t.name) + " has an unknown direction (" +
+                        std::to_string(t.direction) + "); the JSON says forward");
     files.Commit();
-    if (!o.quiet) {
-        std::string what = flatten::Counted(frames.size(), "frame");
-        if (!o.output.empty())
-            Say(o.input + ": " + what + " -> " + Shown(frames.size() == 1 ? FrameFileName(o.output, frames[0]) : o.output));
-        if (!o.sheet.empty()) Say(o.input + ": sheet of " + what + " -> " + Shown(o.sheet));
+    if (!r.quiet) {
+        const std::string who = g_errorName.empty() ? "" : g_errorName + ": ";
+        const std::string what = flatten::Counted(plan.frames.size(), "frame");
+        if (!plan.frameFiles.empty())
+            Say(who + what + " -> " + Shown(plan.frameFiles.size() == 1 ? plan.frameFiles[0].path : r.output));
+        for (const flatten::PlannedSheet& sheet : plan.sheets)
+            Say(who + "sheet of " + flatten::Counted(sheet.frames.size(), "frame") + " -> " + Shown(sheet.path));
     }
     return 0;
+}
+
+// Writes the one line of an error and gives the exit status.
+int Fail(int status, const std::string& message) {
+    Say(g_errorName.empty() ? message : g_errorName + ": " + message);
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    CLI::App app{"Flattens the frames of an .aseprite file into PNG images through the pixel-kernel library.",
+    flatten::ExportRequest r;
+    aseflatten::ParsedText text;
+    CLI::App app{"Flattens the frames of .aseprite files into PNG images and sprite sheets through the pixel-kernel library.",
                  "aseflatten"};
     app.footer("Examples:\n"
                "  aseflatten in.aseprite -o out.png                 a one-frame file\n"
                "  aseflatten in.aseprite -o out-{frame}.png -j 0    every frame, in parallel\n"
-               "  aseflatten in.aseprite --sheet s.png --data s.json\n"
-               "  aseflatten in.aseprite --list\n"
+               "  aseflatten in.aseprite --sheet s.png --data s.json --list-tags\n"
+               "  aseflatten -b in.aseprite --split-layers --save-as out/{layer}-{frame}.png\n"
+               "  aseflatten in.aseprite --list [--format json]\n"
                "Errors are one line on standard error; exit status 1, or 2 for a wrong command line.");
-    app.add_option("input", o.input, "The .aseprite or .ase file")->required();
-    auto* outputOption = app.add_option("-o,--output", o.output,
-                                        "PNG to write ('-': standard output); with several frames put {frame} in the name "
-                                        "(frame number)");
-    auto* frameOption = app.add_option("--frame", o.frame, "Only this frame (numbered from 0)");
-    auto* rangeOption = app.add_option("--frames", o.frameRange, "Only frames FIRST-LAST (from 0, inclusive)");
-    auto* tagOption = app.add_option("--tag", o.tag, "Only the frames of this tag");
-    frameOption->excludes(rangeOption)->excludes(tagOption);
-    rangeOption->excludes(tagOption);
-    app.add_option("--layer", o.layers,
-                   "Draw only this layer or group (repeatable); drawn even when hidden or a reference layer");
-    app.add_option("--ignore-layer", o.ignoredLayers, "Leave out this layer or group (repeatable)");
-    auto* sheetOption = app.add_option("--sheet", o.sheet, "Write the frames as one sprite sheet PNG ('-': standard output)");
-    app.add_option("--sheet-columns", o.sheetColumns, "Frames per sheet row (default: all in one row)")->needs(sheetOption);
-    auto* dataOption = app.add_option("--data", o.data, "Write the sheet's JSON: frame rectangles, durations, tags, layers "
-                                                        "('-': standard output)")->needs(sheetOption);
-    app.add_flag("--list", o.list, "Print layers (mode, opacity), frames and tags");
-    app.add_option("-j,--jobs", o.jobs, "Frames rendered in parallel (0: one per core)")->default_val(1);
-    app.add_flag("-q,--quiet", o.quiet, "No progress or summary on standard error");
-    app.add_option("--library", o.library, "The library's shared object (default: beside aseflatten, then the build tree)");
-    app.add_option("--max-file-bytes", o.limits.maxFileBytes, "Largest input file")->capture_default_str();
-    app.add_option("--max-canvas-pixels", o.limits.maxCanvasPixels, "Largest canvas (width x height)")->capture_default_str();
-    app.add_option("--max-cel-pixels", o.limits.maxCelPixels, "Largest cel or tileset image")->capture_default_str();
-    app.add_option("--max-decompressed-bytes", o.limits.maxDecompressedBytes, "Total zlib output per file")->capture_default_str();
-    app.add_option("--max-group-depth", o.limits.maxGroupDepth, "Deepest nesting of groups")->capture_default_str();
-    app.add_option("--max-work", o.limits.maxWorkPixels, "Pixel operations for the selected frames")->capture_default_str();
-    app.add_option("--timeout", o.timeout, "Stop after this many seconds, writing nothing (exit status 1; default: none)")
+    app.set_version_flag("--version", std::string("aseflatten ") + flatten::ToolVersion(), "Print the version and exit");
+    aseflatten::DeclareOptions(app, r, text);
+    aseflatten::DeclareLayoutOptions(app, r.layout);
+    std::optional<double> timeout;
+    app.add_option("--timeout", timeout, "Stop after this many seconds, writing nothing (exit status 1; default: none)")
         ->check(CLI::Validator(
             [](std::string& text) {
                 char* end = nullptr;
@@ -268,31 +286,58 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        if (o.input.empty() && dynamic_cast<const CLI::RequiredError*>(&e))
-            return Refuse("no input file; usage: aseflatten IN.aseprite -o OUT.png (--help lists every option)");
-        return Refuse(std::string(e.what()) + " (--help lists every option)");
+        return Fail(kExitUsage, std::string(e.what()) + " (--help lists every option)");
     }
-    if (o.output.empty() && o.sheet.empty() && !o.list && !outputOption->count() && !sheetOption->count())
-        return Refuse("nothing to do: give -o OUT.png, --sheet SHEET.png or --list");
-    for (const auto& [option, given, path, extension] :
-         {std::tuple{"-o", outputOption->count() > 0, o.output, ".png"}, std::tuple{"--sheet", sheetOption->count() > 0, o.sheet, ".png"},
-          std::tuple{"--data", dataOption->count() > 0, o.data, ".json"}}) {
-        std::string problem = given ? flatten::OutputNameProblem(path, extension) : "";
-        if (!problem.empty()) return Refuse(std::string(option) + " " + (path.empty() ? "''" : path) + ": " + problem);
-    }
-    if (o.list && (o.output == "-" || o.sheet == "-" || o.data == "-"))
-        return Refuse("--list: standard output already carries the list; write the outputs to files");
-    if (o.jobs == 0) o.jobs = std::max(1u, std::thread::hardware_concurrency());
-    flatten::StartStopHandling(o.timeout, flatten::OneLine("aseflatten: " + o.input + ": "));
     try {
-        return Run(o);
+        aseflatten::FinishRequest(r, text);
+    } catch (const std::invalid_argument& e) {
+        return Fail(kExitUsage, e.what());
+    }
+    const std::string refused = flatten::RefusedLayoutOption(r.layout);
+    if (!refused.empty()) return Fail(kExitUsage, refused);
+    const bool lists = r.list || r.listLayers || r.listLayerHierarchy || r.listTags || r.listSlices;
+    if (r.inputs.empty()) return Fail(kExitUsage, "no input file; usage: aseflatten IN.aseprite -o OUT.png (--help lists every option)");
+    if (r.writesData && !r.WritesSheet()) return Fail(kExitUsage, "--data needs --sheet: the JSON describes a sheet");
+    const bool outputGiven = app.get_option("--output")->count() > 0, sheetGiven = app.get_option("--sheet")->count() > 0;
+    if (!r.WritesFrames() && !r.WritesSheet() && !lists && !outputGiven && !sheetGiven)
+        return Fail(kExitUsage, "nothing to do: give -o OUT.png, --sheet SHEET.png or --list");
+    for (const auto& [option, given, path, extension] :
+         {std::tuple{"-o", outputGiven, r.output, ".png"}, std::tuple{"--sheet", sheetGiven, r.sheet, ".png"},
+          std::tuple{"--data", r.writesData && !r.DataToStdout(), r.data, ".json"}}) {
+        const std::string problem = given ? flatten::OutputNameProblem(path, extension) : "";
+        if (!problem.empty()) return Fail(kExitUsage, std::string(option) + " " + (path.empty() ? "''" : path) + ": " + problem);
+    }
+    // Standard output carries one thing: the lists, or one output.
+    const bool listsPrinted = r.list || (lists && !(r.writesData && r.WritesSheet()));
+    if (listsPrinted && (r.output == "-" || r.sheet == "-" || r.DataToStdout()))
+        return Fail(kExitUsage, "--list: standard output already carries the list; write the outputs to files");
+    // A misspelt placeholder is found before any file is read.
+    for (const auto& [option, pattern] : {std::pair{"-o", &r.output}, std::pair{"--sheet", &r.sheet}, std::pair{"--data", &r.data},
+                                          std::pair{"--filename-format", &r.filenameFormat},
+                                          std::pair{"--tagname-format", &r.tagnameFormat}}) {
+        try {
+            flatten::NamePattern{*pattern};
+        } catch (const flatten::PatternError& e) {
+            return Fail(kExitUsage, std::string(option) + " " + e.what());
+        }
+    }
+    if (r.jobs == 0) r.jobs = std::max(1u, std::thread::hardware_concurrency());
+    flatten::StartStopHandling(timeout, flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
+    try {
+        return Run(r);
     } catch (const UsageError& e) {
-        return Refuse(o.input + ": " + e.what());
+        return Fail(kExitUsage, e.what());
+    } catch (const flatten::PatternError& e) {
+        return Fail(kExitUsage, e.what());
+    } catch (const flatten::PlanError& e) {
+        return Fail(kExitUsage, e.what());
+    } catch (const flatten::SelectionUsageError& e) {
+        return Fail(kExitUsage, e.what());
     } catch (const asefile::SelectionError& e) {
-        return Refuse(o.input + ": " + e.what());
+        return Fail(kExitUsage, e.what());
     } catch (const flatten::OutputRefused& e) {
-        return Refuse(o.input + ": " + e.what());
+        return Fail(kExitUsage, e.what());
     } catch (const std::exception& e) {
-        return Refuse(o.input + ": " + e.what(), kExitFailure);
+        return Fail(kExitFailure, e.what());
     }
 }

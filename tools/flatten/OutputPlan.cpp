@@ -178,15 +178,18 @@ void OutputPlan::MakeFolders() {
     }
 }
 
-void OutputPlan::Prepare(const std::string& inputPath) {
+void OutputPlan::Prepare(const std::vector<std::string>& inputPaths) {
     std::lock_guard<std::mutex> lock(mutex_);
     try {
         for (Target& t : targets_) Resolve(t);
-        struct stat input {};
-        if (stat(inputPath.c_str(), &input) == 0)
+        for (const std::string& inputPath : inputPaths) {
+            struct stat input {};
+            if (stat(inputPath.c_str(), &input) != 0) continue;
             for (const Target& t : targets_)
                 if (t.identity == Identity(input))
-                    throw OutputRefused(Describe(t) + ": is the input file; choose another name");
+                    throw OutputRefused(Describe(t) + ": is the input file" + (inputPaths.size() > 1 ? " " + inputPath : "") +
+                                         "; choose another name");
+        }
         std::map<std::string, size_t> seen;
         for (size_t i = 0; i < targets_.size(); ++i) {
             auto [it, added] = seen.emplace(targets_[i].identity, i);

@@ -41,11 +41,12 @@ public:
     // ("-o", "f3.png", "frame 3") reads "-o f3.png (frame 3)". "-" is standard output.
     size_t Add(const std::string& option, const std::string& path, const std::string& note = "");
 
-    // Resolves and checks every target against the others and the input, makes missing
+    // Resolves and checks every target against the others and the inputs, makes missing
     // folders and proves each folder writable. Throws OutputRefused for what the command line
     // got wrong and std::runtime_error for what the file system refuses; on either, nothing
     // is left behind. Call once, after every Add and before any Write.
-    void Prepare(const std::string& inputPath);
+    void Prepare(const std::vector<std::string>& inputPaths);
+    void Prepare(const std::string& inputPath) { Prepare(std::vector<std::string>{inputPath}); }
 
     // Appends bytes to target i (its staged file is made on the first call). Different
     // targets may be written from different threads at once. Throws std::runtime_error.

@@ -13,6 +13,12 @@ namespace flatten {
 RenderedFrames RenderFrames(const host::Library& library, const asefile::Document& document,
                             const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers,
                             const RenderOptions& options) {
+    std::vector<FrameJob> jobs;
+    for (size_t frame : frames) jobs.push_back({&document, frame, &drawnLayers});
+    return RenderFrames(library, jobs, options);
+}
+
+RenderedFrames RenderFrames(const host::Library& library, const std::vector<FrameJob>& frames, const RenderOptions& options) {
     RenderedFrames out;
     out.images.resize(options.keepImages ? frames.size() : 0);
     out.pngs.resize(options.encodePng ? frames.size() : 0);
@@ -24,15 +30,16 @@ RenderedFrames RenderFrames(const host::Library& library, const asefile::Documen
     auto work = [&] {
         for (size_t i; !failed && (i = next++) < frames.size();) {
             try {
-                FrameImage image = FlattenFrame(library, document, frames[i], drawnLayers);
-                if (options.encodePng) out.pngs[i] = EncodePng(image.width, image.height, image.pixels);
+                FrameImage image = FlattenFrame(library, *frames[i].document, frames[i].frame, *frames[i].drawnLayers);
+                if (options.encodePng)
+                    out.pngs[i] = options.encoder ? options.encoder(i, image) : EncodePng(image.width, image.height, image.pixels);
                 if (options.keepImages) out.images[i] = std::move(image);
                 if (options.frameDone) options.frameDone();
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> lock(errorMutex);
-                if (frames[i] < errorFrame) {
-                    errorFrame = frames[i];
-                    error = "frame " + std::to_string(frames[i]) + ": " + e.what();
+                if (i < errorFrame) {
+                    errorFrame = i;
+                    error = "frame " + std::to_string(frames[i].frame) + ": " + e.what();
                 }
                 failed = true;
             }
