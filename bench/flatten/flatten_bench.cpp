@@ -88,7 +88,6 @@ const Input& TheInput() {
         // One untimed pass, so the first timing does not pay for first-touch page faults.
         flatten::RenderOptions warm;
         warm.jobs = 4;
-        warm.keepImages = false;
         flatten::RenderFrames(host::SharedLibrary(), in.document, in.frames, in.drawn, warm);
         return in;
     }();
@@ -100,11 +99,7 @@ void FlattenAllFrames(benchmark::State& state) {
     host::Library& library = host::SharedLibrary();
     flatten::RenderOptions options;
     options.jobs = unsigned(state.range(0));
-    options.keepImages = false;
-    for (auto _ : state) {
-        flatten::RenderedFrames out = flatten::RenderFrames(library, in.document, in.frames, in.drawn, options);
-        benchmark::DoNotOptimize(out);
-    }
+    for (auto _ : state) flatten::RenderFrames(library, in.document, in.frames, in.drawn, options);
     const size_t pixels = size_t(EstimateWork(in.document, in.frames, in.drawn));
     state.SetItemsProcessed(int64_t(state.iterations() * pixels));
     state.counters["frames"] = double(in.frames.size());

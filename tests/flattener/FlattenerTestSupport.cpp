@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
+#include "asefile/DecodeCel.h"
 #include "asefile/FramePlan.h"
 #include "host/Host.h"
 
@@ -18,7 +21,22 @@ extern char** environ;
 namespace flattener_test {
 
 asefile::Document ReadExport(const std::string& name) {
-    return asefile::ReadAseFile(asefile::ReadFileBytes((ExportsDir() / name).string()));
+    return DecodeAll(asefile::ReadAseFile(asefile::ReadFileBytes((ExportsDir() / name).string())));
+}
+
+asefile::Document DecodeAll(asefile::Document document) {
+    std::map<const asefile::CelContent*, std::shared_ptr<const asefile::CelContent>> decoded;
+    for (asefile::Frame& frame : document.frames)
+        for (asefile::Cel& cel : frame.cels) {
+            std::shared_ptr<const asefile::CelContent>& copy = decoded[cel.content.get()];
+            if (!copy)
+                copy = std::make_shared<asefile::CelContent>(
+                    asefile::DecodeCel(document, document.layers[cel.layer], *cel.content));
+            cel.content = copy;
+        }
+    for (asefile::Tileset& tileset : document.tilesets)
+        if (tileset.hasImage) tileset.image = asefile::DecodeTilesetImage(document, tileset);
+    return document;
 }
 
 std::vector<bool> DefaultLayers(const asefile::Document& document) { return asefile::SelectLayers(document, {}); }
@@ -68,7 +86,9 @@ RunResult RunAseflatten(const std::vector<std::string>& arguments) {
     }
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    result.peakKiB = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = Slurp(outPath);
     result.err = Slurp(errPath);

@@ -95,11 +95,15 @@ struct Tilemap {
     std::vector<uint32_t> tiles;  // widened to 32 bits, row by row
 };
 
-// The pixels of a cel; linked cels share their target's.
+// The pixels of a cel; linked cels share their target's. The reader keeps a compressed
+// cel's sizes and zlib stream only; DecodeCel inflates it when a frame needs its pixels.
 struct CelContent {
     bool isTilemap = false;
-    Image image;
-    Tilemap tilemap;
+    Image image;      // sizes always; pixels once decoded (raw cels are read decoded)
+    Tilemap tilemap;  // sizes and masks always; tiles once decoded
+    bool compressed = false;    // the pixels are still in `zlib`
+    std::vector<uint8_t> zlib;  // the stream, as stored
+    std::string where;          // where the stream is in the file, for error messages
 };
 
 struct Cel {
@@ -160,8 +164,11 @@ struct Tileset {
     uint16_t tileHeight = 0;
     int16_t baseIndex = 1;
     std::string name;
-    Image image;  // tileWidth wide, tileHeight × tileCount tall, in the sprite's depth
+    Image image;  // tileWidth wide, tileHeight × tileCount tall, in the sprite's depth; pixels
+                  // only once decoded (DecodeTilesetImage)
     bool hasImage = false;
+    std::vector<uint8_t> zlib;  // the embedded image's stream, as stored
+    std::string where;          // where the stream is in the file, for error messages
 };
 
 struct Document {
@@ -173,6 +180,8 @@ struct Document {
     std::vector<Tag> tags;
     std::vector<Slice> slices;
     UserData spriteUserData;
+    // Limits the file passes, when read for listing only (refused otherwise).
+    std::vector<std::string> limitNotes;
 
     int BytesPerPixel() const { return header.depth / 8; }
 };

@@ -142,14 +142,16 @@ uint64_t ItemWork(const Document& document, const DrawItem& item) {
         for (const DrawItem& child : item.children) sum += ItemWork(document, child);
         return sum;
     }
-    const CelContent& content = *item.cel->content;
-    if (!content.isTilemap) return std::max<uint64_t>(uint64_t(content.image.width) * content.image.height, kCelOverhead);
-    const Tileset* tileset = FindTileset(document, document.layers[size_t(item.layer)].tilesetIndex);
-    return std::max<uint64_t>(uint64_t(content.tilemap.columns) * content.tilemap.rows * tileset->tileWidth * tileset->tileHeight,
-                              kCelOverhead);
+    return std::max<uint64_t>(CelPixelCount(document, item.layer, *item.cel->content), kCelOverhead);
 }
 
 }  // namespace
+
+uint64_t CelPixelCount(const Document& document, int layer, const CelContent& content) {
+    if (!content.isTilemap) return uint64_t(content.image.width) * content.image.height;
+    const Tileset* tileset = FindTileset(document, document.layers[size_t(layer)].tilesetIndex);
+    return uint64_t(content.tilemap.columns) * content.tilemap.rows * tileset->tileWidth * tileset->tileHeight;
+}
 
 uint64_t EstimateWork(const Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers,
                       uint64_t stopAbove) {

@@ -59,4 +59,7 @@ namespace asefile {
 uint64_t EstimateWork(const Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers,
                       uint64_t stopAbove = UINT64_MAX);
 
+// Pixels of a cel as drawn: a tilemap's expanded size.
+uint64_t CelPixelCount(const Document& document, int layer, const CelContent& content);
+
 }  // namespace asefile

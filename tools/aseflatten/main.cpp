@@ -16,11 +16,13 @@
 
 #include "asefile/FramePlan.h"
 #include "asefile/ReadAseFile.h"
+#include "flatten/EncodeWork.h"
 #include "flatten/FlattenFrame.h"
 #include "flatten/LibraryLocation.h"
 #include "flatten/ListDocument.h"
 #include "flatten/Png.h"
 #include "flatten/RenderFrames.h"
+#include "flatten/Resources.h"
 #include "flatten/Sheet.h"
 #include "flatten/StagedFiles.h"
 #include "host/Host.h"
@@ -42,7 +44,9 @@ struct Options {
     uint32_t sheetColumns = 0;
     std::string data;
     bool list = false;
-    unsigned jobs = 1;
+    unsigned jobs = 0;
+    std::string pngCompression = "default";
+    uint64_t maxMemory = flatten::DefaultMemoryBudget();
     bool quiet = false;
     std::string library;
     asefile::Limits limits;
@@ -128,26 +132,34 @@ private:
 int Run(const Options& o) {
     std::error_code ignored;
     if (std::filesystem::is_directory(o.input, ignored)) throw std::runtime_error("is a directory, not an .aseprite file");
+    const bool listOnly = o.output.empty() && o.sheet.empty();
     std::vector<uint8_t> bytes = asefile::ReadFileBytes(o.input, o.limits);
-    asefile::Document d = asefile::ReadAseFile(bytes, o.limits);
+    asefile::Document d = asefile::ReadAseFile(bytes, o.limits, listOnly ? asefile::OverLimit::Note : asefile::OverLimit::Refuse);
     bytes = {};
     if (o.list) std::fputs(flatten::ListDocument(d, o.input).c_str(), stdout);
-    if (o.output.empty() && o.sheet.empty()) return 0;
+    if (listOnly) return 0;
 
     std::vector<size_t> frames = SelectFrames(o, d);
     std::vector<bool> drawn = asefile::SelectLayers(d, {o.layers, o.ignoredLayers});
     if (!o.output.empty() && frames.size() > 1 && o.output.find("{frame}") == std::string::npos)
         throw UsageError("-o " + o.output + ": " + std::to_string(frames.size()) +
                          " frames selected; put {frame} in the name, or choose one with --frame");
-    uint64_t work = asefile::EstimateWork(d, frames, drawn, o.limits.maxWorkPixels);
+    const flatten::PngCompression compression = *flatten::ParsePngCompression(o.pngCompression);
+    const uint64_t canvasPixels = uint64_t(d.header.width) * d.header.height;
+    const uint64_t sheetPixels = o.sheet.empty() ? 0 : uint64_t(frames.size()) * canvasPixels;
+    const uint64_t encoded = (o.output.empty() ? 0 : frames.size() * canvasPixels) + sheetPixels;
+    uint64_t work = flatten::PngWork(encoded, compression);
+    if (work <= o.limits.maxWorkPixels) work += asefile::EstimateWork(d, frames, drawn, o.limits.maxWorkPixels - work);
     if (work > o.limits.maxWorkPixels)
         throw asefile::LimitError("flattening needs more than " + std::to_string(o.limits.maxWorkPixels) +
                                   " pixel operations (raise it with --max-work)");
-    const uint64_t sheetPixels = uint64_t(frames.size()) * d.header.width * d.header.height;
     if (!o.sheet.empty() && sheetPixels > o.limits.maxCanvasPixels)
         throw asefile::LimitError("a sheet of " + std::to_string(frames.size()) + " frames has " + std::to_string(sheetPixels) +
                                   " pixels, above the limit of " + std::to_string(o.limits.maxCanvasPixels) +
                                   " (raise it with --max-canvas-pixels)");
+    const flatten::JobChoice jobs =
+        flatten::ChooseJobs(o.jobs, frames.size(), flatten::BytesPerJob(d, frames, drawn), sheetPixels * 4, o.maxMemory);
+    if (!jobs.note.empty() && !o.quiet) std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), jobs.note.c_str());
 
     const std::string libraryPath = flatten::LocateLibrary(o.library);
     host::Library library;
@@ -158,20 +170,33 @@ int Run(const Options& o) {
     }
     library.initialize(host::HostResolver());
 
+    // Each frame's PNG goes into its staged file as soon as it is flattened, and each frame
+    // into the sheet; only the renames wait for the end.
+    flatten::StagedFiles files;
+    flatten::SheetLayout layout;
+    flatten::FrameImage sheet;
+    if (!o.sheet.empty()) {
+        layout = flatten::LayOutSheet(frames.size(), o.sheetColumns, d.header.width, d.header.height);
+        sheet = flatten::NewSheet(layout);
+    }
     Progress progress(frames.size(), !o.quiet);
     flatten::RenderOptions render;
-    render.jobs = o.jobs;
-    render.keepImages = !o.sheet.empty();
-    render.encodePng = !o.output.empty();
+    render.jobs = jobs.jobs;
+    render.frameReady = [&](size_t index, const flatten::FrameImage& image) {
+        if (!o.output.empty())
+            files.Stage(FrameFileName(o.output, frames[index]), [&](const flatten::ByteSink& sink) {
+                flatten::WritePng(image.width, image.height, image.pixels.data(), compression, sink);
+            });
+        if (!o.sheet.empty()) flatten::PlaceInSheet(sheet, layout, index, image);
+    };
     render.frameDone = [&] { progress.Step(); };
-    flatten::RenderedFrames rendered = flatten::RenderFrames(library, d, frames, drawn, render);
+    flatten::RenderFrames(library, d, frames, drawn, render);
     progress.Finish();
-    flatten::StagedFiles files;
-    for (size_t i = 0; i < rendered.pngs.size(); ++i) files.Stage(FrameFileName(o.output, frames[i]), rendered.pngs[i]);
     if (!o.sheet.empty()) {
-        flatten::SheetLayout layout = flatten::LayOutSheet(frames.size(), o.sheetColumns, d.header.width, d.header.height);
-        flatten::FrameImage sheet = flatten::ComposeSheet(layout, rendered.images);
-        files.Stage(o.sheet, flatten::EncodePng(sheet.width, sheet.height, sheet.pixels));
+        files.Stage(o.sheet, [&](const flatten::ByteSink& sink) {
+            flatten::WritePng(sheet.width, sheet.height, sheet.pixels.data(), compression, sink);
+        });
+        sheet = {};
         if (!o.data.empty()) {
             std::string json = flatten::SheetJson(d, frames, layout, std::filesystem::path(o.input).filename().string(),
                                                   std::filesystem::path(o.sheet).filename().string());
@@ -214,7 +239,13 @@ int main(int argc, char** argv) {
     app.add_option("--sheet-columns", o.sheetColumns, "Frames per sheet row (default: all in one row)")->needs(sheetOption);
     app.add_option("--data", o.data, "Write the sheet's JSON: frame rectangles, durations, tags, layers")->needs(sheetOption);
     app.add_flag("--list", o.list, "Print layers (mode, opacity), frames and tags");
-    app.add_option("-j,--jobs", o.jobs, "Frames rendered in parallel (0: one per core)")->default_val(1);
+    app.add_option("-j,--jobs", o.jobs,
+                   "Frames rendered in parallel; 0 (the default): one per core this process may use, as far as "
+                   "--max-memory allows");
+    app.add_option("--png-compression", o.pngCompression,
+                   "fast (cheap filter, low zlib level), default (the editor's bytes) or best (highest zlib level)")
+        ->check(CLI::IsMember({"fast", "default", "best"}))
+        ->capture_default_str();
     app.add_flag("-q,--quiet", o.quiet, "No progress or summary on standard error");
     app.add_option("--library", o.library, "The library's shared object (default: beside aseflatten, then the build tree)");
     app.add_option("--max-file-bytes", o.limits.maxFileBytes, "Largest input file")->capture_default_str();
@@ -222,7 +253,10 @@ int main(int argc, char** argv) {
     app.add_option("--max-cel-pixels", o.limits.maxCelPixels, "Largest cel or tileset image")->capture_default_str();
     app.add_option("--max-decompressed-bytes", o.limits.maxDecompressedBytes, "Total zlib output per file")->capture_default_str();
     app.add_option("--max-group-depth", o.limits.maxGroupDepth, "Deepest nesting of groups")->capture_default_str();
-    app.add_option("--max-work", o.limits.maxWorkPixels, "Pixel operations for the selected frames")->capture_default_str();
+    app.add_option("--max-work", o.limits.maxWorkPixels, flatten::kMaxWorkHelp)->capture_default_str();
+    app.add_option("--max-memory", o.maxMemory,
+                   "Bytes the frames in flight and the sheet may take; more jobs than fit are not run (default: a "
+                   "quarter of the memory available)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -242,7 +276,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "aseflatten: %s %s: only PNG is written; give a name ending in .png\n", option, path.c_str());
             return kExitUsage;
         }
-    if (o.jobs == 0) o.jobs = std::max(1u, std::thread::hardware_concurrency());
     try {
         return Run(o);
     } catch (const UsageError& e) {
@@ -251,6 +284,9 @@ int main(int argc, char** argv) {
     } catch (const asefile::SelectionError& e) {
         std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
         return kExitUsage;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "aseflatten: %s: out of memory\n", o.input.c_str());
+        return kExitFailure;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
         return kExitFailure;

@@ -6,35 +6,40 @@
 #include <stdexcept>
 #include <thread>
 
-#include "flatten/Png.h"
+#include "asefile/ReadError.h"
+#include "flatten/DecodedCels.h"
 
 namespace flatten {
 
-RenderedFrames RenderFrames(const host::Library& library, const asefile::Document& document,
-                            const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers,
-                            const RenderOptions& options) {
-    RenderedFrames out;
-    out.images.resize(options.keepImages ? frames.size() : 0);
-    out.pngs.resize(options.encodePng ? frames.size() : 0);
+void RenderFrames(const host::Library& library, const asefile::Document& document, const std::vector<size_t>& frames,
+                  const std::vector<bool>& drawnLayers, const RenderOptions& options) {
+    DecodedCels cels(document, frames, drawnLayers);
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex errorMutex;
     std::string error;
     size_t errorFrame = SIZE_MAX;
+    auto fail = [&](size_t frame, std::string message) {
+        std::lock_guard<std::mutex> lock(errorMutex);
+        if (frame < errorFrame) {
+            errorFrame = frame;
+            error = std::move(message);
+        }
+        failed = true;
+    };
     auto work = [&] {
         for (size_t i; !failed && (i = next++) < frames.size();) {
             try {
-                FrameImage image = FlattenFrame(library, document, frames[i], drawnLayers);
-                if (options.encodePng) out.pngs[i] = EncodePng(image.width, image.height, image.pixels);
-                if (options.keepImages) out.images[i] = std::move(image);
-                if (options.frameDone) options.frameDone();
-            } catch (const std::exception& e) {
-                std::lock_guard<std::mutex> lock(errorMutex);
-                if (frames[i] < errorFrame) {
-                    errorFrame = frames[i];
-                    error = "frame " + std::to_string(frames[i]) + ": " + e.what();
+                {
+                    const FrameImage image = FlattenFrame(library, document, frames[i], drawnLayers, cels);
+                    if (options.frameReady) options.frameReady(i, image);
                 }
-                failed = true;
+                cels.FrameDone(frames[i]);
+                if (options.frameDone) options.frameDone();
+            } catch (const asefile::ReadError& e) {
+                fail(frames[i], e.what());
+            } catch (const std::exception& e) {
+                fail(frames[i], "frame " + std::to_string(frames[i]) + ": " + e.what());
             }
         }
     };
@@ -44,7 +49,6 @@ RenderedFrames RenderFrames(const host::Library& library, const asefile::Documen
     work();
     for (std::thread& t : pool) t.join();
     if (failed) throw std::runtime_error(error);
-    return out;
 }
 
 }  // namespace flatten

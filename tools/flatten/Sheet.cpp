@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "asefile/BlendModeNames.h"
+#include "asefile/OutOfMemory.h"
 
 namespace flatten {
 
@@ -18,18 +19,21 @@ SheetLayout LayOutSheet(size_t frameCount, uint32_t columns, uint32_t frameWidth
     return layout;
 }
 
-FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<FrameImage>& frames) {
+FrameImage NewSheet(const SheetLayout& layout) {
     FrameImage sheet;
     sheet.width = layout.columns * layout.frameWidth;
     sheet.height = layout.rows * layout.frameHeight;
-    sheet.pixels.assign(size_t(sheet.width) * sheet.height, asefile::Rgba{});
-    for (size_t i = 0; i < frames.size(); ++i) {
-        size_t x0 = (i % layout.columns) * layout.frameWidth, y0 = (i / layout.columns) * layout.frameHeight;
-        for (uint32_t y = 0; y < layout.frameHeight; ++y)
-            std::memcpy(&sheet.pixels[(y0 + y) * sheet.width + x0], &frames[i].pixels[size_t(y) * layout.frameWidth],
-                        size_t(layout.frameWidth) * 4);
-    }
+    sheet.pixels = asefile::Making("the " + std::to_string(sheet.width) + "x" + std::to_string(sheet.height) + " sheet",
+                                   uint64_t(sheet.width) * sheet.height * 4,
+                                   [&] { return std::vector<asefile::Rgba>(size_t(sheet.width) * sheet.height); });
     return sheet;
+}
+
+void PlaceInSheet(FrameImage& sheet, const SheetLayout& layout, size_t index, const FrameImage& frame) {
+    const size_t x0 = (index % layout.columns) * layout.frameWidth, y0 = (index / layout.columns) * layout.frameHeight;
+    for (uint32_t y = 0; y < layout.frameHeight; ++y)
+        std::memcpy(&sheet.pixels[(y0 + y) * sheet.width + x0], &frame.pixels[size_t(y) * layout.frameWidth],
+                    size_t(layout.frameWidth) * 4);
 }
 
 namespace {

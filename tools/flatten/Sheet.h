@@ -19,7 +19,10 @@ struct SheetLayout {
 // `columns` 0 puts every frame in one row.
 SheetLayout LayOutSheet(size_t frameCount, uint32_t columns, uint32_t frameWidth, uint32_t frameHeight);
 
-FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<FrameImage>& frames);
+// A clear sheet of the layout's size; frames are placed into it as they are flattened.
+FrameImage NewSheet(const SheetLayout& layout);
+// Copies the frame into its cell: `index` counts the sheet's frames from 0.
+void PlaceInSheet(FrameImage& sheet, const SheetLayout& layout, size_t index, const FrameImage& frame);
 
 // frames[] with rectangle and duration per frame; meta with the image name, its size, the
 // frame tags (renumbered to the sheet's frames) and the layers.

@@ -1,11 +1,17 @@
 #pragma once
 // Output files written under temporary names in their own directories and renamed into
 // place only when every one of them is complete, so a failure leaves nothing behind.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace flatten {
+
+// Takes the bytes of a file in order, piece by piece; throws std::runtime_error.
+using ByteSink = std::function<void(const uint8_t* bytes, size_t size)>;
 
 class StagedFiles {
 public:
@@ -16,6 +22,9 @@ public:
 
     // Writes the bytes to a temporary file beside `path`; throws std::runtime_error.
     void Stage(const std::string& path, const std::vector<uint8_t>& bytes);
+    // Writes what `produce` hands its sink straight into a temporary file beside `path`, so
+    // the file is never held in memory. Several threads may stage at once.
+    void Stage(const std::string& path, const std::function<void(const ByteSink&)>& produce);
     // Renames every staged file to its final name.
     void Commit();
 
@@ -24,6 +33,7 @@ private:
         std::string temporary;
         std::string final;
     };
+    std::mutex mutex_;
     std::vector<Entry> staged_;
 };
 
