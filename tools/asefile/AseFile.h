@@ -2,6 +2,7 @@
 // In-memory model of an .aseprite file: what flattening, listing and sheets need.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -101,9 +102,9 @@ struct CelContent {
     bool isTilemap = false;
     Image image;      // sizes always; pixels once decoded (raw cels are read decoded)
     Tilemap tilemap;  // sizes and masks always; tiles once decoded
-    bool compressed = false;    // the pixels are still in `zlib`
-    std::vector<uint8_t> zlib;  // the stream, as stored
-    std::string where;          // where the stream is in the file, for error messages
+    bool compressed = false;          // the pixels are still in `zlib`
+    std::span<const uint8_t> zlib;    // the stream, in the document's source bytes
+    std::string where;                // where the stream is in the file, for error messages
 };
 
 struct Cel {
@@ -167,8 +168,8 @@ struct Tileset {
     Image image;  // tileWidth wide, tileHeight × tileCount tall, in the sprite's depth; pixels
                   // only once decoded (DecodeTilesetImage)
     bool hasImage = false;
-    std::vector<uint8_t> zlib;  // the embedded image's stream, as stored
-    std::string where;          // where the stream is in the file, for error messages
+    std::span<const uint8_t> zlib;  // the embedded image's stream, in the document's source bytes
+    std::string where;              // where the stream is in the file, for error messages
 };
 
 struct Document {
@@ -180,6 +181,8 @@ struct Document {
     std::vector<Tag> tags;
     std::vector<Slice> slices;
     UserData spriteUserData;
+    // The file's bytes, which the zlib streams of cels and tilesets point into.
+    std::shared_ptr<const std::vector<uint8_t>> source;
     // Limits the file passes, when read for listing only (refused otherwise).
     std::vector<std::string> limitNotes;
 

@@ -219,7 +219,7 @@ private:
 
     static void KeepStream(CelContent& content, const ByteReader& r, std::string where) {
         content.compressed = true;
-        content.zlib.assign(r.Here(), r.Here() + r.Remaining());
+        content.zlib = std::span<const uint8_t>(r.Here(), r.Remaining());
         content.where = std::move(where);
     }
 
@@ -482,7 +482,7 @@ private:
             uint64_t bytes = uint64_t(tileset.tileWidth) * h * document_.BytesPerPixel();
             ReserveInflated(r, bytes);
             tileset.image = Image{tileset.tileWidth, uint32_t(h), {}};
-            tileset.zlib.assign(r.Here(), r.Here() + compressed);
+            tileset.zlib = std::span<const uint8_t>(r.Here(), compressed);
             tileset.where = r.What() + ", tileset " + QuotedName(tileset.name);
             tileset.hasImage = true;
             r.Skip(compressed);
@@ -541,8 +541,14 @@ const Tileset* FindTileset(const Document& document, uint32_t id) {
     return nullptr;
 }
 
+Document ReadAseFile(std::shared_ptr<const std::vector<uint8_t>> bytes, const Limits& limits, OverLimit overLimit) {
+    Document document = Parser(bytes->data(), bytes->size(), limits, overLimit).Run();
+    document.source = std::move(bytes);
+    return document;
+}
+
 Document ReadAseFile(const uint8_t* data, size_t size, const Limits& limits, OverLimit overLimit) {
-    return Parser(data, size, limits, overLimit).Run();
+    return ReadAseFile(std::make_shared<const std::vector<uint8_t>>(data, data + size), limits, overLimit);
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path, const Limits& limits) {

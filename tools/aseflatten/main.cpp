@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -133,9 +134,9 @@ int Run(const Options& o) {
     std::error_code ignored;
     if (std::filesystem::is_directory(o.input, ignored)) throw std::runtime_error("is a directory, not an .aseprite file");
     const bool listOnly = o.output.empty() && o.sheet.empty();
-    std::vector<uint8_t> bytes = asefile::ReadFileBytes(o.input, o.limits);
-    asefile::Document d = asefile::ReadAseFile(bytes, o.limits, listOnly ? asefile::OverLimit::Note : asefile::OverLimit::Refuse);
-    bytes = {};
+    asefile::Document d =
+        asefile::ReadAseFile(std::make_shared<const std::vector<uint8_t>>(asefile::ReadFileBytes(o.input, o.limits)),
+                             o.limits, listOnly ? asefile::OverLimit::Note : asefile::OverLimit::Refuse);
     if (o.list) std::fputs(flatten::ListDocument(d, o.input).c_str(), stdout);
     if (listOnly) return 0;
 
@@ -148,11 +149,10 @@ int Run(const Options& o) {
     const uint64_t canvasPixels = uint64_t(d.header.width) * d.header.height;
     const uint64_t sheetPixels = o.sheet.empty() ? 0 : uint64_t(frames.size()) * canvasPixels;
     const uint64_t encoded = (o.output.empty() ? 0 : frames.size() * canvasPixels) + sheetPixels;
-    uint64_t work = flatten::PngWork(encoded, compression);
-    if (work <= o.limits.maxWorkPixels) work += asefile::EstimateWork(d, frames, drawn, o.limits.maxWorkPixels - work);
-    if (work > o.limits.maxWorkPixels)
+    if (flatten::FlattenWork(d, frames, drawn, encoded, compression, o.limits.maxWorkPixels) > o.limits.maxWorkPixels)
         throw asefile::LimitError("flattening needs more than " + std::to_string(o.limits.maxWorkPixels) +
-                                  " pixel operations (raise it with --max-work)");
+                                  " units of work, about " + flatten::WorkSeconds(o.limits.maxWorkPixels) +
+                                  " of one core (raise it with --max-work)");
     if (!o.sheet.empty() && sheetPixels > o.limits.maxCanvasPixels)
         throw asefile::LimitError("a sheet of " + std::to_string(frames.size()) + " frames has " + std::to_string(sheetPixels) +
                                   " pixels, above the limit of " + std::to_string(o.limits.maxCanvasPixels) +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "asefile/CelPixels.h"
 #include "asefile/FramePlan.h"
@@ -56,10 +57,18 @@ void CallLibrary(const char* entry, const Product* making, Call&& call) {
     }
 }
 
+// One layer of a merge, rows as stored: the first holds the layer's highest y. A cel is a
+// host array; a group is the library's own merged image, handed back only once its
+// parent's merge has used it.
 struct MergeLayer {
-    Pixels block;  // rows as stored: the first holds the layer's highest y
+    Pixels block;
+    std::unique_ptr<HandedBack> image;
     RectInt rect{};
     int32_t mode = 0;
+    korro::NativeArray* Record() { return image ? &image->record : block.get(); }
+    uint64_t Address() {
+        return image ? reinterpret_cast<uint64_t>(image->record.buffer) : reinterpret_cast<uint64_t>(block.data());
+    }
 };
 
 Pixels NewPixels(int64_t width, int64_t height, const char* what) {
@@ -67,9 +76,9 @@ Pixels NewPixels(int64_t width, int64_t height, const char* what) {
                            uint64_t(width) * uint64_t(height) * 4, [&] { return Pixels(int32_t(width * height)); });
 }
 
-void ScaleAlpha(const host::Library& library, Pixels& block, float factor) {
-    if (factor == 1.0f || block.length() == 0) return;
-    CallLibrary("AddOpacity", nullptr, [&] { library.TextureTasks.AddOpacity(block.get(), factor); });
+void ScaleAlpha(const host::Library& library, MergeLayer& layer, float factor) {
+    if (factor == 1.0f || layer.rect.width == 0 || layer.rect.height == 0) return;
+    CallLibrary("AddOpacity", nullptr, [&] { library.TextureTasks.AddOpacity(layer.Record(), factor); });
 }
 
 // Converts `rows` stored top-first into a y-up rectangle: the top row holds the highest y.
@@ -77,8 +86,8 @@ RectInt PlaceOnCanvas(int64_t x, int64_t top, int64_t width, int64_t height, int
     return RectInt{int32_t(x), int32_t(canvasHeight - top - height), int32_t(width), int32_t(height)};
 }
 
-void Compose(const host::Library& library, const asefile::Document& document, DecodedCels& cels,
-             const std::vector<DrawItem>& items, void* destination);
+std::unique_ptr<HandedBack> Compose(const host::Library& library, const asefile::Document& document, DecodedCels& cels,
+                                    const std::vector<DrawItem>& items);
 
 // The part of a cel that lies on the canvas, rows top first, made by `copyRow(row, column,
 // count, target)` from the cel's own rows. Only canvas pixels are kept in the end, and a cel
@@ -125,7 +134,7 @@ bool CelLayer(const host::Library& library, const asefile::Document& document, D
                                 });
     }
     if (!onCanvas) return false;
-    ScaleAlpha(library, out.block, asefile::OpacityFactor(item.layerOpacity, item.celOpacity));
+    ScaleAlpha(library, out, asefile::OpacityFactor(item.layerOpacity, item.celOpacity));
     return true;
 }
 
@@ -133,16 +142,15 @@ MergeLayer GroupLayer(const host::Library& library, const asefile::Document& doc
                       const DrawItem& item) {
     MergeLayer out;
     out.mode = item.blendMode;
-    out.block = NewPixels(document.header.width, document.header.height, "group image");
-    Compose(library, document, cels, item.children, out.block.data());
+    out.image = Compose(library, document, cels, item.children);
     out.rect = RectInt{0, 0, document.header.width, document.header.height};
-    ScaleAlpha(library, out.block, asefile::OpacityFactor(item.layerOpacity, 255));
+    ScaleAlpha(library, out, asefile::OpacityFactor(item.layerOpacity, 255));
     return out;
 }
 
-// The canvas of one list of items, rows top to bottom, into `destination` (canvas-sized).
-void Compose(const host::Library& library, const asefile::Document& document, DecodedCels& cels,
-             const std::vector<DrawItem>& items, void* destination) {
+// The canvas of one list of items, rows top to bottom, as the library's array.
+std::unique_ptr<HandedBack> Compose(const host::Library& library, const asefile::Document& document, DecodedCels& cels,
+                                    const std::vector<DrawItem>& items) {
     const int32_t W = document.header.width, H = document.header.height;
     std::vector<MergeLayer> layers;
     layers.reserve(items.size());
@@ -160,7 +168,7 @@ void Compose(const host::Library& library, const asefile::Document& document, De
     host::HostArray<RectInt> sizes(count + 1);
     host::HostArray<int32_t> modes(count);
     for (int32_t i = 0; i < count; ++i) {
-        textures[i] = reinterpret_cast<uint64_t>(layers[size_t(i)].block.data());
+        textures[i] = layers[size_t(i)].Address();
         sizes[i] = layers[size_t(i)].rect;
         modes[i] = layers[size_t(i)].mode;
     }
@@ -172,7 +180,7 @@ void Compose(const host::Library& library, const asefile::Document& document, De
     const Product merged{"merged image", W, H}, flipped{"flipped image", W, H};
     CallLibrary("MergeTextures", &merged,
                 [&] { library.TextureTasks.MergeTextures(textures.get(), sizes.get(), modes.get(), &output); });
-    HandedBack result(output.texture);
+    auto result = std::make_unique<HandedBack>(output.texture);
     layers.clear();  // the blocks are merged: let them go before the flip's copy is made
     // Every cel was clipped to the canvas and groups are canvas-sized, so the merged image is
     // exactly the canvas; it only needs turning right way up.
@@ -181,9 +189,9 @@ void Compose(const host::Library& library, const asefile::Document& document, De
         throw RenderError("MergeTextures returned a " + std::to_string(c.width) + "x" + std::to_string(c.height) +
                           " image for a " + std::to_string(W) + "x" + std::to_string(H) + " canvas");
     korro::int2 size{W, H};
-    CallLibrary("FlipTextureY", &flipped, [&] { library.TextureTasks.FlipTextureY(&result.record, &size); });
+    CallLibrary("FlipTextureY", &flipped, [&] { library.TextureTasks.FlipTextureY(&result->record, &size); });
     // FlipTextureY disposed the array it was given and put its new one in the record.
-    std::memcpy(destination, result.record.buffer, size_t(W) * size_t(H) * 4);
+    return result;
 }
 
 }  // namespace
@@ -197,7 +205,8 @@ FrameImage FlattenFrame(const host::Library& library, const asefile::Document& d
     image.pixels = asefile::Making("the " + std::to_string(image.width) + "x" + std::to_string(image.height) + " frame image",
                                    uint64_t(image.width) * image.height * 4,
                                    [&] { return std::vector<asefile::Rgba>(size_t(image.width) * image.height); });
-    Compose(library, document, cels, items, image.pixels.data());
+    const std::unique_ptr<HandedBack> canvas = Compose(library, document, cels, items);
+    std::memcpy(static_cast<void*>(image.pixels.data()), canvas->record.buffer, image.pixels.size() * 4);
     return image;
 }
 

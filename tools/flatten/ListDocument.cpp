@@ -60,6 +60,10 @@ std::string ListDocument(const asefile::Document& d, const std::string& name) {
             out << "  \"" << t.name << "\" frames " << t.from << "-" << t.to << " "
                 << (t.direction < 4 ? kDirections[t.direction] : "forward") << "\n";
     }
+    if (!d.limitNotes.empty()) {
+        out << "beyond the limits (listed, but not flattened unless raised):\n";
+        for (const std::string& note : d.limitNotes) out << "  " << note << "\n";
+    }
     return out.str();
 }
 
