@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
+#include "asefile/DecodeCel.h"
 #include "asefile/FramePlan.h"
 #include "host/Host.h"
 
@@ -19,7 +22,22 @@ extern char** environ;
 namespace flattener_test {
 
 asefile::Document ReadExport(const std::string& name) {
-    return asefile::ReadAseFile(asefile::ReadFileBytes((ExportsDir() / name).string()));
+    return DecodeAll(asefile::ReadAseFile(asefile::ReadFileBytes((ExportsDir() / name).string())));
+}
+
+asefile::Document DecodeAll(asefile::Document document) {
+    std::map<const asefile::CelContent*, std::shared_ptr<const asefile::CelContent>> decoded;
+    for (asefile::Frame& frame : document.frames)
+        for (asefile::Cel& cel : frame.cels) {
+            std::shared_ptr<const asefile::CelContent>& copy = decoded[cel.content.get()];
+            if (!copy)
+                copy = std::make_shared<asefile::CelContent>(
+                    asefile::DecodeCel(document, document.layers[cel.layer], *cel.content));
+            cel.content = copy;
+        }
+    for (asefile::Tileset& tileset : document.tilesets)
+        if (tileset.hasImage) tileset.image = asefile::DecodeTilesetImage(document, tileset);
+    return document;
 }
 
 std::vector<bool> DefaultLayers(const asefile::Document& document) { return asefile::SelectLayers(document, {}); }
@@ -103,8 +121,10 @@ RunResult StartedAseflatten::Wait() {
         return result;
     }
     int status = 0;
-    if (!waited_) waitpid(pid_, &status, 0);
+    struct rusage usage {};
+    if (!waited_) wait4(pid_, &status, 0, &usage);
     waited_ = true;
+    result.peakKiB = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = Slurp(capture_ / "stdout");
     result.err = Slurp(capture_ / "stderr");

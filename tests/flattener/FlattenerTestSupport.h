@@ -22,7 +22,9 @@ inline bool HaveExports() { return fs::is_regular_file(ExportsDir() / "blend_nor
 #define SKIP_WITHOUT_EXPORTS() \
     if (!::flattener_test::HaveExports()) GTEST_SKIP() << "no editor exports at " << ::flattener_test::ExportsDir()
 
+// Read with every cel and tileset image inflated, for tests that look at the pixels.
 asefile::Document ReadExport(const std::string& name);
+asefile::Document DecodeAll(asefile::Document document);
 
 // All layers drawn as the file says (visible, not reference).
 std::vector<bool> DefaultLayers(const asefile::Document& document);
@@ -34,6 +36,7 @@ struct RunResult {
     int status = -1;
     std::string out;
     std::string err;
+    long peakKiB = 0;  // the run's peak resident memory
 };
 // Runs the built aseflatten with these arguments (no shell involved). A sheet JSON the run
 // writes (a --data file, or --data "" on standard output) is checked against the schema.

@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "flatten/EncodeWork.h"
+
 namespace aseflatten {
 
 namespace {
@@ -45,7 +47,13 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_flag("--list-slices", r.listSlices, "Slice names, one a line (with --data: into the JSON)");
     app.add_flag("--list", r.list, "Print layers (mode, opacity), frames and tags; --format json for scripts");
     app.add_option("--color-mode", text.colorMode, "rgb: always RGBA PNGs (default: palette or gray PNGs where lossless)");
-    app.add_option("-j,--jobs", r.jobs, "Frames rendered in parallel (0: one per core)")->default_val(1);
+    app.add_option("-j,--jobs", r.jobs,
+                   "Frames rendered in parallel; 0 (the default): one per core this process may use, as far as "
+                   "--max-memory allows");
+    app.add_option("--png-compression", r.pngCompression,
+                   "fast (cheap filter, low zlib level), default (the editor's bytes) or best (highest zlib level)")
+        ->check(CLI::IsMember({"fast", "default", "best"}))
+        ->capture_default_str();
     app.add_flag("-q,--quiet", r.quiet, "No progress or summary on standard error");
     app.add_option("--library", r.library, "The library's shared object (default: beside aseflatten, then the build tree)");
     app.add_option("--max-file-bytes", r.limits.maxFileBytes, "Largest input file")->capture_default_str();
@@ -53,7 +61,10 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_option("--max-cel-pixels", r.limits.maxCelPixels, "Largest cel or tileset image")->capture_default_str();
     app.add_option("--max-decompressed-bytes", r.limits.maxDecompressedBytes, "Total zlib output per file")->capture_default_str();
     app.add_option("--max-group-depth", r.limits.maxGroupDepth, "Deepest nesting of groups")->capture_default_str();
-    app.add_option("--max-work", r.limits.maxWorkPixels, "Pixel operations for the selected frames")->capture_default_str();
+    app.add_option("--max-work", r.limits.maxWorkPixels, flatten::kMaxWorkHelp)->capture_default_str();
+    app.add_option("--max-memory", r.maxMemory,
+                   "Bytes the frames in flight and the sheets may take; more jobs than fit are not run (default: a "
+                   "quarter of the memory available)");
 }
 
 void DeclareLayoutOptions(CLI::App& app, flatten::LayoutOptions& l) {

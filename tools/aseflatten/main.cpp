@@ -19,6 +19,7 @@
 #include "asefile/QuotedName.h"
 #include "asefile/ReadAseFile.h"
 #include "flatten/DocumentJson.h"
+#include "flatten/EncodeWork.h"
 #include "flatten/ExportPlan.h"
 #include "flatten/FrameSelection.h"
 #include "flatten/LibraryLocation.h"
@@ -29,6 +30,7 @@
 #include "flatten/OutputPlan.h"
 #include "flatten/PngColorMode.h"
 #include "flatten/RenderFrames.h"
+#include "flatten/Resources.h"
 #include "flatten/Sheet.h"
 #include "flatten/SheetJson.h"
 #include "flatten/StopHandling.h"
@@ -112,15 +114,18 @@ void PrintLists(const flatten::ExportRequest& r, const std::vector<flatten::Sour
     }
 }
 
-uint64_t CheckWork(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources, const flatten::ExportPlan& plan) {
-    uint64_t total = 0;
+// Flattening every rendered image, every group merge and encoding every output image.
+uint64_t CheckWork(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources, const flatten::ExportPlan& plan,
+                   uint64_t encodedPixels, flatten::PngCompression compression) {
+    uint64_t total = flatten::PngWork(encodedPixels, compression);
     const uint64_t limit = r.limits.maxWorkPixels;
     for (size_t s = 0; s < sources.size(); ++s)
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
             std::vector<size_t> frames;
             for (const flatten::RenderKey& k : plan.renders)
                 if (k.source == s && k.layerSet == l) frames.push_back(k.frame);
-            total += asefile::EstimateWork(sources[s].document, frames, plan.layerSets[s][l].drawn, limit - std::min(total, limit));
+            if (total <= limit)
+                total += asefile::EstimateWork(sources[s].document, frames, plan.layerSets[s][l].drawn, limit - total);
             if (total > limit)
                 throw asefile::LimitError("flattening needs more than " + std::to_string(limit) +
                                           " pixel operations (raise it with --max-work)");
@@ -134,8 +139,10 @@ int Run(const flatten::ExportRequest& r) {
         g_errorName = input;
         std::error_code ignored;
         if (std::filesystem::is_directory(input, ignored)) throw std::runtime_error("is a directory, not an .aseprite file");
-        std::vector<uint8_t> bytes = asefile::ReadFileBytes(input, r.limits);
-        sources.push_back({input, asefile::ReadAseFile(bytes, r.limits)});
+        const bool listOnly = !r.WritesFrames() && !r.WritesSheet();
+        sources.push_back(
+            {input, asefile::ReadAseFile(std::make_shared<const std::vector<uint8_t>>(asefile::ReadFileBytes(input, r.limits)),
+                                         r.limits, listOnly ? asefile::OverLimit::Note : asefile::OverLimit::Refuse)});
     }
     g_errorName = sources.size() == 1 ? sources[0].path : "";
     bool warned = false;
@@ -146,7 +153,6 @@ int Run(const flatten::ExportRequest& r) {
     if (r.output == "-" && plan.frameFiles.size() > 1)
         throw UsageError("-o -: " + flatten::Counted(plan.frameFiles.size(), "image") +
                          " to write; standard output takes one (choose a frame with --frame)");
-    CheckWork(r, sources, plan);
     std::vector<flatten::SheetLayout> layouts;
     for (const flatten::PlannedSheet& sheet : plan.sheets) {
         std::vector<flatten::FrameSize> sizes;
@@ -161,6 +167,30 @@ int Run(const flatten::ExportRequest& r) {
                                       std::to_string(pixels) + " pixels, above the limit of " +
                                       std::to_string(r.limits.maxCanvasPixels) + " (raise it with --max-canvas-pixels)");
     }
+    const flatten::PngCompression compression = *flatten::ParsePngCompression(r.pngCompression);
+    uint64_t encodedPixels = 0, sheetBytes = 0;
+    for (const flatten::FrameFile& f : plan.frameFiles) {
+        const asefile::Header& h = sources[plan.frames[f.frame].source].document.header;
+        encodedPixels += uint64_t(h.width) * h.height;
+    }
+    for (const flatten::SheetLayout& layout : layouts) {
+        encodedPixels += uint64_t(layout.width) * layout.height;
+        sheetBytes += uint64_t(layout.width) * layout.height * 4;
+    }
+    CheckWork(r, sources, plan, encodedPixels, compression);
+    // The memory one job takes is the most any document and layer set needs.
+    uint64_t perJob = 0;
+    for (size_t s = 0; s < sources.size(); ++s)
+        for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
+            std::vector<size_t> frames;
+            for (const flatten::RenderKey& k : plan.renders)
+                if (k.source == s && k.layerSet == l) frames.push_back(k.frame);
+            if (!frames.empty())
+                perJob = std::max(perJob, flatten::BytesPerJob(sources[s].document, frames, plan.layerSets[s][l].drawn));
+        }
+    const flatten::JobChoice jobChoice = flatten::ChooseJobs(r.jobs, plan.renders.size(), perJob, sheetBytes,
+                                                             r.maxMemory ? r.maxMemory : flatten::DefaultMemoryBudget());
+    if (!jobChoice.note.empty() && !r.quiet) Say(g_errorName.empty() ? jobChoice.note : g_errorName + ": " + jobChoice.note);
 
     // Every output is resolved and checked before any work: nothing is written if one cannot be.
     flatten::OutputPlan files;
@@ -187,30 +217,40 @@ int Run(const flatten::ExportRequest& r) {
     std::vector<flatten::FrameJob> jobs;
     for (const flatten::RenderKey& k : plan.renders)
         jobs.push_back({&sources[k.source].document, k.frame, &plan.layerSets[k.source][k.layerSet].drawn});
+    // Each image goes into its files' staged copies as soon as it is flattened, and into its
+    // places in the sheets; only the renames wait for the end.
+    std::vector<std::vector<size_t>> filesOfRender(plan.renders.size());
+    for (size_t i = 0; i < plan.frameFiles.size(); ++i) filesOfRender[plan.frames[plan.frameFiles[i].frame].render].push_back(i);
+    std::vector<std::vector<std::pair<size_t, size_t>>> placesOfRender(plan.renders.size());
+    std::vector<flatten::FrameImage> sheetImages;
+    for (size_t s = 0; s < plan.sheets.size(); ++s) {
+        for (size_t k = 0; k < plan.sheets[s].frames.size(); ++k)
+            placesOfRender[plan.frames[plan.sheets[s].frames[k]].render].push_back({s, k});
+        sheetImages.push_back(flatten::NewSheet(layouts[s]));
+    }
     Progress progress(jobs.size(), !r.quiet);
     flatten::RenderOptions render;
-    render.jobs = r.jobs;
-    render.keepImages = !plan.sheets.empty();
-    render.encodePng = !plan.frameFiles.empty();
-    render.encoder = [&](size_t i, const flatten::FrameImage& image) {
-        return flatten::EncodeImage(image, colors[plan.renders[i].source]).bytes;
+    render.jobs = jobChoice.jobs;
+    render.frameReady = [&](size_t i, const flatten::FrameImage& image) {
+        for (size_t f : filesOfRender[i])
+            files.Stage(frameTargets[f], [&](const flatten::ByteSink& sink) {
+                flatten::WriteImage(image, colors[plan.renders[i].source], compression, sink);
+            });
+        for (const auto& [s, k] : placesOfRender[i]) flatten::PlaceInSheet(sheetImages[s], layouts[s], k, image);
     };
     render.frameDone = [&] { progress.Step(); };
-    flatten::RenderedFrames rendered = flatten::RenderFrames(library, jobs, render);
+    flatten::RenderFrames(library, jobs, render);
     progress.Finish();
 
-    for (size_t i = 0; i < plan.frameFiles.size(); ++i)
-        files.Stage(frameTargets[i], rendered.pngs[plan.frames[plan.frameFiles[i].frame].render]);
     for (size_t s = 0; s < plan.sheets.size(); ++s) {
         const flatten::PlannedSheet& sheet = plan.sheets[s];
-        std::vector<const flatten::FrameImage*> images;
         std::vector<flatten::PngColors> sheetColors;
-        for (size_t i : sheet.frames) {
-            images.push_back(&rendered.images[plan.frames[i].render]);
-            sheetColors.push_back(colors[plan.frames[i].source]);
-        }
-        flatten::EncodedImage png = flatten::EncodeImage(flatten::ComposeSheet(layouts[s], images), flatten::CommonColors(sheetColors));
-        files.Stage(sheetTargets[s], png.bytes);
+        for (size_t i : sheet.frames) sheetColors.push_back(colors[plan.frames[i].source]);
+        flatten::PngColors::Kind kind = flatten::PngColors::Kind::Rgba;
+        files.Stage(sheetTargets[s], [&](const flatten::ByteSink& sink) {
+            kind = flatten::WriteImage(sheetImages[s], flatten::CommonColors(sheetColors), compression, sink);
+        });
+        sheetImages[s] = {};
         if (!r.writesData) continue;
         flatten::SheetJsonInput in;
         in.request = &r;
@@ -219,7 +259,7 @@ int Run(const flatten::ExportRequest& r) {
         in.sheet = &sheet;
         in.layout = &layouts[s];
         in.image = flatten::RelativePath(sheet.path, sheet.dataToStdout ? "./-" : sheet.data);
-        in.pixelFormat = png.kind == flatten::PngColors::Kind::Palette ? "I8" : "RGBA8888";
+        in.pixelFormat = kind == flatten::PngColors::Kind::Palette ? "I8" : "RGBA8888";
         flatten::SheetJsonText json = flatten::SheetJson(in);
         WarnOnceAboutNames(json.replacedBadUtf8, warned);
         files.Stage(dataTargets[s], std::vector<uint8_t>(json.text.begin(), json.text.end()));
@@ -321,7 +361,6 @@ int main(int argc, char** argv) {
             return Fail(kExitUsage, std::string(option) + " " + e.what());
         }
     }
-    if (r.jobs == 0) r.jobs = std::max(1u, std::thread::hardware_concurrency());
     flatten::StartStopHandling(timeout, flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
     try {
         return Run(r);
@@ -337,6 +376,8 @@ int main(int argc, char** argv) {
         return Fail(kExitUsage, e.what());
     } catch (const flatten::OutputRefused& e) {
         return Fail(kExitUsage, e.what());
+    } catch (const std::bad_alloc&) {
+        return Fail(kExitFailure, "out of memory");
     } catch (const std::exception& e) {
         return Fail(kExitFailure, e.what());
     }

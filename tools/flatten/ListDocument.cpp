@@ -65,6 +65,10 @@ std::string ListDocument(const asefile::Document& d, const std::string& name) {
                 out << "unknown direction " << int(t.direction) << "\n";
         }
     }
+    if (!d.limitNotes.empty()) {
+        out << "beyond the limits (listed, but not flattened unless raised):\n";
+        for (const std::string& note : d.limitNotes) out << "  " << note << "\n";
+    }
     return out.str();
 }
 
