@@ -85,8 +85,8 @@ TEST(Stop, SignalsWhileWritingRemoveEveryStagedFileAndFolder) {
 }
 
 TEST(Stop, SignalWhileRenderingLeavesTheFolderAsBefore) {
-    // The frames' folder is made once the outputs are checked, just before rendering.
-    Stopped s = StopRun(SIGTERM, 300, 96, [](const fs::path& dir) { return fs::exists(dir / "out"); });
+    // Frames are staged as they are flattened: the first one shows rendering is under way.
+    Stopped s = StopRun(SIGTERM, 300, 96, [](const fs::path& dir) { return StagedCount(dir) >= 1; });
     EXPECT_EQ(s.result.status, 128 + SIGTERM) << s.result.err;
     EXPECT_EQ(s.after, s.before);
 }
