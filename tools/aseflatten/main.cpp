@@ -301,7 +301,9 @@ int main(int argc, char** argv) {
                "  aseflatten in.aseprite --sheet s.png --data s.json --list-tags\n"
                "  aseflatten -b in.aseprite --split-layers --save-as out/{layer}-{frame}.png\n"
                "  aseflatten in.aseprite --list [--format json]\n"
-               "Errors are one line on standard error; exit status 1, or 2 for a wrong command line.");
+               "Errors are one line on standard error; exit status 1, or 2 for a wrong command line. Outputs are\n"
+               "checked before anything is written and renamed into place together at the end; SIGINT, SIGTERM\n"
+               "and SIGHUP remove what was staged and exit with 128 + the signal.");
     app.set_version_flag("--version", std::string("aseflatten ") + flatten::ToolVersion(), "Print the version and exit");
     aseflatten::DeclareOptions(app, r, text);
     aseflatten::DeclareLayoutOptions(app, r.layout);
