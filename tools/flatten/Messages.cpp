@@ -1,8 +1,17 @@
 #include "flatten/Messages.h"
 
+#include <cstdint>
+
 namespace flatten {
 
 namespace {
+
+void AppendEscaped(std::string& out, unsigned char c) {
+    static const char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+}
 
 // Length of the valid UTF-8 sequence at `at` (shortest form, no surrogates, at most
 // U+10FFFF), or 0.

@@ -2,7 +2,6 @@
 // The wording of the tool's lines: counts with the right plural, and any text (paths and
 // names from the command line or a file among it) kept on one line with no control codes.
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 namespace flatten {
@@ -15,13 +14,6 @@ inline std::string Counted(size_t n, const std::string& noun) {
 // Control characters (C0, DEL and the C1 range, which terminals also obey) and bytes that
 // are not UTF-8 written as \xNN, so a message stays one line and cannot drive the terminal;
 // valid UTF-8 passes unchanged.
-inline void AppendEscaped(std::string& out, unsigned char c) {
-    static const char kHex[] = "0123456789abcdef";
-    out += "\\x";
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
-}
-
 std::string OneLine(const std::string& text);
 
 // A name from a file, to print between double quotes: as OneLine, and the quote and the
