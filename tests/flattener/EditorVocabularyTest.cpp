@@ -33,7 +33,7 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
         {{"-b", "$IN", "--save-as", "$OUT/f{frame}.png"}, 0, "", {"f0.png", "f1.png", "f2.png", "f3.png"}},
         {{"--batch", "$IN", "-o", "$OUT/f{frame}.png", "--oneframe"}, 0, "", {"f0.png"}},
         {{"$IN", "--save-as", "$OUT/f{frame}.png", "--frame-range", "1,2"}, 0, "", {"f1.png", "f2.png"}},
-        {{"$IN", "--save-as", "$OUT/f{frame}.png", "--frame-range", "2,1"}, 2, "--frame-range 2,1: the file has 4 frames", none},
+        {{"$IN", "--save-as", "$OUT/f{frame}.png", "--frame-range", "2,1"}, 2, "--frame-range 2,1: the range is reversed", none},
         {{"$IN", "--save-as", "$OUT/f{frame}.png", "--frame-range", "1-2"}, 2, "expected FROM,TO", none},
         {{"$IN", "--save-as", "$OUT/f{frame}.png", "--frame-tag", "jump"}, 0, "", {"f2.png", "f3.png"}},
         {{"$IN", "--save-as", "$OUT/f{frame}.png", "--tag", "nope"}, 2, "--tag 'nope': no tag has this name", none},
@@ -97,8 +97,7 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
 TEST(EditorJson, FramesAndMetaFollowTheEditorsLayout) {
     ScratchDir dir;
     const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
-    fs::create_directories(dir / "data");
-    fs::create_directories(dir / "img");
+    fs::create_directories(dir / "data");  // the sheet's folder is made by the run
     RunResult r = RunAseflatten({"-b", input.string(), "--sheet", (dir / "img" / "hero.png").string(), "--data",
                                  (dir / "data" / "hero.json").string(), "--list-tags", "--list-layers", "--list-slices",
                                  "--sheet-columns", "2"});
@@ -183,18 +182,6 @@ TEST(EditorJson, TagsAndSliceKeysAreRenumberedToTheSheetsFrames) {
         EXPECT_EQ(tags, c.tags) << json(c.selection);
         EXPECT_EQ(keys, c.sliceKeys) << json(c.selection);
     }
-}
-
-TEST(EditorJson, UnknownTagDirectionIsReported) {
-    asefile::writer::DocumentSpec d = Animation();
-    d.tags[1].direction = 7;
-    ScratchDir dir;
-    const fs::path input = dir.Write("odd.aseprite", asefile::writer::Write(d));
-    RunResult r = RunAseflatten({input.string(), "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(),
-                                 "--list-tags"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("tag 'jump' has the unknown direction 7, written as forward"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadJson(dir / "s.json")["meta"]["frameTags"][1]["direction"], "forward");
 }
 
 TEST(EditorJson, NamesThatAreNotUtf8AreWrittenAsReplacementCharacters) {

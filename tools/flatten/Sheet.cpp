@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "asefile/OutOfMemory.h"
+
 namespace flatten {
 
 namespace {
@@ -52,16 +54,25 @@ SheetLayout LayOutSheet(const std::vector<FrameSize>& frames, const SheetGrid& g
     return layout;
 }
 
-FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<const FrameImage*>& frames) {
+FrameImage NewSheet(const SheetLayout& layout) {
     FrameImage sheet;
     sheet.width = layout.width;
     sheet.height = layout.height;
-    sheet.pixels.assign(size_t(sheet.width) * sheet.height, asefile::Rgba{});
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const SheetPlacement& p = layout.frames[i];
-        for (uint32_t y = 0; y < p.h; ++y)
-            std::memcpy(&sheet.pixels[size_t(p.y + y) * sheet.width + p.x], &frames[i]->pixels[size_t(y) * p.w], size_t(p.w) * 4);
-    }
+    sheet.pixels = asefile::Making("the " + std::to_string(sheet.width) + "x" + std::to_string(sheet.height) + " sheet",
+                                   uint64_t(sheet.width) * sheet.height * 4,
+                                   [&] { return std::vector<asefile::Rgba>(size_t(sheet.width) * sheet.height); });
+    return sheet;
+}
+
+void PlaceInSheet(FrameImage& sheet, const SheetLayout& layout, size_t index, const FrameImage& frame) {
+    const SheetPlacement& p = layout.frames[index];
+    for (uint32_t y = 0; y < p.h; ++y)
+        std::memcpy(&sheet.pixels[size_t(p.y + y) * sheet.width + p.x], &frame.pixels[size_t(y) * p.w], size_t(p.w) * 4);
+}
+
+FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<const FrameImage*>& frames) {
+    FrameImage sheet = NewSheet(layout);
+    for (size_t i = 0; i < frames.size(); ++i) PlaceInSheet(sheet, layout, i, *frames[i]);
     return sheet;
 }
 

@@ -36,4 +36,9 @@ SheetLayout LayOutSheet(const std::vector<FrameSize>& frames, const SheetGrid& g
 // frames[i] is drawn at layout.frames[i].
 FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<const FrameImage*>& frames);
 
+// A clear sheet of the layout's size; frames are placed into it as they are flattened.
+FrameImage NewSheet(const SheetLayout& layout);
+// Copies the frame to its place: `index` counts the sheet's frames from 0.
+void PlaceInSheet(FrameImage& sheet, const SheetLayout& layout, size_t index, const FrameImage& frame);
+
 }  // namespace flatten
