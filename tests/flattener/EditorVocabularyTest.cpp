@@ -33,7 +33,7 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
         {{"-b", "$IN", "--save-as", "$OUT/f{frame}.png"}, 0, "", {"f0.png", "f1.png", "f2.png", "f3.png"}},
         {{"--batch", "$IN", "-o", "$OUT/f{frame}.png", "--oneframe"}, 0, "", {"f0.png"}},
         {{"$IN", "--save-as", "$OUT/f{frame}.png", "--frame-range", "1,2"}, 0, "", {"f1.png", "f2.png"}},
-        {{"$IN", "--save-as", "$OUT/f{frame}.png", "--frame-range", "2,1"}, 2, "--frame-range 2,1: the file has 4 frames", none},
+        {{"$IN", "--save-as", "$OUT/f{frame}.png", "--frame-range", "2,1"}, 2, "--frame-range 2,1: the range is reversed", none},
         {{"$IN", "--save-as", "$OUT/f{frame}.png", "--frame-range", "1-2"}, 2, "expected FROM,TO", none},
         {{"$IN", "--save-as", "$OUT/f{frame}.png", "--frame-tag", "jump"}, 0, "", {"f2.png", "f3.png"}},
         {{"$IN", "--save-as", "$OUT/f{frame}.png", "--tag", "nope"}, 2, "--tag 'nope': no tag has this name", none},
@@ -100,13 +100,7 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
 TEST(EditorJson, FramesAndMetaFollowTheEditorsLayout) {
     ScratchDir dir;
     const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
-    fs::create_directories(dir / "data");
-    ASSERT_EQ(RunAseflatten({"-b", input.string(), "--sheet", (dir / "img" / "hero.png").string(), "--data",
-                             (dir / "data" / "hero.json").string(), "--list-tags", "--list-layers", "--list-slices",
-                             "--sheet-columns", "2"})
-                  .status,
-              1) << "the sheet's folder does not exist";
-    fs::create_directories(dir / "img");
+    fs::create_directories(dir / "data");  // the sheet's folder is made by the run
     RunResult r = RunAseflatten({"-b", input.string(), "--sheet", (dir / "img" / "hero.png").string(), "--data",
                                  (dir / "data" / "hero.json").string(), "--list-tags", "--list-layers", "--list-slices",
                                  "--sheet-columns", "2"});
@@ -234,6 +228,30 @@ TEST(EditorJson, SeveralInputsMakeOneAtlasAndTitleKeepsFramesApart) {
             for (uint32_t fx = 0; fx < frame.width; ++fx)
                 ASSERT_EQ(atlas.pixels[y * atlas.width + x + fx], frame.pixels[y * frame.width + fx]) << name << " " << fx << "," << y;
     }
+}
+
+TEST(EditorLists, ListAsJsonDescribesTheDocumentForScripts) {
+    ScratchDir dir;
+    const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
+    RunResult r = RunAseflatten({input.string(), "--list", "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    json j = json::parse(r.out);
+    EXPECT_EQ(j["width"], 8);
+    EXPECT_EQ(j["colorMode"], "rgba");
+    ASSERT_EQ(j["layers"].size(), 6u);
+    EXPECT_EQ(j["layers"][4]["path"], "legs/arm");
+    EXPECT_EQ(j["layers"][4]["parent"], 3);
+    EXPECT_EQ(j["layers"][4]["blendMode"], "screen");
+    EXPECT_EQ(j["layers"][4]["opacity"], 200);
+    EXPECT_EQ(j["layers"][3]["type"], "group");
+    EXPECT_EQ(j["layers"][5]["visible"], false);
+    EXPECT_EQ(j["frames"][3], json({{"index", 3}, {"duration", 130}, {"cels", 4}}));
+    EXPECT_EQ(j["tags"][1]["direction"], "pingpong");
+    EXPECT_EQ(j["slices"][0]["keys"][1]["frame"], 2);  // file frames, not renumbered
+    // Several files: an array, one document each.
+    RunResult two = RunAseflatten({input.string(), input.string(), "--list", "--format", "json"});
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(json::parse(two.out).size(), 2u);
 }
 
 TEST(EditorPng, IndexedAndGraySpritesKeepTheirModeWithTheSamePixels) {

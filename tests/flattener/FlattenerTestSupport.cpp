@@ -1,15 +1,19 @@
 #include "FlattenerTestSupport.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
+#include "asefile/DecodeCel.h"
 #include "asefile/FramePlan.h"
 #include "host/Host.h"
 
@@ -18,7 +22,22 @@ extern char** environ;
 namespace flattener_test {
 
 asefile::Document ReadExport(const std::string& name) {
-    return asefile::ReadAseFile(asefile::ReadFileBytes((ExportsDir() / name).string()));
+    return DecodeAll(asefile::ReadAseFile(asefile::ReadFileBytes((ExportsDir() / name).string())));
+}
+
+asefile::Document DecodeAll(asefile::Document document) {
+    std::map<const asefile::CelContent*, std::shared_ptr<const asefile::CelContent>> decoded;
+    for (asefile::Frame& frame : document.frames)
+        for (asefile::Cel& cel : frame.cels) {
+            std::shared_ptr<const asefile::CelContent>& copy = decoded[cel.content.get()];
+            if (!copy)
+                copy = std::make_shared<asefile::CelContent>(
+                    asefile::DecodeCel(document, document.layers[cel.layer], *cel.content));
+            cel.content = copy;
+        }
+    for (asefile::Tileset& tileset : document.tilesets)
+        if (tileset.hasImage) tileset.image = asefile::DecodeTilesetImage(document, tileset);
+    return document;
 }
 
 std::vector<bool> DefaultLayers(const asefile::Document& document) { return asefile::SelectLayers(document, {}); }
@@ -47,23 +66,17 @@ std::string Slurp(const fs::path& path) {
 
 }  // namespace
 
-namespace {
-
-RunResult Spawn(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder = {});
-
-}  // namespace
-
 std::string SheetDataSchemaErrors(const fs::path& json) {
     const std::string python = JSON_VALIDATOR_PYTHON;
     if (python.empty()) return "";
-    RunResult r = Spawn(python, {JSON_VALIDATOR_SCRIPT, SHEET_DATA_SCHEMA, json.string()});
+    RunResult r = StartedAseflatten({JSON_VALIDATOR_SCRIPT, SHEET_DATA_SCHEMA, json.string()}, python).Wait();
     return r.status == 0 ? "" : "schema check failed (" + std::to_string(r.status) + "): " + r.err;
 }
 
 RunResult RunAseflatten(const std::vector<std::string>& arguments) { return RunAseflattenIn({}, arguments); }
 
 RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>& arguments) {
-    RunResult result = Spawn(ASEFLATTEN_PATH, arguments, folder);
+    RunResult result = StartedAseflatten(arguments, ASEFLATTEN_PATH, folder).Wait();
     if (result.status != 0) return result;
     for (size_t i = 0; i + 1 < arguments.size(); ++i) {
         if (arguments[i] != "--data") continue;
@@ -81,11 +94,10 @@ RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>
     return result;
 }
 
-namespace {
-
-RunResult Spawn(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder) {
-    ScratchDir capture;
-    const std::string outPath = (capture / "stdout").string(), errPath = (capture / "stderr").string();
+StartedAseflatten::StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program,
+                                     const fs::path& folder)
+    : program_(program) {
+    const std::string outPath = (capture_ / "stdout").string(), errPath = (capture_ / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -96,23 +108,33 @@ RunResult Spawn(const std::string& program, const std::vector<std::string>& argu
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    RunResult result;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        result.err = "cannot start " + program;
-        return result;
-    }
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = Slurp(outPath);
-    result.err = Slurp(errPath);
-    return result;
 }
 
-}  // namespace
+StartedAseflatten::~StartedAseflatten() {
+    if (pid_ && !waited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+RunResult StartedAseflatten::Wait() {
+    RunResult result;
+    if (!pid_) {
+        result.err = "cannot start " + program_;
+        return result;
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (!waited_) wait4(pid_, &status, 0, &usage);
+    waited_ = true;
+    result.peakKiB = usage.ru_maxrss;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = Slurp(capture_ / "stdout");
+    result.err = Slurp(capture_ / "stderr");
+    return result;
+}
 
 ScratchDir::ScratchDir() {
     static std::mt19937_64 random{std::random_device{}()};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "asefile/DecodeCel.h"
 #include "asefile/FramePlan.h"
 #include "asefile/Inflate.h"
 #include "asefile/ReadAseFile.h"
@@ -79,7 +80,12 @@ ReadResult Read(const std::vector<uint8_t>& file, const Limits& limits = {}) {
     size_t before = liveBytes.load();
     peakBytes.store(before);
     try {
-        ReadAseFile(file, limits);
+        // The reader keeps the streams; each is inflated (and dropped) as a frame would.
+        const Document document = ReadAseFile(file, limits);
+        for (const Frame& frame : document.frames)
+            for (const Cel& cel : frame.cels) DecodeCel(document, document.layers[cel.layer], *cel.content);
+        for (const Tileset& tileset : document.tilesets)
+            if (tileset.hasImage) DecodeTilesetImage(document, tileset);
     } catch (const LimitError& e) {
         result.error = e.what();
         result.limitError = true;

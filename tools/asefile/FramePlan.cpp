@@ -66,7 +66,8 @@ std::vector<bool> SelectLayers(const Document& document, const LayerSelection& s
         hidden[i] = !selection.allLayers && (!layer.Visible() || (parent >= 0 && hidden[size_t(parent)]));
         chosen[i] = named || (parent >= 0 && chosen[size_t(parent)]);
         ignored[i] = ignore[i] || (parent >= 0 && ignored[size_t(parent)]);
-        if (layer.IsGroup() || layer.IsReference()) continue;
+        // A reference layer is drawn only when named itself: asked for by name, it is shown.
+        if (layer.IsGroup() || (layer.IsReference() && !named)) continue;
         const bool selected = selection.only.empty() || chosen[i];
         drawn[i] = selected && !ignored[i] && (!hidden[i] || chosen[i]);
     }
@@ -151,32 +152,41 @@ namespace asefile {
 
 namespace {
 
-// Fixed costs in pixel units, so that many tiny cels or merges still count as work.
-constexpr uint64_t kMergeOverhead = 4096;
-constexpr uint64_t kCelOverhead = 64;
+// Work per pixel, in units of about a nanosecond of one core (flatten_bench's
+// TimePerWorkUnit and timed runs of large crafted files): a drawn cel pixel (converted,
+// clipped, its opacity applied, merged); a canvas pixel of a frame's merge, flip and copy;
+// a canvas pixel of each group composited apart (its own merge, flip and opacity).
+constexpr uint64_t kCelPixelWork = 9;
+constexpr uint64_t kFramePixelWork = 6;
+constexpr uint64_t kGroupPixelWork = 9;
+// Minimum pixels per cel and per merge, so that many tiny cels or merges still count.
+constexpr uint64_t kMinMergePixels = 4096;
+constexpr uint64_t kMinCelPixels = 64;
+
+uint64_t CanvasPixels(const Document& document) { return uint64_t(document.header.width) * document.header.height; }
 
 uint64_t ItemWork(const Document& document, const DrawItem& item) {
-    const uint64_t canvas = uint64_t(document.header.width) * document.header.height;
     if (item.IsGroup()) {
-        uint64_t sum = std::max<uint64_t>(3 * canvas, kMergeOverhead);
+        uint64_t sum = kGroupPixelWork * std::max(CanvasPixels(document), kMinMergePixels);
         for (const DrawItem& child : item.children) sum += ItemWork(document, child);
         return sum;
     }
-    const CelContent& content = *item.cel->content;
-    if (!content.isTilemap) return std::max<uint64_t>(uint64_t(content.image.width) * content.image.height, kCelOverhead);
-    const Tileset* tileset = FindTileset(document, document.layers[size_t(item.layer)].tilesetIndex);
-    return std::max<uint64_t>(uint64_t(content.tilemap.columns) * content.tilemap.rows * tileset->tileWidth * tileset->tileHeight,
-                              kCelOverhead);
+    return kCelPixelWork * std::max(CelPixelCount(document, item.layer, *item.cel->content), kMinCelPixels);
 }
 
 }  // namespace
 
+uint64_t CelPixelCount(const Document& document, int layer, const CelContent& content) {
+    if (!content.isTilemap) return uint64_t(content.image.width) * content.image.height;
+    const Tileset* tileset = FindTileset(document, document.layers[size_t(layer)].tilesetIndex);
+    return uint64_t(content.tilemap.columns) * content.tilemap.rows * tileset->tileWidth * tileset->tileHeight;
+}
+
 uint64_t EstimateWork(const Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers,
                       uint64_t stopAbove) {
-    const uint64_t canvas = uint64_t(document.header.width) * document.header.height;
     uint64_t total = 0;
     for (size_t frame : frames) {
-        total += std::max<uint64_t>(2 * canvas, kMergeOverhead);
+        total += kFramePixelWork * std::max(CanvasPixels(document), kMinMergePixels);
         for (const DrawItem& item : PlanFrame(document, frame, drawnLayers)) total += ItemWork(document, item);
         if (total > stopAbove) break;
     }

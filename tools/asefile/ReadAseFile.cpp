@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "asefile/ByteReader.h"
-#include "asefile/Inflate.h"
 
 namespace asefile {
 
@@ -44,7 +43,8 @@ enum class UserDataTarget { None, Sprite, Layer, Cel, Tag, Slice, Tileset };
 
 class Parser {
 public:
-    Parser(const uint8_t* data, size_t size, const Limits& limits) : data_(data), size_(size), limits_(limits) {}
+    Parser(const uint8_t* data, size_t size, const Limits& limits, OverLimit overLimit)
+        : data_(data), size_(size), limits_(limits), overLimit_(overLimit) {}
 
     Document Run() {
         ReadHeader();
@@ -56,6 +56,14 @@ public:
     }
 
 private:
+    // A limit passed: refused, or noted once per limit for a listing.
+    enum Limit { kCanvas, kCelPixels, kDecompressed, kGroupDepth, kLimitCount };
+    void Exceeded(Limit limit, const std::string& message) {
+        if (overLimit_ == OverLimit::Refuse) throw LimitError(message);
+        if (!noted_[limit]) document_.limitNotes.push_back(message);
+        noted_[limit] = true;
+    }
+
     void ReadHeader() {
         if (size_ < 128)
             throw ReadError("file is too short for the 128-byte header (" + std::to_string(size_) + " bytes)");
@@ -90,7 +98,7 @@ private:
         if (h.width == 0 || h.height == 0) throw ReadError("canvas size " + Dimensions(h.width, h.height) + " is empty");
         uint64_t pixels = uint64_t(h.width) * h.height;
         if (pixels > limits_.maxCanvasPixels)
-            throw LimitError("canvas " + Dimensions(h.width, h.height) + " is " + std::to_string(pixels) +
+            Exceeded(kCanvas, "canvas " + Dimensions(h.width, h.height) + " is " + std::to_string(pixels) +
                              " pixels, above the limit of " + std::to_string(limits_.maxCanvasPixels) +
                              " (raise it with --max-canvas-pixels)");
         if (h.frameCount == 0) throw ReadError("header says the file has no frames");
@@ -177,7 +185,7 @@ private:
             throw ReadError(r.What() + ": layer " + QuotedName(layer.name) + " has child level " + std::to_string(layer.childLevel) +
                             ", more than one below the layer before it");
         if (layer.childLevel > limits_.maxGroupDepth)
-            throw LimitError(r.What() + ": layer " + QuotedName(layer.name) + " is nested " + std::to_string(layer.childLevel) +
+            Exceeded(kGroupDepth, r.What() + ": layer " + QuotedName(layer.name) + " is nested " + std::to_string(layer.childLevel) +
                              " groups deep, above the limit of " + std::to_string(limits_.maxGroupDepth) +
                              " (raise it with --max-group-depth)");
         if (layer.childLevel > 0) {
@@ -196,17 +204,23 @@ private:
     void CheckCelPixels(const ByteReader& r, uint64_t width, uint64_t height, const char* what) {
         uint64_t pixels = width * height;
         if (pixels > limits_.maxCelPixels)
-            throw LimitError(r.What() + ": " + what + " " + Dimensions(width, height) + " is " + std::to_string(pixels) +
+            Exceeded(kCelPixels, r.What() + ": " + what + " " + Dimensions(width, height) + " is " + std::to_string(pixels) +
                              " pixels, above the limit of " + std::to_string(limits_.maxCelPixels) +
                              " (raise it with --max-cel-pixels)");
     }
 
     void ReserveInflated(const ByteReader& r, uint64_t bytes) {
-        if (bytes > limits_.maxDecompressedBytes - inflatedBytes_)
-            throw LimitError(r.What() + ": inflating " + std::to_string(bytes) + " more bytes would pass the limit of " +
+        if (inflatedBytes_ + bytes > limits_.maxDecompressedBytes)
+            Exceeded(kDecompressed, r.What() + ": inflating " + std::to_string(bytes) + " more bytes would pass the limit of " +
                              std::to_string(limits_.maxDecompressedBytes) +
                              " decompressed bytes per file (raise it with --max-decompressed-bytes)");
         inflatedBytes_ += bytes;
+    }
+
+    static void KeepStream(CelContent& content, const ByteReader& r, std::string where) {
+        content.compressed = true;
+        content.zlib = std::span<const uint8_t>(r.Here(), r.Remaining());
+        content.where = std::move(where);
     }
 
     void ReadCel(uint32_t frameIndex, ByteReader& r) {
@@ -273,7 +287,8 @@ private:
                 CheckCelPixels(r, w, h, "cel");
                 uint64_t bytes = uint64_t(w) * h * bpp;
                 ReserveInflated(r, bytes);
-                content->image = Image{w, h, InflateExactly(r.Here(), r.Remaining(), bytes, r.What() + ", cel " + Dimensions(w, h))};
+                content->image = Image{w, h, {}};
+                KeepStream(*content, r, r.What() + ", cel " + Dimensions(w, h));
                 break;
             }
             case CelType::CompressedTilemap: {
@@ -293,15 +308,7 @@ private:
                 CheckCelPixels(r, map.columns, map.rows, "tilemap");
                 uint64_t bytes = uint64_t(map.columns) * map.rows * (map.bitsPerTile / 8);
                 ReserveInflated(r, bytes);
-                std::vector<uint8_t> raw = InflateExactly(r.Here(), r.Remaining(), bytes,
-                                                          r.What() + ", tilemap " + Dimensions(map.columns, map.rows));
-                map.tiles.resize(size_t(map.columns) * map.rows);
-                const int step = map.bitsPerTile / 8;
-                for (size_t i = 0; i < map.tiles.size(); ++i) {
-                    uint32_t v = 0;
-                    for (int b = 0; b < step; ++b) v |= uint32_t(raw[i * step + b]) << (8 * b);
-                    map.tiles[i] = v;
-                }
+                KeepStream(*content, r, r.What() + ", tilemap " + Dimensions(map.columns, map.rows));
                 break;
             }
         }
@@ -474,8 +481,9 @@ private:
             CheckCelPixels(r, tileset.tileWidth, h, "tileset image");
             uint64_t bytes = uint64_t(tileset.tileWidth) * h * document_.BytesPerPixel();
             ReserveInflated(r, bytes);
-            tileset.image = Image{tileset.tileWidth, uint32_t(h),
-                                  InflateExactly(r.Here(), compressed, bytes, r.What() + ", tileset " + QuotedName(tileset.name))};
+            tileset.image = Image{tileset.tileWidth, uint32_t(h), {}};
+            tileset.zlib = std::span<const uint8_t>(r.Here(), compressed);
+            tileset.where = r.What() + ", tileset " + QuotedName(tileset.name);
             tileset.hasImage = true;
             r.Skip(compressed);
         }
@@ -499,16 +507,8 @@ private:
                 const Tilemap& map = cel.content->tilemap;
                 uint64_t w = uint64_t(map.columns) * tileset->tileWidth, h = uint64_t(map.rows) * tileset->tileHeight;
                 if (w * h > limits_.maxCelPixels)
-                    throw LimitError(where + ": expands to " + Dimensions(w, h) + " pixels, above the limit of " +
+                    Exceeded(kCelPixels, where + ": expands to " + Dimensions(w, h) + " pixels, above the limit of " +
                                      std::to_string(limits_.maxCelPixels) + " (raise it with --max-cel-pixels)");
-                bool zeroIsEmpty = tileset->flags & kTilesetZeroIsEmpty;
-                for (uint32_t tile : map.tiles) {
-                    uint32_t id = tile & map.idMask;
-                    bool empty = zeroIsEmpty ? id == 0 : tile == 0xFFFFFFFFu;
-                    if (!empty && id >= tileset->tileCount)
-                        throw ReadError(where + ": tile id " + std::to_string(id) + " is past the tileset's " +
-                                        std::to_string(tileset->tileCount) + " tiles");
-                }
             }
     }
 
@@ -516,6 +516,8 @@ private:
     size_t size_;
     size_t end_ = 0;
     const Limits& limits_;
+    OverLimit overLimit_;
+    bool noted_[kLimitCount] = {};
     Document document_;
     std::vector<int> lastAtLevel_;  // last layer seen at each child level
     struct CelAt {
@@ -539,8 +541,14 @@ const Tileset* FindTileset(const Document& document, uint32_t id) {
     return nullptr;
 }
 
-Document ReadAseFile(const uint8_t* data, size_t size, const Limits& limits) {
-    return Parser(data, size, limits).Run();
+Document ReadAseFile(std::shared_ptr<const std::vector<uint8_t>> bytes, const Limits& limits, OverLimit overLimit) {
+    Document document = Parser(bytes->data(), bytes->size(), limits, overLimit).Run();
+    document.source = std::move(bytes);
+    return document;
+}
+
+Document ReadAseFile(const uint8_t* data, size_t size, const Limits& limits, OverLimit overLimit) {
+    return ReadAseFile(std::make_shared<const std::vector<uint8_t>>(data, data + size), limits, overLimit);
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path, const Limits& limits) {

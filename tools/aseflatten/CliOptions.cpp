@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "flatten/EncodeWork.h"
+
 namespace aseflatten {
 
 namespace {
@@ -16,7 +18,8 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_option("input", r.inputs, "The .aseprite or .ase files (several make one atlas with --sheet)");
     app.add_flag("-b,--batch", text.batch, "Accepted for the editor's command lines; aseflatten never opens a window");
     app.add_option("-o,--output,--save-as", r.output,
-                   "PNG to write per frame; placeholders such as {frame}, {layer}, {tag}, {title} name several");
+                   "PNG to write per frame; placeholders such as {frame}, {layer}, {tag}, {title} name several; - for "
+                   "standard output");
     auto* frame = app.add_option("--frame", r.frame, "Only this frame (numbered from 0)");
     auto* range = app.add_option("--frames", r.frameRange, "Only frames FIRST-LAST (from 0, inclusive)");
     auto* editorRange = app.add_option("--frame-range", r.editorFrameRange, "Only frames FROM,TO (from 0, inclusive)");
@@ -25,12 +28,13 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     const std::vector<CLI::Option*> selections = {frame, range, editorRange, tag, oneFrame};
     for (size_t i = 0; i < selections.size(); ++i)
         for (size_t j = i + 1; j < selections.size(); ++j) selections[i]->excludes(selections[j]);
-    Repeatable(app, "--layer", r.layers, "Draw only this layer or group (repeatable; group/child paths); shown even when hidden");
+    Repeatable(app, "--layer", r.layers, "Draw only this layer or group (repeatable; group/child paths); drawn even when hidden or a "
+               "reference layer");
     Repeatable(app, "--ignore-layer", r.ignoredLayers, "Leave out this layer or group (repeatable)");
     app.add_flag("--all-layers", r.allLayers, "Draw hidden layers too");
     app.add_flag("--split-layers", r.splitLayers, "One output (or run of sheet frames) per drawn layer");
     app.add_flag("--split-tags", r.splitTags, "One output (or run of sheet frames) per tag");
-    app.add_option("--sheet", r.sheet, "Write the frames as one sprite sheet PNG");
+    app.add_option("--sheet", r.sheet, "Write the frames as one sprite sheet PNG; - for standard output");
     app.add_option("--sheet-columns", r.sheetColumns, "Frames per sheet row");
     app.add_option("--sheet-rows", r.sheetRows, "Frames per sheet column");
     text.data = app.add_option("--data", r.data, "Write the sheet's JSON; \"\" or - for standard output");
@@ -43,7 +47,13 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_flag("--list-slices", r.listSlices, "Slice names, one a line (with --data: into the JSON)");
     app.add_flag("--list", r.list, "Print layers (mode, opacity), frames and tags; --format json for scripts");
     app.add_option("--color-mode", text.colorMode, "rgb: always RGBA PNGs (default: palette or gray PNGs where lossless)");
-    app.add_option("-j,--jobs", r.jobs, "Frames rendered in parallel (0: one per core)")->default_val(1);
+    app.add_option("-j,--jobs", r.jobs,
+                   "Frames rendered in parallel; 0 (the default): one per core this process may use, as far as "
+                   "--max-memory allows");
+    app.add_option("--png-compression", r.pngCompression,
+                   "fast (cheap filter, low zlib level), default (the editor's bytes) or best (highest zlib level)")
+        ->check(CLI::IsMember({"fast", "default", "best"}))
+        ->capture_default_str();
     app.add_flag("-q,--quiet", r.quiet, "No progress or summary on standard error");
     app.add_option("--library", r.library, "The library's shared object (default: beside aseflatten, then the build tree)");
     app.add_option("--max-file-bytes", r.limits.maxFileBytes, "Largest input file")->capture_default_str();
@@ -51,7 +61,10 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_option("--max-cel-pixels", r.limits.maxCelPixels, "Largest cel or tileset image")->capture_default_str();
     app.add_option("--max-decompressed-bytes", r.limits.maxDecompressedBytes, "Total zlib output per file")->capture_default_str();
     app.add_option("--max-group-depth", r.limits.maxGroupDepth, "Deepest nesting of groups")->capture_default_str();
-    app.add_option("--max-work", r.limits.maxWorkPixels, "Pixel operations for the selected frames")->capture_default_str();
+    app.add_option("--max-work", r.limits.maxWorkPixels, flatten::kMaxWorkHelp)->capture_default_str();
+    app.add_option("--max-memory", r.maxMemory,
+                   "Bytes the frames in flight and the sheets may take; more jobs than fit are not run (default: a "
+                   "quarter of the memory available)");
 }
 
 void DeclareLayoutOptions(CLI::App& app, flatten::LayoutOptions& l) {

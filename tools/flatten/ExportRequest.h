@@ -41,7 +41,9 @@ struct ExportRequest {
     bool list = false;           // --list
     bool listJson = false;       // --list --format json: the document as JSON
     ColorMode colorMode = ColorMode::Keep;
-    unsigned jobs = 1;
+    unsigned jobs = 0;           // 0: the allowed cores, within maxMemory
+    std::string pngCompression = "default";
+    uint64_t maxMemory = 0;      // 0: flatten::DefaultMemoryBudget()
     bool quiet = false;
     std::string library;
     asefile::Limits limits;

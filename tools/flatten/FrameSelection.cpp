@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "asefile/QuotedName.h"
+#include "flatten/Messages.h"
 
 namespace flatten {
 
@@ -25,8 +26,7 @@ size_t FindTag(const asefile::Document& d, const std::string& name) {
 
 std::vector<size_t> SelectFrames(const ExportRequest& r, const asefile::Document& d) {
     const size_t count = d.frames.size();
-    const std::string available = "the file has " + std::to_string(count) + (count == 1 ? " frame" : " frames") +
-                                  " (0-" + std::to_string(count - 1) + ")";
+    const std::string available = "the file has " + Counted(count, "frame") + " (0-" + std::to_string(count - 1) + ")";
     size_t first = 0, last = count - 1;
     if (r.frame) {
         if (*r.frame < 0 || size_t(*r.frame) >= count)
@@ -39,7 +39,8 @@ std::vector<size_t> SelectFrames(const ExportRequest& r, const asefile::Document
         unsigned long a = 0, b = 0;
         if (!ParseRange(text, ours ? '-' : ',', a, b))
             throw SelectionUsageError(option + " '" + text + "': expected " + (ours ? "FIRST-LAST, e.g. 0-3" : "FROM,TO, e.g. 0,3"));
-        if (a > b || b >= count) throw SelectionUsageError(option + " " + text + ": " + available);
+        if (a > b) throw SelectionUsageError(option + " " + text + ": the range is reversed; give the lower frame first");
+        if (b >= count) throw SelectionUsageError(option + " " + text + ": " + available);
         first = a;
         last = b;
     } else if (!r.tag.empty()) {

@@ -2,23 +2,108 @@
 
 #include <png.h>
 
+#include <csetjmp>
+#include <exception>
 #include <stdexcept>
 
 namespace flatten {
 
-std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<asefile::Rgba>& pixels) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr))
-        throw std::runtime_error(std::string("cannot encode PNG: ") + image.message);
-    std::vector<uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr))
-        throw std::runtime_error(std::string("cannot encode PNG: ") + image.message);
-    bytes.resize(size);
+std::optional<PngCompression> ParsePngCompression(const std::string& name) {
+    for (PngCompression c : {PngCompression::Fast, PngCompression::Default, PngCompression::Best})
+        if (name == PngCompressionName(c)) return c;
+    return std::nullopt;
+}
+
+const char* PngCompressionName(PngCompression compression) {
+    switch (compression) {
+        case PngCompression::Fast: return "fast";
+        case PngCompression::Best: return "best";
+        default: return "default";
+    }
+}
+
+namespace {
+
+// libpng reports errors by longjmp; nothing may throw through its frames, so failures are
+// kept here and raised once the encoder has returned.
+struct WriteState {
+    const PngSink* sink = nullptr;
+    std::exception_ptr sinkError;
+    std::string message;
+};
+
+void OnError(png_structp png, png_const_charp message) {
+    static_cast<WriteState*>(png_get_error_ptr(png))->message = message;
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void OnWrite(png_structp png, png_bytep data, size_t size) {
+    auto* state = static_cast<WriteState*>(png_get_io_ptr(png));
+    bool failed = false;
+    try {
+        (*state->sink)(data, size);
+    } catch (...) {
+        state->sinkError = std::current_exception();
+        failed = true;
+    }
+    if (failed) png_error(png, "output refused");
+}
+
+void OnFlush(png_structp) {}
+
+// The settings of the default case are libpng's own defaults for an 8-bit RGBA image with
+// an sRGB chunk: adaptive filtering, zlib level 6, IDAT chunks of 8192 bytes.
+void ApplyCompression(png_structp png, PngCompression compression) {
+    switch (compression) {
+        case PngCompression::Fast:
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+            png_set_compression_level(png, 1);
+            break;
+        case PngCompression::Best: png_set_compression_level(png, 9); break;
+        case PngCompression::Default: break;
+    }
+}
+
+bool Encode(png_structp png, png_infop info, uint32_t width, uint32_t height, const asefile::Rgba* pixels,
+            PngCompression compression) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    ApplyCompression(png, compression);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(pixels + size_t(y) * width));
+    png_write_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression,
+              const PngSink& sink) {
+    WriteState state;
+    state.sink = &sink;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        throw std::runtime_error("cannot encode PNG: out of memory");
+    }
+    png_set_write_fn(png, &state, OnWrite, OnFlush);
+    const bool done = Encode(png, info, width, height, pixels, compression);
+    png_destroy_write_struct(&png, &info);
+    if (state.sinkError) std::rethrow_exception(state.sinkError);
+    if (!done) throw std::runtime_error("cannot encode PNG: " + state.message);
+}
+
+std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<asefile::Rgba>& pixels,
+                               PngCompression compression) {
+    std::vector<uint8_t> bytes;
+    WritePng(width, height, pixels.data(), compression,
+             [&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
     return bytes;
 }
 

@@ -1,5 +1,7 @@
 #include "flatten/PngColorMode.h"
 
+#include <optional>
+
 #include <png.h>
 
 #include <stdexcept>
@@ -70,7 +72,11 @@ PngColors CommonColors(const std::vector<PngColors>& all) {
     return all[0];
 }
 
-EncodedImage EncodeImage(const FrameImage& image, const PngColors& colors) {
+namespace {
+
+// The image in the colours' own mode, or nothing when that would lose a colour (or the
+// mode is RGBA).
+std::optional<EncodedImage> EncodeInMode(const FrameImage& image, const PngColors& colors) {
     png_image header{};
     header.version = PNG_IMAGE_VERSION;
     header.width = image.width;
@@ -80,7 +86,7 @@ EncodedImage EncodeImage(const FrameImage& image, const PngColors& colors) {
         if (MapToPalette(image, colors, indices)) {
             header.format = PNG_FORMAT_RGBA_COLORMAP;
             header.colormap_entries = uint32_t(colors.palette.size());
-            return {WriteSimplified(header, indices.data(), colors.palette.data()), PngColors::Kind::Palette};
+            return EncodedImage{WriteSimplified(header, indices.data(), colors.palette.data()), PngColors::Kind::Palette};
         }
     } else if (colors.kind == PngColors::Kind::Gray) {
         std::vector<uint8_t> gray;
@@ -96,10 +102,26 @@ EncodedImage EncodeImage(const FrameImage& image, const PngColors& colors) {
         }
         if (lossless) {
             header.format = PNG_FORMAT_GA;
-            return {WriteSimplified(header, gray.data(), nullptr), PngColors::Kind::Gray};
+            return EncodedImage{WriteSimplified(header, gray.data(), nullptr), PngColors::Kind::Gray};
         }
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+EncodedImage EncodeImage(const FrameImage& image, const PngColors& colors) {
+    if (std::optional<EncodedImage> own = EncodeInMode(image, colors)) return std::move(*own);
     return {EncodePng(image.width, image.height, image.pixels), PngColors::Kind::Rgba};
+}
+
+PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink) {
+    if (std::optional<EncodedImage> own = EncodeInMode(image, colors)) {
+        sink(own->bytes.data(), own->bytes.size());
+        return own->kind;
+    }
+    WritePng(image.width, image.height, image.pixels.data(), compression, sink);
+    return PngColors::Kind::Rgba;
 }
 
 }  // namespace flatten

@@ -9,6 +9,7 @@
 #include "asefile/AseFile.h"
 #include "flatten/ExportRequest.h"
 #include "flatten/FlattenFrame.h"
+#include "flatten/Png.h"
 
 namespace flatten {
 
@@ -29,5 +30,8 @@ struct EncodedImage {
 };
 
 EncodedImage EncodeImage(const FrameImage& image, const PngColors& colors);
+// The same choice, streamed: a palette or gray image whole, an RGBA one through the encoder
+// at `compression` as it is made. Gives what was written.
+PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink);
 
 }  // namespace flatten

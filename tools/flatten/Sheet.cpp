@@ -1,5 +1,6 @@
 #include "flatten/Sheet.h"
 
+#include "asefile/OutOfMemory.h"
 #include "asefile/ReadError.h"
 #include "flatten/layout/DrawSheet.h"
 
@@ -34,7 +35,7 @@ layout::SheetPlan LayOutSheet(const std::vector<layout::FrameView>& frames, cons
     return plan;
 }
 
-void DropLeftOutFrames(PlannedSheet& sheet, layout::SheetPlan& plan, std::vector<layout::FrameView>& views) {
+void DropLeftOutFrames(PlannedSheet& sheet, layout::SheetPlan& plan) {
     std::vector<size_t> newIndex(plan.frames.size(), layout::kNoSlot);
     size_t kept = 0;
     for (size_t i = 0; i < plan.frames.size(); ++i) {
@@ -42,12 +43,10 @@ void DropLeftOutFrames(PlannedSheet& sheet, layout::SheetPlan& plan, std::vector
         newIndex[i] = kept;
         sheet.frames[kept] = sheet.frames[i];
         plan.frames[kept] = plan.frames[i];
-        views[kept] = views[i];
         ++kept;
     }
     sheet.frames.resize(kept);
     plan.frames.resize(kept);
-    views.resize(kept);
     for (layout::Slot& slot : plan.slots) slot.frame = newIndex[slot.frame];  // left-out frames own no place
 }
 
@@ -55,7 +54,9 @@ FrameImage NewSheet(const layout::SheetPlan& plan) {
     FrameImage sheet;
     sheet.width = plan.width;
     sheet.height = plan.height;
-    sheet.pixels.assign(size_t(sheet.width) * sheet.height, asefile::Rgba{});
+    sheet.pixels = asefile::Making("the " + std::to_string(sheet.width) + "x" + std::to_string(sheet.height) + " sheet",
+                                   uint64_t(sheet.width) * sheet.height * 4,
+                                   [&] { return std::vector<asefile::Rgba>(size_t(sheet.width) * sheet.height); });
     return sheet;
 }
 

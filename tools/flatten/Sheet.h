@@ -21,9 +21,9 @@ std::vector<layout::FrameView> SheetFrameViews(const PlannedSheet& sheet, const 
 layout::SheetPlan LayOutSheet(const std::vector<layout::FrameView>& frames, const layout::LayoutOptions& options,
                               uint64_t maxPixels);
 
-// Takes the frames the layout left out (empty ones under --ignore-empty) out of the sheet,
-// its layout and its views, so that the JSON and its tags number only the frames kept.
-void DropLeftOutFrames(PlannedSheet& sheet, layout::SheetPlan& layout, std::vector<layout::FrameView>& views);
+// Takes the frames the layout left out (empty ones under --ignore-empty) out of the sheet and
+// its layout, so that the JSON and its tags number only the frames kept.
+void DropLeftOutFrames(PlannedSheet& sheet, layout::SheetPlan& layout);
 
 FrameImage ComposeSheet(const layout::SheetPlan& layout, const std::vector<layout::FrameView>& frames);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "asefile/BlendModeNames.h"
+#include "flatten/EditorIds.h"
 #include "flatten/Utf8.h"
 #include "flatten/Version.h"
 
@@ -16,20 +17,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-const char* DirectionId(uint8_t direction) {
-    switch (direction) {
-        case 1: return "reverse";
-        case 2: return "pingpong";
-        case 3: return "pingpong_reverse";
-        default: return "forward";
-    }
-}
-
-std::string HexColor(const asefile::Rgba& c) {
-    char text[16];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", c.r, c.g, c.b, c.a);
-    return text;
-}
 
 ordered_json Rect(int64_t x, int64_t y, int64_t w, int64_t h) { return {{"x", x}, {"y", y}, {"w", w}, {"h", h}}; }
 
@@ -56,6 +43,11 @@ public:
 
 private:
     std::string Text(const std::string& s) { return ValidUtf8(s, replaced_); }
+    // Loaders know four directions; another value is played forward (the run warns).
+    static const char* Direction(const asefile::Tag& tag) {
+        const char* id = TagDirectionId(tag.direction);
+        return id ? id : "forward";
+    }
     const PlannedFrame& Planned(size_t sheetIndex) const { return in_.plan->frames[in_.sheet->frames[sheetIndex]]; }
     const asefile::Document& Doc(size_t source) const { return (*in_.sources)[source].document; }
     void AddData(ordered_json& entry, const asefile::UserData& u) {
@@ -108,7 +100,7 @@ private:
                     ordered_json entry = {{"name", Text(in_.plan->tagName.Expand(c))},
                                           {"from", i},
                                           {"to", last},
-                                          {"direction", DirectionId(tag.direction)},
+                                          {"direction", Direction(tag)},
                                           {"color", HexColor(tag.userData.color)}};
                     if (tag.repeat) entry["repeat"] = std::to_string(tag.repeat);
                     AddData(entry, tag.userData);
