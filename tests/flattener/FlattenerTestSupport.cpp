@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
@@ -72,26 +72,26 @@ RunResult RunAseflatten(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> all = {ASEFLATTEN_PATH};
+    const std::string peakPath = (capture / "peak").string();
+    std::vector<std::string> all = {FLATTENER_PEAK_PATH, peakPath, ASEFLATTEN_PATH};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     RunResult result;
-    if (posix_spawn(&pid, ASEFLATTEN_PATH, &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, FLATTENER_PEAK_PATH, &actions, nullptr, argv.data(), environ) != 0) {
         posix_spawn_file_actions_destroy(&actions);
         result.err = "cannot start " ASEFLATTEN_PATH;
         return result;
     }
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    result.peakKiB = usage.ru_maxrss;
+    waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = Slurp(outPath);
     result.err = Slurp(errPath);
+    result.peakKiB = std::atol(Slurp(peakPath).c_str());
     return result;
 }
 
