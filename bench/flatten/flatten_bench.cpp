@@ -126,8 +126,8 @@ const flatten::FrameImage& EncodingImage(int which) {
     static const flatten::FrameImage sheet = [] {
         const Input& in = TheInput();
         const std::vector<size_t> frames(in.frames.begin(), in.frames.begin() + std::min<size_t>(16, in.frames.size()));
-        const flatten::SheetLayout layout =
-            flatten::LayOutSheet(frames.size(), 4, in.document.header.width, in.document.header.height);
+        const flatten::SheetLayout layout = flatten::LayOutSheet(
+            std::vector<flatten::FrameSize>(frames.size(), {in.document.header.width, in.document.header.height}), {false, 4});
         flatten::FrameImage out = flatten::NewSheet(layout);
         flatten::RenderOptions options;
         options.jobs = 4;

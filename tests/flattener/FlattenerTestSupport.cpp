@@ -1,7 +1,9 @@
 #include "FlattenerTestSupport.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,33 +67,73 @@ std::string Slurp(const fs::path& path) {
 
 }  // namespace
 
+std::string SheetDataSchemaErrors(const fs::path& json) {
+    const std::string python = JSON_VALIDATOR_PYTHON;
+    if (python.empty()) return "";
+    RunResult r = StartedAseflatten({JSON_VALIDATOR_SCRIPT, SHEET_DATA_SCHEMA, json.string()}, python).Wait();
+    return r.status == 0 ? "" : "schema check failed (" + std::to_string(r.status) + "): " + r.err;
+}
+
 RunResult RunAseflatten(const std::vector<std::string>& arguments) {
-    ScratchDir capture;
-    const std::string outPath = (capture / "stdout").string(), errPath = (capture / "stderr").string();
+    RunResult result = StartedAseflatten(arguments, ASEFLATTEN_PATH, true).Wait();
+    if (result.status != 0) return result;
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] != "--data") continue;
+        const std::string& data = arguments[i + 1];
+        if (data.empty() || data == "-") {
+            ScratchDir dir;
+            fs::path copy = dir.Write("stdout.json", std::vector<uint8_t>(result.out.begin(), result.out.end()));
+            std::string errors = SheetDataSchemaErrors(copy);
+            EXPECT_EQ(errors, "") << "standard output of --data";
+        } else if (data.find('{') == std::string::npos && fs::is_regular_file(data)) {
+            std::string errors = SheetDataSchemaErrors(data);
+            EXPECT_EQ(errors, "") << data;
+        }
+    }
+    return result;
+}
+
+StartedAseflatten::StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program,
+                                     bool measurePeak)
+    : program_(program), measurePeak_(measurePeak) {
+    const std::string outPath = (capture_ / "stdout").string(), errPath = (capture_ / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string peakPath = (capture / "peak").string();
-    std::vector<std::string> all = {FLATTENER_PEAK_PATH, peakPath, ASEFLATTEN_PATH};
+    // Started from the test itself, a child would count the test's memory in its peak.
+    std::vector<std::string> all;
+    if (measurePeak) all = {FLATTENER_PEAK_PATH, (capture_ / "peak").string()};
+    all.push_back(program);
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_t pid = 0;
+    if (posix_spawn(&pid_, all[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+StartedAseflatten::~StartedAseflatten() {
+    if (pid_ && !waited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+RunResult StartedAseflatten::Wait() {
     RunResult result;
-    if (posix_spawn(&pid, FLATTENER_PEAK_PATH, &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        result.err = "cannot start " ASEFLATTEN_PATH;
+    if (!pid_) {
+        result.err = "cannot start " + program_;
         return result;
     }
-    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    if (!waited_) wait4(pid_, &status, 0, &usage);
+    waited_ = true;
+    result.peakKiB = measurePeak_ ? std::atol(Slurp(capture_ / "peak").c_str()) : usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = Slurp(outPath);
-    result.err = Slurp(errPath);
-    result.peakKiB = std::atol(Slurp(peakPath).c_str());
+    result.out = Slurp(capture_ / "stdout");
+    result.err = Slurp(capture_ / "stderr");
     return result;
 }
 

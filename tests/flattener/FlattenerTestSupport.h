@@ -2,6 +2,7 @@
 // Shared helpers of the flattener tests: the editor's exports, rendering through the real
 // library, running the built aseflatten, scratch directories.
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -37,8 +38,12 @@ struct RunResult {
     std::string err;
     long peakKiB = 0;  // the run's peak resident memory
 };
-// Runs the built aseflatten with these arguments (no shell involved).
+// Runs the built aseflatten with these arguments (no shell involved). A sheet JSON the run
+// writes (a --data file, or --data "" on standard output) is checked against the schema.
 RunResult RunAseflatten(const std::vector<std::string>& arguments);
+
+// Empty when the JSON file satisfies schema/sheet-data.schema.json, else the validator's words.
+std::string SheetDataSchemaErrors(const fs::path& json);
 
 // A fresh directory under the test temp dir, removed afterwards.
 class ScratchDir {
@@ -52,6 +57,27 @@ public:
 
 private:
     fs::path path_;
+};
+
+// The same (or another program), started in the background: Wait() gives its result (pid
+// stays 0 when it could not be started).
+class StartedAseflatten {
+public:
+    // `measurePeak`: started through a small launcher that reports the run's peak memory.
+    explicit StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program = ASEFLATTEN_PATH,
+                               bool measurePeak = false);
+    StartedAseflatten(const StartedAseflatten&) = delete;
+    StartedAseflatten& operator=(const StartedAseflatten&) = delete;
+    ~StartedAseflatten();  // kills it when not waited for
+    pid_t pid() const { return pid_; }
+    RunResult Wait();
+
+private:
+    ScratchDir capture_;
+    std::string program_;
+    bool measurePeak_ = false;
+    pid_t pid_ = 0;
+    bool waited_ = false;
 };
 
 std::vector<uint8_t> ReadBytes(const fs::path& path);

@@ -11,4 +11,13 @@ std::string BlendModeName(uint16_t mode) {
     return "Unknown(" + std::to_string(mode) + ", drawn as Normal)";
 }
 
+std::string BlendModeEditorId(uint16_t mode) {
+    static const char* const kIds[] = {"normal",     "multiply",   "screen",     "overlay",        "darken",
+                                       "lighten",    "color_dodge", "color_burn", "hard_light",     "soft_light",
+                                       "difference", "exclusion",  "hsl_hue",    "hsl_saturation", "hsl_color",
+                                       "hsl_luminosity", "addition", "subtract",  "divide"};
+    if (mode < sizeof kIds / sizeof kIds[0]) return kIds[mode];
+    return "unknown";
+}
+
 }  // namespace asefile

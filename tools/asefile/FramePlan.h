@@ -10,9 +10,11 @@
 
 namespace asefile {
 
+// Layers are named by their name or by their path through the groups ("group/child").
 struct LayerSelection {
     std::vector<std::string> only;     // when not empty, draw just these layers (and their children)
     std::vector<std::string> ignored;  // never draw these layers (or their children)
+    bool allLayers = false;            // hidden layers drawn too
 };
 
 // A layer name on the command line that names no layer.
@@ -22,8 +24,13 @@ struct SelectionError : std::runtime_error {
 
 // One entry per layer: true where the layer's cels are drawn. Hidden layers, layers in hidden
 // groups and reference layers are out; a layer named in `only` is drawn even when it or its
-// group is hidden. Throws SelectionError for a name that matches no layer.
+// group is hidden, and a reference layer when it is named itself. Throws SelectionError for
+// a name that matches no layer, or a bare name that several layers share (the message lists
+// their paths).
 std::vector<bool> SelectLayers(const Document& document, const LayerSelection& selection);
+
+// "group/child": the names of the enclosing groups and the layer's own, joined by '/'.
+std::string LayerPath(const Document& document, size_t layer);
 
 struct DrawItem {
     int layer = -1;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -13,37 +15,50 @@ namespace flatten {
 
 void RenderFrames(const host::Library& library, const asefile::Document& document, const std::vector<size_t>& frames,
                   const std::vector<bool>& drawnLayers, const RenderOptions& options) {
-    DecodedCels cels(document, frames, drawnLayers);
+    std::vector<FrameJob> jobs;
+    for (size_t frame : frames) jobs.push_back({&document, frame, &drawnLayers});
+    RenderFrames(library, jobs, options);
+}
+
+void RenderFrames(const host::Library& library, const std::vector<FrameJob>& jobs, const RenderOptions& options) {
+    // One decoded-cel store per document and layer set, counting the frames it serves.
+    std::map<std::pair<const asefile::Document*, const std::vector<bool>*>, std::vector<size_t>> groups;
+    for (const FrameJob& job : jobs) groups[{job.document, job.drawnLayers}].push_back(job.frame);
+    std::map<std::pair<const asefile::Document*, const std::vector<bool>*>, std::unique_ptr<DecodedCels>> cels;
+    for (const auto& [key, frames] : groups) cels[key] = std::make_unique<DecodedCels>(*key.first, frames, *key.second);
+
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex errorMutex;
     std::string error;
-    size_t errorFrame = SIZE_MAX;
-    auto fail = [&](size_t frame, std::string message) {
+    size_t errorJob = SIZE_MAX;
+    auto fail = [&](size_t job, std::string message) {
         std::lock_guard<std::mutex> lock(errorMutex);
-        if (frame < errorFrame) {
-            errorFrame = frame;
+        if (job < errorJob) {
+            errorJob = job;
             error = std::move(message);
         }
         failed = true;
     };
     auto work = [&] {
-        for (size_t i; !failed && (i = next++) < frames.size();) {
+        for (size_t i; !failed && (i = next++) < jobs.size();) {
+            const FrameJob& job = jobs[i];
+            DecodedCels& store = *cels.at({job.document, job.drawnLayers});
             try {
                 {
-                    const FrameImage image = FlattenFrame(library, document, frames[i], drawnLayers, cels);
+                    const FrameImage image = FlattenFrame(library, *job.document, job.frame, *job.drawnLayers, store);
                     if (options.frameReady) options.frameReady(i, image);
                 }
-                cels.FrameDone(frames[i]);
+                store.FrameDone(job.frame);
                 if (options.frameDone) options.frameDone();
             } catch (const asefile::ReadError& e) {
-                fail(frames[i], e.what());
+                fail(i, e.what());
             } catch (const std::exception& e) {
-                fail(frames[i], "frame " + std::to_string(frames[i]) + ": " + e.what());
+                fail(i, "frame " + std::to_string(job.frame) + ": " + e.what());
             }
         }
     };
-    const size_t threads = std::min<size_t>(std::max(1u, options.jobs), frames.size());
+    const size_t threads = std::min<size_t>(std::max(1u, options.jobs), jobs.size());
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
     work();

@@ -12,15 +12,24 @@ namespace flatten {
 
 struct RenderOptions {
     unsigned jobs = 1;
-    // Called on the worker thread with each flattened frame (its index in `frames`) in no
+    // Called on the worker thread with each flattened frame (its index in the jobs) in no
     // set order; the image is let go when it returns. May throw, which fails the run.
     std::function<void(size_t index, const FrameImage& image)> frameReady;
     std::function<void()> frameDone;  // after each frame, from the worker thread
 };
 
-// Stops at the first failure and throws std::runtime_error "frame N: ..." for the
-// lowest-numbered frame that failed (a reader's error about a stream says where it is).
+// One frame of one document with its drawn layers; several documents may share a run.
+struct FrameJob {
+    const asefile::Document* document = nullptr;
+    size_t frame = 0;
+    const std::vector<bool>* drawnLayers = nullptr;
+};
+
+// Stops at the first failure and throws std::runtime_error "frame N: ..." for the first
+// job that failed (a reader's error about a stream says where it is).
 void RenderFrames(const host::Library& library, const asefile::Document& document, const std::vector<size_t>& frames,
                   const std::vector<bool>& drawnLayers, const RenderOptions& options);
+// The same over jobs of several documents; cels are decoded once per document and layer set.
+void RenderFrames(const host::Library& library, const std::vector<FrameJob>& jobs, const RenderOptions& options);
 
 }  // namespace flatten

@@ -1,28 +1,63 @@
 #include "flatten/Sheet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <nlohmann/json.hpp>
 
-#include "asefile/BlendModeNames.h"
 #include "asefile/OutOfMemory.h"
 
 namespace flatten {
 
-SheetLayout LayOutSheet(size_t frameCount, uint32_t columns, uint32_t frameWidth, uint32_t frameHeight) {
+namespace {
+
+uint32_t Ceil(size_t a, size_t b) { return uint32_t((a + b - 1) / b); }
+
+uint32_t SquareSide(size_t count) {
+    uint32_t side = uint32_t(std::ceil(std::sqrt(double(count))));
+    return std::max(side, 1u);
+}
+
+}  // namespace
+
+SheetGrid ChooseGrid(const ExportRequest& r, size_t count) {
+    const std::string& type = r.layout.sheetType;
+    const size_t n = std::max<size_t>(count, 1);
+    if (type == "horizontal") return {false, 0};
+    if (type == "vertical") return {true, 0};
+    if (type == "rows") return {false, r.sheetColumns ? r.sheetColumns : r.sheetRows ? Ceil(n, r.sheetRows) : SquareSide(n)};
+    if (type == "columns") return {true, r.sheetRows ? r.sheetRows : r.sheetColumns ? Ceil(n, r.sheetColumns) : SquareSide(n)};
+    if (r.sheetColumns) return {false, r.sheetColumns};
+    if (r.sheetRows) return {false, Ceil(n, r.sheetRows)};
+    return {false, 0};
+}
+
+SheetLayout LayOutSheet(const std::vector<FrameSize>& frames, const SheetGrid& grid) {
     SheetLayout layout;
-    layout.columns = columns == 0 ? uint32_t(frameCount) : std::min<uint32_t>(columns, uint32_t(frameCount));
-    if (layout.columns == 0) layout.columns = 1;
-    layout.rows = uint32_t((frameCount + layout.columns - 1) / layout.columns);
-    layout.frameWidth = frameWidth;
-    layout.frameHeight = frameHeight;
+    const size_t perLine = grid.perLine ? grid.perLine : std::max<size_t>(frames.size(), 1);
+    // Along a line frames sit side by side; lines stack by their thickest frame.
+    uint32_t along = 0, across = 0, thickness = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (i > 0 && i % perLine == 0) {
+            across += thickness;
+            along = thickness = 0;
+        }
+        const FrameSize f = frames[i];
+        SheetPlacement p{0, 0, f.w, f.h};
+        (grid.columnMajor ? p.y : p.x) = along;
+        (grid.columnMajor ? p.x : p.y) = across;
+        along += grid.columnMajor ? f.h : f.w;
+        thickness = std::max(thickness, grid.columnMajor ? f.w : f.h);
+        layout.width = std::max(layout.width, p.x + p.w);
+        layout.height = std::max(layout.height, p.y + p.h);
+        layout.frames.push_back(p);
+    }
     return layout;
 }
 
 FrameImage NewSheet(const SheetLayout& layout) {
     FrameImage sheet;
-    sheet.width = layout.columns * layout.frameWidth;
-    sheet.height = layout.rows * layout.frameHeight;
+    sheet.width = layout.width;
+    sheet.height = layout.height;
     sheet.pixels = asefile::Making("the " + std::to_string(sheet.width) + "x" + std::to_string(sheet.height) + " sheet",
                                    uint64_t(sheet.width) * sheet.height * 4,
                                    [&] { return std::vector<asefile::Rgba>(size_t(sheet.width) * sheet.height); });
@@ -30,90 +65,15 @@ FrameImage NewSheet(const SheetLayout& layout) {
 }
 
 void PlaceInSheet(FrameImage& sheet, const SheetLayout& layout, size_t index, const FrameImage& frame) {
-    const size_t x0 = (index % layout.columns) * layout.frameWidth, y0 = (index / layout.columns) * layout.frameHeight;
-    for (uint32_t y = 0; y < layout.frameHeight; ++y)
-        std::memcpy(&sheet.pixels[(y0 + y) * sheet.width + x0], &frame.pixels[size_t(y) * layout.frameWidth],
-                    size_t(layout.frameWidth) * 4);
+    const SheetPlacement& p = layout.frames[index];
+    for (uint32_t y = 0; y < p.h; ++y)
+        std::memcpy(&sheet.pixels[size_t(p.y + y) * sheet.width + p.x], &frame.pixels[size_t(y) * p.w], size_t(p.w) * 4);
 }
 
-namespace {
-
-const char* DirectionName(uint8_t direction) {
-    switch (direction) {
-        case 1: return "reverse";
-        case 2: return "pingpong";
-        case 3: return "pingpong_reverse";
-        default: return "forward";
-    }
-}
-
-std::string HexColor(const asefile::Rgba& c) {
-    char text[16];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", c.r, c.g, c.b, c.a);
-    return text;
-}
-
-}  // namespace
-
-std::string SheetJson(const asefile::Document& document, const std::vector<size_t>& frameNumbers,
-                      const SheetLayout& layout, const std::string& inputName, const std::string& imageName) {
-    using nlohmann::ordered_json;
-    ordered_json frames = ordered_json::array();
-    for (size_t i = 0; i < frameNumbers.size(); ++i) {
-        uint32_t x = uint32_t(i % layout.columns) * layout.frameWidth, y = uint32_t(i / layout.columns) * layout.frameHeight;
-        frames.push_back({{"filename", inputName + " " + std::to_string(frameNumbers[i])},
-                          {"frameNumber", frameNumbers[i]},
-                          {"frame", {{"x", x}, {"y", y}, {"w", layout.frameWidth}, {"h", layout.frameHeight}}},
-                          {"duration", document.frames[frameNumbers[i]].duration}});
-    }
-    // Tags in sheet positions: the part of each tag that was rendered.
-    ordered_json tags = ordered_json::array();
-    for (const asefile::Tag& tag : document.tags) {
-        // frameNumbers is increasing: the tag's part of it is one run.
-        auto begin = std::lower_bound(frameNumbers.begin(), frameNumbers.end(), size_t(tag.from));
-        auto end = std::upper_bound(frameNumbers.begin(), frameNumbers.end(), size_t(tag.to));
-        if (begin >= end) continue;
-        long first = long(begin - frameNumbers.begin()), last = long(end - frameNumbers.begin()) - 1;
-        ordered_json entry = {{"name", tag.name}, {"from", first}, {"to", last}, {"direction", DirectionName(tag.direction)}};
-        if (tag.repeat) entry["repeat"] = tag.repeat;
-        entry["color"] = HexColor(tag.userData.color);
-        if (tag.userData.hasText) entry["data"] = tag.userData.text;
-        tags.push_back(entry);
-    }
-    ordered_json layers = ordered_json::array();
-    for (const asefile::Layer& layer : document.layers) {
-        ordered_json entry = {{"name", layer.name}};
-        if (layer.parent >= 0) entry["group"] = document.layers[size_t(layer.parent)].name;
-        if (!layer.IsGroup()) {
-            entry["opacity"] = asefile::EffectiveLayerOpacity(document, layer);
-            entry["blendMode"] = asefile::BlendModeName(layer.blendMode);
-        }
-        if (layer.userData.hasText) entry["data"] = layer.userData.text;
-        layers.push_back(entry);
-    }
-    ordered_json slices = ordered_json::array();
-    for (const asefile::Slice& slice : document.slices) {
-        ordered_json keys = ordered_json::array();
-        for (const asefile::SliceKey& k : slice.keys) {
-            ordered_json key = {{"frame", k.frame}, {"bounds", {{"x", k.x}, {"y", k.y}, {"w", k.width}, {"h", k.height}}}};
-            if (k.hasCenter)
-                key["center"] = {{"x", k.centerX}, {"y", k.centerY}, {"w", k.centerWidth}, {"h", k.centerHeight}};
-            if (k.hasPivot) key["pivot"] = {{"x", k.pivotX}, {"y", k.pivotY}};
-            keys.push_back(key);
-        }
-        slices.push_back({{"name", slice.name}, {"keys", keys}});
-    }
-    ordered_json root = {
-        {"frames", frames},
-        {"meta",
-         {{"app", "aseflatten"},
-          {"image", imageName},
-          {"format", "RGBA8888"},
-          {"size", {{"w", layout.columns * layout.frameWidth}, {"h", layout.rows * layout.frameHeight}}},
-          {"frameTags", tags},
-          {"layers", layers},
-          {"slices", slices}}}};
-    return root.dump(1, ' ') + "\n";
+FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<const FrameImage*>& frames) {
+    FrameImage sheet = NewSheet(layout);
+    for (size_t i = 0; i < frames.size(); ++i) PlaceInSheet(sheet, layout, i, *frames[i]);
+    return sheet;
 }
 
 }  // namespace flatten

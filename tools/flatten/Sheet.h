@@ -1,32 +1,44 @@
 #pragma once
-// Frames laid out in a grid, left to right and top to bottom, with a JSON description.
+// Frames laid out in a grid, row by row or column by column; each frame keeps its own size
+// (frames of several sprites may differ), a row is as tall as its tallest frame.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "asefile/AseFile.h"
+#include "flatten/ExportRequest.h"
 #include "flatten/FlattenFrame.h"
 
 namespace flatten {
 
-struct SheetLayout {
-    uint32_t columns = 0;
-    uint32_t rows = 0;
-    uint32_t frameWidth = 0;
-    uint32_t frameHeight = 0;
+struct SheetPlacement {
+    uint32_t x = 0, y = 0, w = 0, h = 0;
 };
 
-// `columns` 0 puts every frame in one row.
-SheetLayout LayOutSheet(size_t frameCount, uint32_t columns, uint32_t frameWidth, uint32_t frameHeight);
+struct SheetLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<SheetPlacement> frames;
+};
+
+struct SheetGrid {
+    bool columnMajor = false;  // fill columns top to bottom instead of rows left to right
+    uint32_t perLine = 0;      // frames per row (or per column); 0: all in one
+};
+
+// From --sheet-type, --sheet-columns and --sheet-rows for this many frames.
+SheetGrid ChooseGrid(const ExportRequest& request, size_t frameCount);
+
+struct FrameSize {
+    uint32_t w = 0, h = 0;
+};
+SheetLayout LayOutSheet(const std::vector<FrameSize>& frames, const SheetGrid& grid);
+
+// frames[i] is drawn at layout.frames[i].
+FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<const FrameImage*>& frames);
 
 // A clear sheet of the layout's size; frames are placed into it as they are flattened.
 FrameImage NewSheet(const SheetLayout& layout);
-// Copies the frame into its cell: `index` counts the sheet's frames from 0.
+// Copies the frame to its place: `index` counts the sheet's frames from 0.
 void PlaceInSheet(FrameImage& sheet, const SheetLayout& layout, size_t index, const FrameImage& frame);
-
-// frames[] with rectangle and duration per frame; meta with the image name, its size, the
-// frame tags (renumbered to the sheet's frames) and the layers.
-std::string SheetJson(const asefile::Document& document, const std::vector<size_t>& frameNumbers,
-                      const SheetLayout& layout, const std::string& inputName, const std::string& imageName);
 
 }  // namespace flatten
