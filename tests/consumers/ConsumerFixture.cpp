@@ -1,5 +1,6 @@
 // Writes the sprites the browser test loads: an animation with tags in every direction,
-// translucent and clear pixels, and an indexed sprite (sheets as palette PNGs).
+// translucent and clear pixels, an indexed sprite (sheets as palette PNGs), and a sprite with
+// an empty frame (trimmed to nothing in a packed sheet).
 #include <cstdio>
 #include <string>
 
@@ -69,6 +70,21 @@ DocumentSpec Gem() {
     return d;
 }
 
+// 16x16, four frames of a block that moves, the second empty (it blinks): trimmed, that frame
+// has no pixels at all, and loaders must still play it.
+DocumentSpec Blink() {
+    DocumentSpec d;
+    d.width = d.height = 16;
+    d.layers = {NamedLayer("block")};
+    for (int f = 0; f < 4; ++f) {
+        FrameSpec frame;
+        if (f != 1) frame.cels.push_back(Block(0, int16_t(2 + f), 3, 5, 4, {uint8_t(50 * f), 90, 200, 255}));
+        d.frames.push_back(frame);
+    }
+    d.tags = {{0, 3, 0, "blink", {255, 0, 255, 255}}, {1, 1, 0, "gone", {0, 0, 0, 255}}};
+    return d;
+}
+
 bool Save(const std::string& path, const DocumentSpec& d) {
     std::vector<uint8_t> bytes = Write(d);
     std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -82,9 +98,12 @@ bool Save(const std::string& path, const DocumentSpec& d) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: consumer_fixture FOLDER   (writes walker.aseprite and gem.aseprite)\n");
+        std::fprintf(stderr, "usage: consumer_fixture FOLDER   (writes walker.aseprite, gem.aseprite and blink.aseprite)\n");
         return 2;
     }
     const std::string folder = argv[1];
-    return Save(folder + "/walker.aseprite", Walker()) && Save(folder + "/gem.aseprite", Gem()) ? 0 : 1;
+    return Save(folder + "/walker.aseprite", Walker()) && Save(folder + "/gem.aseprite", Gem()) &&
+                   Save(folder + "/blink.aseprite", Blink())
+               ? 0
+               : 1;
 }

@@ -149,7 +149,7 @@ async function main() {
     const work = o.work || fs.mkdtempSync(path.join(os.tmpdir(), 'korro-browser-'));
     fs.mkdirSync(work, {recursive: true});
     execFileSync(o.fixture, [work]);
-    const sprites = [path.join(work, 'walker.aseprite'), path.join(work, 'gem.aseprite')];
+    const sprites = [path.join(work, 'walker.aseprite'), path.join(work, 'gem.aseprite'), path.join(work, 'blink.aseprite')];
     const exported = o.exports && path.join(o.exports, 'layers_and_tags.aseprite');
     if (exported && fs.existsSync(exported)) sprites.push(exported);
     // Phaser's loader takes frame i of a tag from frames["i"] (its documentation asks for file
