@@ -20,7 +20,7 @@ TEST(EditorSheet, LayersAndTagsInOneRowMatchesTheEditorsSheet) {
     std::vector<flatten::FrameImage> frames;
     std::vector<layout::FrameView> views;
     for (size_t f = 0; f < d.frames.size(); ++f) frames.push_back(Render(d, f));
-    for (const flatten::FrameImage& f : frames) views.push_back({f.pixels.data(), f.width, f.height});
+    for (const flatten::FrameImage& f : frames) views.push_back({f.pixels.data(), f.width, f.height, 0, {}});
     const layout::SheetPlan plan = layout::PlanSheet(views, {});
     const flatten::DecodedPng editor = flatten::ReadPng((ExportsDir() / "layers_and_tags.png").string());
     ASSERT_EQ(plan.width, editor.width);

@@ -21,7 +21,7 @@ struct Image {
             for (uint32_t u = x; u < x + w; ++u) pixels[size_t(v) * width + u] = c;
         return *this;
     }
-    FrameView View() const { return {pixels.data(), width, height}; }
+    FrameView View() const { return {pixels.data(), width, height, 0, {}}; }
 };
 
 std::vector<FrameView> Views(const std::vector<Image>& images) {
