@@ -153,6 +153,43 @@ TEST(SheetCli, IgnoreEmptyLeavesOutFramesAndMergeDuplicatesSharesPlaces) {
     EXPECT_NE(frames["sprite 0.aseprite"]["frame"], frames["sprite 1.aseprite"]["frame"]);
 }
 
+// Split layers share one packed sheet: each layer's frames are trimmed, empty ones left out,
+// and every record rebuilds the layer's frame as -o writes it.
+TEST(SheetCli, SplitLayersInAPackedTrimmedSheet) {
+    ScratchDir dir;
+    DocumentSpec d;
+    d.width = d.height = 16;
+    d.layers = {Layer("body"), Layer("hat")};
+    for (int f = 0; f < 3; ++f) {
+        FrameSpec frame;
+        frame.cels = {Block(int16_t(1 + f), 6, 6, 8, uint8_t(20 * f))};
+        if (f != 1) {
+            CelSpec hat = Block(int16_t(2 + f), 1, 4, 3, 200);
+            hat.layer = 1;
+            frame.cels.push_back(hat);
+        }
+        d.frames.push_back(frame);
+    }
+    const fs::path input = dir.Write("sprite.aseprite", Write(d));
+    RunResult r = RunAseflatten({input.string(), "-q", "--split-layers", "--sheet", (dir / "s.png").string(), "--data",
+                                 (dir / "s.json").string(), "--format", "json-array", "--sheet-pack", "--trim",
+                                 "--ignore-empty", "--merge-duplicates", "--shape-padding", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json frames = ReadJson(dir / "s.json")["frames"];
+    const flatten::DecodedPng sheet = flatten::ReadPng((dir / "s.png").string());
+    std::vector<std::string> names;
+    for (const nlohmann::json& record : frames) {
+        const std::string name = record["filename"];
+        names.push_back(name);
+        const std::string layer = name.find("(hat)") != std::string::npos ? "hat" : "body";
+        const std::string frame = name.substr(name.rfind(' ') + 1, 1);
+        ASSERT_EQ(RunAseflatten({input.string(), "-q", "--layer", layer, "--frame", frame, "-o", (dir / "f.png").string()}).status, 0);
+        EXPECT_TRUE(SameVisible(Rebuild(sheet, record), flatten::ReadPng((dir / "f.png").string()).pixels)) << name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"sprite (body) 0.aseprite", "sprite (body) 1.aseprite", "sprite (body) 2.aseprite",
+                                               "sprite (hat) 0.aseprite", "sprite (hat) 2.aseprite"}));
+}
+
 // Nothing left: still a drawable sheet, a JSON without frames or tags, and no -o files.
 TEST(SheetCli, IgnoreEmptyWithOnlyEmptyFramesWritesAnEmptySheet) {
     ScratchDir dir;
@@ -204,6 +241,8 @@ TEST(SheetCli, RefusesLayoutsItCannotMake) {
     struct Case {
         std::vector<std::string> args;
         std::string message;
+        int status = 2;
+        bool toSheet = true;
     };
     for (const Case& c : std::vector<Case>{
              {{"--scale", "1.5"}, "--scale 1.5: expected a whole number from 1 to 16"},
@@ -214,15 +253,20 @@ TEST(SheetCli, RefusesLayoutsItCannotMake) {
              {{"--sheet-width", "40"}, "--sheet " + sheet + ": the frames need a sheet of at least 96x16 pixels, more than the fixed width of 40"},
              {{"--sheet-pack", "--sheet-width", "20", "--sheet-height", "20", "--trim"},
               "--sheet " + sheet + ": the frames need a sheet of at least"},
+             // The limit holds for sheets laid out after rendering too, and for scaled frames.
+             {{"--trim", "--max-canvas-pixels", "300"}, "a sheet of 6 frames has 624 pixels, above the limit of 300", 1},
+             {{"--scale", "16", "--max-canvas-pixels", "65535", "-o", (dir / "f{frame}.png").string()},
+              "a frame scaled by 16 has 65536 pixels, above the limit of 65535", 1, false},
          }) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        std::vector<std::string> args = {input.string(), "--sheet", sheet};
+        std::vector<std::string> args = {input.string()};
+        if (c.toSheet) args.insert(args.end(), {"--sheet", sheet});
         args.insert(args.end(), c.args.begin(), c.args.end());
         RunResult r = RunAseflatten(args);
-        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_FALSE(fs::exists(sheet));
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"sprite.aseprite"});
     }
 }
 
