@@ -65,9 +65,10 @@ private:
             if (!hash) record["filename"] = name;
             record["frame"] = Rect(p.x, p.y, p.w, p.h);
             record["rotated"] = false;
-            record["trimmed"] = false;
-            record["spriteSourceSize"] = Rect(0, 0, p.w, p.h);
-            record["sourceSize"] = {{"w", p.w}, {"h", p.h}};
+            const bool whole = p.sourceW == 0 && p.sourceH == 0;
+            record["trimmed"] = p.trimmed;
+            record["spriteSourceSize"] = Rect(p.sourceX, p.sourceY, p.w, p.h);
+            record["sourceSize"] = {{"w", whole ? p.w : p.sourceW}, {"h", whole ? p.h : p.sourceH}};
             record["duration"] = Doc(f.source).frames[f.frame].duration;
             if (hash) frames[name] = record;
             else frames.push_back(record);
