@@ -337,12 +337,13 @@ TEST(CliOutputs, ListEscapesControlCharactersAndCountsRight) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     EXPECT_EQ(std::count_if(r.out.begin(), r.out.end(), [](unsigned char c) { return (c < 0x20 && c != '\n') || c == 0x7f; }), 0);
 
-    // An unknown direction is written as forward, with a warning that says so.
+    // An unknown direction is written into the JSON's tags as forward, with a warning that says so.
     d.layers.resize(1);
     input = dir.Write("names.aseprite", Write(d));
-    RunResult sheet = RunAseflatten({input.string(), "-q", "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string()});
+    RunResult sheet = RunAseflatten(
+        {input.string(), "-q", "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(), "--list-tags"});
     ASSERT_EQ(sheet.status, 0) << sheet.err;
-    EXPECT_NE(sheet.err.find("warning: tag 'new\\x0aline' has an unknown direction (7)"), std::string::npos) << sheet.err;
+    EXPECT_NE(sheet.err.find("warning: tag 'new\\x0aline' has the unknown direction 7, written as forward"), std::string::npos) << sheet.err;
 }
 
 TEST(CliOutputs, LayerDrawsAReferenceLayerNamedItself) {

@@ -73,8 +73,10 @@ std::string SheetDataSchemaErrors(const fs::path& json) {
     return r.status == 0 ? "" : "schema check failed (" + std::to_string(r.status) + "): " + r.err;
 }
 
-RunResult RunAseflatten(const std::vector<std::string>& arguments) {
-    RunResult result = StartedAseflatten(arguments).Wait();
+RunResult RunAseflatten(const std::vector<std::string>& arguments) { return RunAseflattenIn({}, arguments); }
+
+RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>& arguments) {
+    RunResult result = StartedAseflatten(arguments, ASEFLATTEN_PATH, folder).Wait();
     if (result.status != 0) return result;
     for (size_t i = 0; i + 1 < arguments.size(); ++i) {
         if (arguments[i] != "--data") continue;
@@ -84,20 +86,23 @@ RunResult RunAseflatten(const std::vector<std::string>& arguments) {
             fs::path copy = dir.Write("stdout.json", std::vector<uint8_t>(result.out.begin(), result.out.end()));
             std::string errors = SheetDataSchemaErrors(copy);
             EXPECT_EQ(errors, "") << "standard output of --data";
-        } else if (data.find('{') == std::string::npos && fs::is_regular_file(data)) {
-            std::string errors = SheetDataSchemaErrors(data);
-            EXPECT_EQ(errors, "") << data;
+        } else if (fs::path path = folder / data; data.find('{') == std::string::npos && fs::is_regular_file(path)) {
+            std::string errors = SheetDataSchemaErrors(path);
+            EXPECT_EQ(errors, "") << path;
         }
     }
     return result;
 }
 
-StartedAseflatten::StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program) : program_(program) {
+StartedAseflatten::StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program,
+                                     const fs::path& folder)
+    : program_(program) {
     const std::string outPath = (capture_ / "stdout").string(), errPath = (capture_ / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     std::vector<std::string> all = {program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
