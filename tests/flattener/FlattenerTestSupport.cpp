@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
@@ -76,7 +77,7 @@ std::string SheetDataSchemaErrors(const fs::path& json) {
 RunResult RunAseflatten(const std::vector<std::string>& arguments) { return RunAseflattenIn({}, arguments); }
 
 RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>& arguments) {
-    RunResult result = StartedAseflatten(arguments, ASEFLATTEN_PATH, folder).Wait();
+    RunResult result = StartedAseflatten(arguments, ASEFLATTEN_PATH, true, folder).Wait();
     if (result.status != 0) return result;
     for (size_t i = 0; i + 1 < arguments.size(); ++i) {
         if (arguments[i] != "--data") continue;
@@ -95,20 +96,23 @@ RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>
 }
 
 StartedAseflatten::StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program,
-                                     const fs::path& folder)
-    : program_(program) {
+                                     bool measurePeak, const fs::path& folder)
+    : program_(program), measurePeak_(measurePeak) {
     const std::string outPath = (capture_ / "stdout").string(), errPath = (capture_ / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> all = {program};
+    // Started from the test itself, a child would count the test's memory in its peak.
+    std::vector<std::string> all;
+    if (measurePeak) all = {FLATTENER_PEAK_PATH, (capture_ / "peak").string()};
+    all.push_back(program);
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    if (posix_spawn(&pid_, all[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
 }
 
@@ -129,7 +133,7 @@ RunResult StartedAseflatten::Wait() {
     struct rusage usage {};
     if (!waited_) wait4(pid_, &status, 0, &usage);
     waited_ = true;
-    result.peakKiB = usage.ru_maxrss;
+    result.peakKiB = measurePeak_ ? std::atol(Slurp(capture_ / "peak").c_str()) : usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = Slurp(capture_ / "stdout");
     result.err = Slurp(capture_ / "stderr");

@@ -65,8 +65,10 @@ private:
 // stays 0 when it could not be started).
 class StartedAseflatten {
 public:
+    // `measurePeak`: started through a small launcher that reports the run's peak memory;
+    // `folder`: the working directory (relative names resolve there).
     explicit StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program = ASEFLATTEN_PATH,
-                               const fs::path& folder = {});
+                               bool measurePeak = false, const fs::path& folder = {});
     StartedAseflatten(const StartedAseflatten&) = delete;
     StartedAseflatten& operator=(const StartedAseflatten&) = delete;
     ~StartedAseflatten();  // kills it when not waited for
@@ -76,6 +78,7 @@ public:
 private:
     ScratchDir capture_;
     std::string program_;
+    bool measurePeak_ = false;
     pid_t pid_ = 0;
     bool waited_ = false;
 };

@@ -126,8 +126,8 @@ uint64_t CheckWork(const flatten::ExportRequest& r, const std::vector<flatten::S
             if (total <= limit)
                 total += asefile::EstimateWork(sources[s].document, frames, plan.layerSets[s][l].drawn, limit - total);
             if (total > limit)
-                throw asefile::LimitError("flattening needs more than " + std::to_string(limit) +
-                                          " pixel operations (raise it with --max-work)");
+                throw asefile::LimitError("flattening needs more than " + std::to_string(limit) + " units of work, about " +
+                                          flatten::WorkSeconds(limit) + " of one core (raise it with --max-work)");
         }
     return total;
 }

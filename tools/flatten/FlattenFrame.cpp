@@ -199,13 +199,14 @@ std::unique_ptr<HandedBack> Compose(const host::Library& library, const asefile:
 FrameImage FlattenFrame(const host::Library& library, const asefile::Document& document, size_t frame,
                         const std::vector<bool>& drawnLayers, DecodedCels& cels) {
     std::vector<DrawItem> items = asefile::PlanFrame(document, frame, drawnLayers);
+    // Cels first: a broken stream is found before the canvas-sized images are made.
+    const std::unique_ptr<HandedBack> canvas = Compose(library, document, cels, items);
     FrameImage image;
     image.width = document.header.width;
     image.height = document.header.height;
     image.pixels = asefile::Making("the " + std::to_string(image.width) + "x" + std::to_string(image.height) + " frame image",
                                    uint64_t(image.width) * image.height * 4,
                                    [&] { return std::vector<asefile::Rgba>(size_t(image.width) * image.height); });
-    const std::unique_ptr<HandedBack> canvas = Compose(library, document, cels, items);
     std::memcpy(static_cast<void*>(image.pixels.data()), canvas->record.buffer, image.pixels.size() * 4);
     return image;
 }

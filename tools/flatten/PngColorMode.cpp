@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include <cstdio>
+#include <exception>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -15,15 +17,34 @@ namespace {
 
 uint32_t Key(const asefile::Rgba& c) { return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24; }
 
-std::vector<uint8_t> WriteSimplified(png_image& image, const void* pixels, const void* colormap) {
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, colormap))
-        throw std::runtime_error(std::string("cannot encode PNG: ") + image.message);
-    std::vector<uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, 0, colormap))
-        throw std::runtime_error(std::string("cannot encode PNG: ") + image.message);
-    bytes.resize(size);
-    return bytes;
+// libpng's simplified writer, run once straight into the sink through a stdio stream: the
+// bytes its in-memory writer gives after a sizing pass. It knows one setting besides its
+// default, a fast one; Best is the default here.
+void WriteSimplified(png_image& image, const void* pixels, const void* colormap, PngCompression compression,
+                     const PngSink& sink) {
+    if (compression == PngCompression::Fast) image.flags |= PNG_IMAGE_FLAG_FAST;
+    struct Cookie {
+        const PngSink* sink;
+        std::exception_ptr error;
+    } cookie{&sink, nullptr};
+    cookie_io_functions_t io{};
+    io.write = [](void* c, const char* bytes, size_t size) -> ssize_t {
+        auto* state = static_cast<Cookie*>(c);
+        try {
+            (*state->sink)(reinterpret_cast<const uint8_t*>(bytes), size);
+            return ssize_t(size);
+        } catch (...) {
+            state->error = std::current_exception();
+            return -1;
+        }
+    };
+    FILE* stream = fopencookie(&cookie, "w", io);
+    if (!stream) throw std::runtime_error("cannot encode PNG: cannot open a stream");
+    const bool written = png_image_write_to_stdio(&image, stream, 0, pixels, 0, colormap);
+    const bool closed = std::fclose(stream) == 0;
+    if (cookie.error) std::rethrow_exception(cookie.error);
+    if (!written) throw std::runtime_error(std::string("cannot encode PNG: ") + image.message);
+    if (!closed) throw std::runtime_error("cannot encode PNG: the output refused it");
 }
 
 // Indices of the image's pixels in the palette; false when a visible pixel has no exact
@@ -76,7 +97,8 @@ namespace {
 
 // The image in the colours' own mode, or nothing when that would lose a colour (or the
 // mode is RGBA).
-std::optional<EncodedImage> EncodeInMode(const FrameImage& image, const PngColors& colors) {
+std::optional<PngColors::Kind> WriteInMode(const FrameImage& image, const PngColors& colors, PngCompression compression,
+                                           const PngSink& sink) {
     png_image header{};
     header.version = PNG_IMAGE_VERSION;
     header.width = image.width;
@@ -86,7 +108,8 @@ std::optional<EncodedImage> EncodeInMode(const FrameImage& image, const PngColor
         if (MapToPalette(image, colors, indices)) {
             header.format = PNG_FORMAT_RGBA_COLORMAP;
             header.colormap_entries = uint32_t(colors.palette.size());
-            return EncodedImage{WriteSimplified(header, indices.data(), colors.palette.data()), PngColors::Kind::Palette};
+            WriteSimplified(header, indices.data(), colors.palette.data(), compression, sink);
+            return PngColors::Kind::Palette;
         }
     } else if (colors.kind == PngColors::Kind::Gray) {
         std::vector<uint8_t> gray;
@@ -102,7 +125,8 @@ std::optional<EncodedImage> EncodeInMode(const FrameImage& image, const PngColor
         }
         if (lossless) {
             header.format = PNG_FORMAT_GA;
-            return EncodedImage{WriteSimplified(header, gray.data(), nullptr), PngColors::Kind::Gray};
+            WriteSimplified(header, gray.data(), nullptr, compression, sink);
+            return PngColors::Kind::Gray;
         }
     }
     return std::nullopt;
@@ -110,18 +134,17 @@ std::optional<EncodedImage> EncodeInMode(const FrameImage& image, const PngColor
 
 }  // namespace
 
-EncodedImage EncodeImage(const FrameImage& image, const PngColors& colors) {
-    if (std::optional<EncodedImage> own = EncodeInMode(image, colors)) return std::move(*own);
-    return {EncodePng(image.width, image.height, image.pixels), PngColors::Kind::Rgba};
-}
-
 PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink) {
-    if (std::optional<EncodedImage> own = EncodeInMode(image, colors)) {
-        sink(own->bytes.data(), own->bytes.size());
-        return own->kind;
-    }
+    if (std::optional<PngColors::Kind> own = WriteInMode(image, colors, compression, sink)) return *own;
     WritePng(image.width, image.height, image.pixels.data(), compression, sink);
     return PngColors::Kind::Rgba;
+}
+
+EncodedImage EncodeImage(const FrameImage& image, const PngColors& colors) {
+    EncodedImage out;
+    out.kind = WriteImage(image, colors, PngCompression::Default,
+                          [&](const uint8_t* bytes, size_t size) { out.bytes.insert(out.bytes.end(), bytes, bytes + size); });
+    return out;
 }
 
 }  // namespace flatten

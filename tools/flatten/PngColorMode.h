@@ -30,8 +30,8 @@ struct EncodedImage {
 };
 
 EncodedImage EncodeImage(const FrameImage& image, const PngColors& colors);
-// The same choice, streamed: a palette or gray image whole, an RGBA one through the encoder
-// at `compression` as it is made. Gives what was written.
+// The same choice, encoded once and handed to the sink as it is made, at `compression`
+// (palette and gray images know Fast and Default only). Gives what was written.
 PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink);
 
 }  // namespace flatten
