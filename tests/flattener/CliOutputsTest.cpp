@@ -48,7 +48,7 @@ using Listing = std::map<std::string, std::string>;  // relative path -> what it
 
 struct Row {
     std::string name;
-    Listing before;  // "folder", "old", "old 640" (mode), "link TARGET", "hardlink TARGET", "fifo" (read
+    Listing before;  // "folder", "folder 555" (mode), "old", "old 640" (mode), "link TARGET", "hardlink TARGET", "fifo" (read
                      // while the tool runs), "fifo unread", "socket", "null device"
     std::vector<std::string> args;  // "@NAME" is NAME in the row's folder; -q is added
     int status;
@@ -128,6 +128,7 @@ Prepared SetUpFolder(const ScratchDir& dir, const Listing& before) {
         const std::string rest = what.find(' ') == std::string::npos ? "" : what.substr(what.find(' ') + 1);
         if (kind == "folder") {
             fs::create_directories(path);
+            if (!rest.empty()) chmod(path.c_str(), mode_t(std::stoi(rest, nullptr, 8)));
         } else if (kind == "old") {
             dir.Write(name, {'o', 'l', 'd'});
             if (!rest.empty()) chmod(path.c_str(), mode_t(std::stoi(rest, nullptr, 8)));
@@ -318,6 +319,13 @@ TEST(CliOutputs, EveryTargetIsCheckedBeforeTheFirstRename) {
          {"--sheet", "@new/s.png", "--data", "@p.json", "--timeout", "0.5"}, 1, {{"p.json", "fifo"}},
          "stopped after --timeout 0.5 seconds"},
     });
+}
+
+TEST(CliOutputs, AnUnwritableFolderIsFoundBeforeAnythingIsWritten) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
+    RunRows({{"a read-only folder for the frames", {{"ro", "folder 555"}, {"s.png", "old"}},
+              {"-o", "@ro/f{frame}.png", "--sheet", "@s.png"}, 1, {{"ro", "folder"}, {"s.png", "old"}},
+              "cannot write in the folder"}});
 }
 
 TEST(CliOutputs, ListEscapesControlCharactersAndCountsRight) {
