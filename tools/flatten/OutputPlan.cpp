@@ -216,7 +216,8 @@ void OutputPlan::Prepare(const std::vector<std::string>& inputPaths) {
 void OutputPlan::OpenStaged(Target& t) {
     // Registered under the plan's lock, so a stop removes it whatever thread made it.
     std::lock_guard<std::mutex> lock(mutex_);
-    if (committed_ || !prepared_) throw std::runtime_error(t.path + ": written outside a prepared plan");
+    // After a stop nothing new may be made: the process is about to end without a look back.
+    if (committed_ || !prepared_ || aborted_) throw std::runtime_error(t.path + ": written outside a prepared plan");
     std::string name = StagingTemplate(t.final);
     int fd = mkstemp(name.data());
     if (fd < 0) throw std::runtime_error(t.path + ": cannot create a temporary file beside it: " + Errno());
@@ -302,6 +303,7 @@ void OutputPlan::Commit() {
         t.bytes = {};
     }
     std::lock_guard<std::mutex> lock(mutex_);
+    if (aborted_) throw std::runtime_error("stopped before the outputs were in place");
     size_t renamed = 0, staged = 0;
     for (const Target& t : targets_) staged += !t.temporary.empty();
     for (Target& t : targets_) {
@@ -327,6 +329,7 @@ void OutputPlan::Abort() {
 }
 
 void OutputPlan::AbortLocked(bool closeFiles) {
+    aborted_ = true;
     for (Target& t : targets_) {
         // From the stop thread a worker may still be writing: its descriptor stays open
         // (the process ends next), so the number cannot be reused under it.

@@ -95,9 +95,10 @@ private:
 
     std::vector<Target> targets_;
     std::vector<std::string> madeFolders_;  // in the order made: parents first
-    std::mutex mutex_;                      // staged names, folders, committed_
+    std::mutex mutex_;                      // staged names, folders, committed_, aborted_
     bool prepared_ = false;
     bool committed_ = false;
+    bool aborted_ = false;
 };
 
 }  // namespace flatten
