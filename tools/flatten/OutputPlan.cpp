@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace flatten {
 
@@ -22,6 +23,13 @@ std::mutex gPlansMutex;
 std::vector<OutputPlan*> gPlans;
 
 std::string Errno() { return std::strerror(errno); }
+
+// A stop is ending the process: the thread that comes here must neither make a file nor
+// report an error of its own first.
+[[noreturn]] void WaitForTheEnd(std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
 
 std::string Identity(const struct stat& st) { return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino); }
 
@@ -77,6 +85,7 @@ bool OutputPlan::AbortAll() {
         std::lock_guard<std::mutex> planLock(plan->mutex_);
         anyCommitted |= plan->committed_;
         plan->AbortLocked(false);
+        plan->stopped_ = true;
     }
     return !anyCommitted;
 }
@@ -215,7 +224,8 @@ void OutputPlan::Prepare(const std::vector<std::string>& inputPaths) {
 
 void OutputPlan::OpenStaged(Target& t) {
     // Registered under the plan's lock, so a stop removes it whatever thread made it.
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stopped_) WaitForTheEnd(lock);
     // After a stop nothing new may be made: the process is about to end without a look back.
     if (committed_ || !prepared_ || aborted_) throw std::runtime_error(t.path + ": written outside a prepared plan");
     std::string name = StagingTemplate(t.final);
@@ -302,7 +312,8 @@ void OutputPlan::Commit() {
         }
         t.bytes = {};
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stopped_) WaitForTheEnd(lock);
     if (aborted_) throw std::runtime_error("stopped before the outputs were in place");
     size_t renamed = 0, staged = 0;
     for (const Target& t : targets_) staged += !t.temporary.empty();
