@@ -19,8 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex gPlansMutex;
-std::vector<OutputPlan*> gPlans;
+// Never destroyed: a stop may come while the process is being taken down.
+std::mutex& PlansMutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+std::vector<OutputPlan*>& Plans() {
+    static std::vector<OutputPlan*>* plans = new std::vector<OutputPlan*>;
+    return *plans;
+}
 
 std::string Errno() { return std::strerror(errno); }
 
@@ -68,20 +75,20 @@ std::string StagingTemplate(const fs::path& final) {
 }  // namespace
 
 OutputPlan::OutputPlan() {
-    std::lock_guard<std::mutex> lock(gPlansMutex);
-    gPlans.push_back(this);
+    std::lock_guard<std::mutex> lock(PlansMutex());
+    Plans().push_back(this);
 }
 
 OutputPlan::~OutputPlan() {
     Abort();
-    std::lock_guard<std::mutex> lock(gPlansMutex);
-    gPlans.erase(std::remove(gPlans.begin(), gPlans.end(), this), gPlans.end());
+    std::lock_guard<std::mutex> lock(PlansMutex());
+    Plans().erase(std::remove(Plans().begin(), Plans().end(), this), Plans().end());
 }
 
 bool OutputPlan::AbortAll() {
-    std::lock_guard<std::mutex> lock(gPlansMutex);
+    std::lock_guard<std::mutex> lock(PlansMutex());
     bool anyCommitted = false;
-    for (OutputPlan* plan : gPlans) {
+    for (OutputPlan* plan : Plans()) {
         std::lock_guard<std::mutex> planLock(plan->mutex_);
         anyCommitted |= plan->committed_;
         plan->AbortLocked(false);
