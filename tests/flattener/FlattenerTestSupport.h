@@ -66,7 +66,7 @@ private:
 class StartedAseflatten {
 public:
     // `measurePeak`: started through a small launcher that reports the run's peak memory;
-    // `folder`: the working directory (relative names resolve there).
+    // `folder`, when given, is the working directory of the run.
     explicit StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program = ASEFLATTEN_PATH,
                                bool measurePeak = false, const fs::path& folder = {});
     StartedAseflatten(const StartedAseflatten&) = delete;
