@@ -14,17 +14,17 @@ namespace {
 
 using asefile::Rgba;
 
-// The encoder as it was: libpng's simplified writer, a sizing pass and the real one.
+// What the encoder wrote before: libpng's simplified writer (here into a buffer large enough
+// for any result, so one pass does).
 std::vector<uint8_t> SimplifiedWriterBytes(const flatten::FrameImage& image) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = image.width;
     png.height = image.height;
     png.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0, nullptr));
-    std::vector<uint8_t> bytes(size);
-    EXPECT_TRUE(png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr));
+    std::vector<uint8_t> bytes(image.pixels.size() * 5 + 4096);
+    png_alloc_size_t size = bytes.size();
+    EXPECT_TRUE(png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr)) << png.message;
     bytes.resize(size);
     return bytes;
 }
