@@ -62,9 +62,14 @@ TEST(Png, EncodedOnceWithTheBytesOfTheSimplifiedWriterAndEverySettingKeepsThePix
             if (c == flatten::PngCompression::Best) EXPECT_LE(bytes.size(), defaults.size()) << shape;
         }
     }
+    // On drawn art each setting does what it says.
     const flatten::FrameImage sprite = Images().back();
-    EXPECT_NE(flatten::EncodePng(sprite.width, sprite.height, sprite.pixels, flatten::PngCompression::Fast),
-              flatten::EncodePng(sprite.width, sprite.height, sprite.pixels));
+    const size_t fast = flatten::EncodePng(sprite.width, sprite.height, sprite.pixels, flatten::PngCompression::Fast).size();
+    const size_t normal = flatten::EncodePng(sprite.width, sprite.height, sprite.pixels).size();
+    const size_t best = flatten::EncodePng(sprite.width, sprite.height, sprite.pixels, flatten::PngCompression::Best).size();
+    std::printf("[ figures  ] 512x384 flat shapes: fast %zu, default %zu, best %zu bytes\n", fast, normal, best);
+    EXPECT_GT(fast, normal);
+    EXPECT_LT(best, normal * 9 / 10);
 }
 
 TEST(Png, AFailingOutputStopsTheEncoderWithItsError) {
