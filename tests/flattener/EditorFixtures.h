@@ -81,6 +81,12 @@ inline nlohmann::json ReadJson(const fs::path& path) {
     return nlohmann::json::parse(bytes.begin(), bytes.end());
 }
 
+// Keys in the file's order (json-hash frames are ordered by sheet position).
+inline nlohmann::ordered_json ReadOrderedJson(const fs::path& path) {
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    return nlohmann::ordered_json::parse(bytes.begin(), bytes.end());
+}
+
 // The PNG colour type byte of the IHDR chunk: 2 RGB, 3 palette, 4 gray + alpha, 6 RGBA.
 inline int PngColorType(const fs::path& path) {
     std::vector<uint8_t> bytes = ReadBytes(path);

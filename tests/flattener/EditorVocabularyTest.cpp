@@ -184,6 +184,18 @@ TEST(EditorJson, TagsAndSliceKeysAreRenumberedToTheSheetsFrames) {
     }
 }
 
+TEST(EditorJson, UnknownTagDirectionIsReported) {
+    asefile::writer::DocumentSpec d = Animation();
+    d.tags[1].direction = 7;
+    ScratchDir dir;
+    const fs::path input = dir.Write("odd.aseprite", asefile::writer::Write(d));
+    RunResult r = RunAseflatten({input.string(), "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(),
+                                 "--list-tags"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("tag 'jump' has the unknown direction 7, written as forward"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadJson(dir / "s.json")["meta"]["frameTags"][1]["direction"], "forward");
+}
+
 TEST(EditorJson, NamesThatAreNotUtf8AreWrittenAsReplacementCharacters) {
     asefile::writer::DocumentSpec d = Animation();
     d.layers[0].name = "caf\xe9";
@@ -227,6 +239,30 @@ TEST(EditorJson, SeveralInputsMakeOneAtlasAndTitleKeepsFramesApart) {
     }
 }
 
+TEST(EditorLists, ListAsJsonDescribesTheDocumentForScripts) {
+    ScratchDir dir;
+    const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
+    RunResult r = RunAseflatten({input.string(), "--list", "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    json j = json::parse(r.out);
+    EXPECT_EQ(j["width"], 8);
+    EXPECT_EQ(j["colorMode"], "rgba");
+    ASSERT_EQ(j["layers"].size(), 6u);
+    EXPECT_EQ(j["layers"][4]["path"], "legs/arm");
+    EXPECT_EQ(j["layers"][4]["parent"], 3);
+    EXPECT_EQ(j["layers"][4]["blendMode"], "screen");
+    EXPECT_EQ(j["layers"][4]["opacity"], 200);
+    EXPECT_EQ(j["layers"][3]["type"], "group");
+    EXPECT_EQ(j["layers"][5]["visible"], false);
+    EXPECT_EQ(j["frames"][3], json({{"index", 3}, {"duration", 130}, {"cels", 4}}));
+    EXPECT_EQ(j["tags"][1]["direction"], "pingpong");
+    EXPECT_EQ(j["slices"][0]["keys"][1]["frame"], 2);  // file frames, not renumbered
+    // Several files: an array, one document each.
+    RunResult two = RunAseflatten({input.string(), input.string(), "--list", "--format", "json"});
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(json::parse(two.out).size(), 2u);
+}
+
 TEST(EditorPng, IndexedAndGraySpritesKeepTheirModeWithTheSamePixels) {
     ScratchDir dir;
     const fs::path indexed = dir.Write("indexed.aseprite", asefile::writer::Write(Indexed()));
@@ -241,7 +277,11 @@ TEST(EditorPng, IndexedAndGraySpritesKeepTheirModeWithTheSamePixels) {
         ASSERT_EQ(RunAseflatten({c.input.string(), "--frame", "0", "-o", rgb, "--color-mode", "rgb"}).status, 0);
         EXPECT_EQ(PngColorType(kept), c.colorType) << c.input;
         EXPECT_EQ(PngColorType(rgb), 6) << c.input;
-        EXPECT_EQ(flatten::ReadPng(kept).pixels, flatten::ReadPng(rgb).pixels) << c.input;
+        // Every pixel decodes the same; a clear one may carry the palette's colour, as the editor writes it.
+        std::vector<asefile::Rgba> a = flatten::ReadPng(kept).pixels, b = flatten::ReadPng(rgb).pixels;
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].a != 0 || b[i].a != 0) ASSERT_EQ(a[i], b[i]) << c.input << " pixel " << i;
     }
     // An indexed sheet is a palette PNG and says so in the JSON.
     RunResult r = RunAseflatten({indexed.string(), "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string()});
@@ -254,6 +294,17 @@ TEST(EditorPng, IndexedAndGraySpritesKeepTheirModeWithTheSamePixels) {
     const fs::path mixed = dir.Write("mixed.aseprite", asefile::writer::Write(blended));
     ASSERT_EQ(RunAseflatten({mixed.string(), "--frame", "0", "-o", (dir / "m.png").string()}).status, 0);
     EXPECT_EQ(PngColorType(dir / "m.png"), 6);
+}
+
+TEST(EditorPng, IndexedAndGrayExportsAreTheEditorsBytes) {
+    SKIP_WITHOUT_EXPORTS();
+    ScratchDir dir;
+    for (const auto& [input, editorPng] : std::vector<std::pair<std::string, std::string>>{{"indexed.aseprite", "indexed_01.png"},
+                                                                                           {"grayscale.aseprite", "grayscale.png"}}) {
+        const fs::path out = dir / editorPng;
+        ASSERT_EQ(RunAseflatten({(ExportsDir() / input).string(), "--frame", "0", "-o", out.string()}).status, 0) << input;
+        EXPECT_EQ(ReadBytes(out), ReadBytes(ExportsDir() / editorPng)) << input;
+    }
 }
 
 }  // namespace

@@ -74,8 +74,10 @@ std::string SheetDataSchemaErrors(const fs::path& json) {
     return r.status == 0 ? "" : "schema check failed (" + std::to_string(r.status) + "): " + r.err;
 }
 
-RunResult RunAseflatten(const std::vector<std::string>& arguments) {
-    RunResult result = StartedAseflatten(arguments, ASEFLATTEN_PATH, true).Wait();
+RunResult RunAseflatten(const std::vector<std::string>& arguments) { return RunAseflattenIn({}, arguments); }
+
+RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>& arguments) {
+    RunResult result = StartedAseflatten(arguments, ASEFLATTEN_PATH, true, folder).Wait();
     if (result.status != 0) return result;
     for (size_t i = 0; i + 1 < arguments.size(); ++i) {
         if (arguments[i] != "--data") continue;
@@ -85,22 +87,23 @@ RunResult RunAseflatten(const std::vector<std::string>& arguments) {
             fs::path copy = dir.Write("stdout.json", std::vector<uint8_t>(result.out.begin(), result.out.end()));
             std::string errors = SheetDataSchemaErrors(copy);
             EXPECT_EQ(errors, "") << "standard output of --data";
-        } else if (data.find('{') == std::string::npos && fs::is_regular_file(data)) {
-            std::string errors = SheetDataSchemaErrors(data);
-            EXPECT_EQ(errors, "") << data;
+        } else if (fs::path path = folder / data; data.find('{') == std::string::npos && fs::is_regular_file(path)) {
+            std::string errors = SheetDataSchemaErrors(path);
+            EXPECT_EQ(errors, "") << path;
         }
     }
     return result;
 }
 
 StartedAseflatten::StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program,
-                                     bool measurePeak)
+                                     bool measurePeak, const fs::path& folder)
     : program_(program), measurePeak_(measurePeak) {
     const std::string outPath = (capture_ / "stdout").string(), errPath = (capture_ / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     // Started from the test itself, a child would count the test's memory in its peak.
     std::vector<std::string> all;
     if (measurePeak) all = {FLATTENER_PEAK_PATH, (capture_ / "peak").string()};

@@ -41,6 +41,8 @@ struct RunResult {
 // Runs the built aseflatten with these arguments (no shell involved). A sheet JSON the run
 // writes (a --data file, or --data "" on standard output) is checked against the schema.
 RunResult RunAseflatten(const std::vector<std::string>& arguments);
+// The same with `folder` as the working directory (relative names resolve there).
+RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>& arguments);
 
 // Empty when the JSON file satisfies schema/sheet-data.schema.json, else the validator's words.
 std::string SheetDataSchemaErrors(const fs::path& json);
@@ -63,9 +65,10 @@ private:
 // stays 0 when it could not be started).
 class StartedAseflatten {
 public:
-    // `measurePeak`: started through a small launcher that reports the run's peak memory.
+    // `measurePeak`: started through a small launcher that reports the run's peak memory;
+    // `folder`: the working directory (relative names resolve there).
     explicit StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program = ASEFLATTEN_PATH,
-                               bool measurePeak = false);
+                               bool measurePeak = false, const fs::path& folder = {});
     StartedAseflatten(const StartedAseflatten&) = delete;
     StartedAseflatten& operator=(const StartedAseflatten&) = delete;
     ~StartedAseflatten();  // kills it when not waited for

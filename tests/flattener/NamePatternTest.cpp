@@ -45,6 +45,17 @@ TEST(NamePattern, ExpandsEveryPlaceholder) {
         EXPECT_EQ(NamePattern(c.pattern).Expand(Sample()), c.name) << c.pattern;
 }
 
+TEST(NamePattern, NamesFromTheFileCannotChooseAFolder) {
+    NameContext c = Sample();
+    c.layer = "../../etc/passwd";
+    c.tag = "..";
+    c.group = "a\nb";
+    EXPECT_EQ(NamePattern("out/{layer}.png").Expand(c), "out/.._.._etc_passwd.png");
+    EXPECT_EQ(NamePattern("out/{tag}/{group}.png").Expand(c), "out/__/a_b.png");
+    c.inputPath = "hero.aseprite";
+    EXPECT_EQ(NamePattern("{path}/{title}.png").Expand(c), "./hero.png");
+}
+
 TEST(NamePattern, RefusesUnknownPlaceholders) {
     for (const char* pattern : {"{frames}.png", "{Frame}.png", "{}.png", "{frame-1}.png", "{layer}{tilte}.png"}) {
         try {

@@ -16,7 +16,6 @@
 
 #include "CliOptions.h"
 #include "asefile/FramePlan.h"
-#include "asefile/QuotedName.h"
 #include "asefile/ReadAseFile.h"
 #include "flatten/DocumentJson.h"
 #include "flatten/EncodeWork.h"
@@ -262,14 +261,9 @@ int Run(const flatten::ExportRequest& r) {
         in.pixelFormat = kind == flatten::PngColors::Kind::Palette ? "I8" : "RGBA8888";
         flatten::SheetJsonText json = flatten::SheetJson(in);
         WarnOnceAboutNames(json.replacedBadUtf8, warned);
+        for (const std::string& warning : json.warnings) Say((g_errorName.empty() ? "" : g_errorName + ": ") + "warning: " + warning);
         files.Stage(dataTargets[s], std::vector<uint8_t>(json.text.begin(), json.text.end()));
     }
-    if (r.writesData)
-        for (const flatten::Source& source : sources)
-            for (const asefile::Tag& t : source.document.tags)
-                if (t.direction > 3)
-                    Say(source.path + ": warning: tag " + asefile::QuotedName(t.name) + " has an unknown direction (" +
-                        std::to_string(t.direction) + "); the JSON says forward");
     files.Commit();
     if (!r.quiet) {
         const std::string who = g_errorName.empty() ? "" : g_errorName + ": ";
@@ -301,7 +295,9 @@ int main(int argc, char** argv) {
                "  aseflatten in.aseprite --sheet s.png --data s.json --list-tags\n"
                "  aseflatten -b in.aseprite --split-layers --save-as out/{layer}-{frame}.png\n"
                "  aseflatten in.aseprite --list [--format json]\n"
-               "Errors are one line on standard error; exit status 1, or 2 for a wrong command line.");
+               "Errors are one line on standard error; exit status 1, or 2 for a wrong command line. Outputs are\n"
+               "checked before anything is written and renamed into place together at the end; SIGINT, SIGTERM\n"
+               "and SIGHUP remove what was staged and exit with 128 + the signal.");
     app.set_version_flag("--version", std::string("aseflatten ") + flatten::ToolVersion(), "Print the version and exit");
     aseflatten::DeclareOptions(app, r, text);
     aseflatten::DeclareLayoutOptions(app, r.layout);

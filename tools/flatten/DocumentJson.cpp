@@ -4,6 +4,7 @@
 
 #include "asefile/BlendModeNames.h"
 #include "asefile/FramePlan.h"
+#include "flatten/EditorIds.h"
 #include "flatten/Utf8.h"
 
 namespace flatten {
@@ -15,16 +16,6 @@ using nlohmann::ordered_json;
 const char* ColorModeId(uint16_t depth) { return depth == 32 ? "rgba" : depth == 16 ? "grayscale" : "indexed"; }
 const char* LayerTypeId(asefile::LayerType type) {
     return type == asefile::LayerType::Group ? "group" : type == asefile::LayerType::Tilemap ? "tilemap" : "image";
-}
-const char* DirectionId(uint8_t direction) {
-    static const char* const kIds[] = {"forward", "reverse", "pingpong", "pingpong_reverse"};
-    return direction < 4 ? kIds[direction] : "unknown";
-}
-
-std::string Hex(const asefile::Rgba& c) {
-    char text[16];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", c.r, c.g, c.b, c.a);
-    return text;
 }
 
 class Writer {
@@ -50,8 +41,8 @@ public:
         out["frames"] = frames;
         ordered_json tags = ordered_json::array();
         for (const asefile::Tag& t : d_.tags) {
-            ordered_json tag = {{"name", Text(t.name)}, {"from", t.from}, {"to", t.to}, {"direction", DirectionId(t.direction)},
-                                {"repeat", t.repeat}, {"color", Hex(t.userData.color)}};
+            ordered_json tag = {{"name", Text(t.name)}, {"from", t.from}, {"to", t.to}, {"direction", TagDirectionId(t.direction) ? TagDirectionId(t.direction) : "unknown"},
+                                {"repeat", t.repeat}, {"color", HexColor(t.userData.color)}};
             Data(tag, t.userData);
             tags.push_back(tag);
         }
@@ -82,7 +73,7 @@ private:
     std::string Text(const std::string& s) { return ValidUtf8(s, replaced); }
     void Data(ordered_json& entry, const asefile::UserData& u) {
         if (u.hasText) entry["data"] = Text(u.text);
-        if (u.hasColor) entry["userColor"] = Hex(u.color);
+        if (u.hasColor) entry["userColor"] = HexColor(u.color);
     }
 
     ordered_json Layers() {

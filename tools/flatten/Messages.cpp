@@ -1,8 +1,17 @@
 #include "flatten/Messages.h"
 
+#include <cstdint>
+
 namespace flatten {
 
 namespace {
+
+void AppendEscaped(std::string& out, unsigned char c) {
+    static const char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+}
 
 // Length of the valid UTF-8 sequence at `at` (shortest form, no surrogates, at most
 // U+10FFFF), or 0.
@@ -34,23 +43,27 @@ size_t Utf8Length(const std::string& s, size_t at) {
     return length;
 }
 
-}  // namespace
-
-std::string PrintableName(const std::string& name) {
+std::string Escaped(const std::string& text, bool quotes) {
     std::string out;
-    for (size_t at = 0; at < name.size();) {
-        const unsigned char c = name[at];
-        const size_t length = Utf8Length(name, at);
-        const bool c1 = length == 2 && c == 0xc2 && (unsigned char)name[at + 1] < 0xa0;
-        if (length == 0 || c1 || c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char c = text[at];
+        const size_t length = Utf8Length(text, at);
+        const bool c1 = length == 2 && c == 0xc2 && (unsigned char)text[at + 1] < 0xa0;
+        if (length == 0 || c1 || c < 0x20 || c == 0x7f || (quotes && (c == '"' || c == '\\'))) {
             AppendEscaped(out, c);
             ++at;
             continue;
         }
-        out.append(name, at, length);
+        out.append(text, at, length);
         at += length;
     }
     return out;
 }
+
+}  // namespace
+
+std::string OneLine(const std::string& text) { return Escaped(text, false); }
+
+std::string PrintableName(const std::string& name) { return Escaped(name, true); }
 
 }  // namespace flatten

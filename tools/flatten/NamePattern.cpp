@@ -35,6 +35,16 @@ bool ParseCounter(const std::string& key, const std::string& stem, size_t& width
     return true;
 }
 
+// A layer or tag name comes from the file: it may name a file but never a folder, so a
+// hostile name cannot send an output elsewhere ("../x", "a/b", control bytes).
+std::string FileSafe(const std::string& name) {
+    if (name == "." || name == "..") return std::string(name.size(), '_');
+    std::string out = name;
+    for (char& c : out)
+        if (c == '/' || (unsigned char)c < 0x20 || c == 0x7f) c = '_';
+    return out;
+}
+
 }  // namespace
 
 NamePattern::NamePattern(const std::string& text) : text_(text) {
@@ -79,7 +89,7 @@ std::string NamePattern::Expand(const NameContext& c) const {
         switch (p.field) {
             case Field::Text: out += p.text; break;
             case Field::FullName: out += c.inputPath; break;
-            case Field::Path: out += input.parent_path().string(); break;
+            case Field::Path: out += input.has_parent_path() ? input.parent_path().string() : "."; break;
             case Field::Name: out += input.filename().string(); break;
             case Field::Title: out += input.stem().string(); break;
             case Field::Extension: {
@@ -87,11 +97,11 @@ std::string NamePattern::Expand(const NameContext& c) const {
                 out += extension.empty() ? extension : extension.substr(1);
                 break;
             }
-            case Field::Layer: out += c.layer; break;
-            case Field::Group: out += c.group; break;
-            case Field::Tag: out += c.tag; break;
-            case Field::InnerTag: out += c.innerTag; break;
-            case Field::OuterTag: out += c.outerTag; break;
+            case Field::Layer: out += FileSafe(c.layer); break;
+            case Field::Group: out += FileSafe(c.group); break;
+            case Field::Tag: out += FileSafe(c.tag); break;
+            case Field::InnerTag: out += FileSafe(c.innerTag); break;
+            case Field::OuterTag: out += FileSafe(c.outerTag); break;
             case Field::Frame: out += Number(p.start + c.frame, p.width); break;
             case Field::TagFrame: out += Number(p.start + c.tagFrame, p.width); break;
             case Field::Duration: out += std::to_string(c.duration); break;

@@ -3,7 +3,8 @@
 // {path}, {fullname}, {layer}, {group}, {tag}, {innertag}, {outertag}, {duration}, and
 // {frame}/{tagframe} with optional digits ({frame1}, {frame001}): the digits give the
 // width, their value the first number. Anything else in braces is refused when parsed, so
-// a typo never ends up in a file name.
+// a typo never ends up in a file name. Names from the file ({layer}, {group}, the tags) have
+// '/' and control bytes replaced by '_', so they cannot choose a folder.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>

@@ -47,21 +47,18 @@ void WriteSimplified(png_image& image, const void* pixels, const void* colormap,
     if (!closed) throw std::runtime_error("cannot encode PNG: the output refused it");
 }
 
-// Indices of the image's pixels in the palette, or empty when a pixel has no exact entry.
-// Clear pixels take the transparent index, whose colour becomes theirs when they all share
-// one, so decoding gives back every byte.
-bool MapToPalette(const FrameImage& image, PngColors& colors, std::vector<uint8_t>& indices) {
+// Indices of the image's pixels in the palette; false when a visible pixel has no exact
+// entry. Clear pixels take the transparent index, which keeps its palette colour as the
+// editor writes it (colour under alpha 0 shows nowhere), so every visible pixel decodes
+// to the same bytes.
+bool MapToPalette(const FrameImage& image, const PngColors& colors, std::vector<uint8_t>& indices) {
     std::unordered_map<uint32_t, uint8_t> index;
     for (size_t i = colors.palette.size(); i-- > 0;)
         if (int(i) != colors.transparentIndex) index[Key(colors.palette[i])] = uint8_t(i);
-    bool clearSeen = false;
     indices.resize(image.pixels.size());
     for (size_t i = 0; i < image.pixels.size(); ++i) {
         const asefile::Rgba p = image.pixels[i];
         if (p.a == 0 && colors.transparentIndex >= 0) {
-            asefile::Rgba& clear = colors.palette[size_t(colors.transparentIndex)];
-            if (!clearSeen) clear = p, clearSeen = true;
-            if (!(clear == p)) return false;
             indices[i] = uint8_t(colors.transparentIndex);
             continue;
         }
@@ -107,12 +104,11 @@ std::optional<PngColors::Kind> WriteInMode(const FrameImage& image, const PngCol
     header.width = image.width;
     header.height = image.height;
     if (colors.kind == PngColors::Kind::Palette) {
-        PngColors used = colors;
         std::vector<uint8_t> indices;
-        if (MapToPalette(image, used, indices)) {
+        if (MapToPalette(image, colors, indices)) {
             header.format = PNG_FORMAT_RGBA_COLORMAP;
-            header.colormap_entries = uint32_t(used.palette.size());
-            WriteSimplified(header, indices.data(), used.palette.data(), compression, sink);
+            header.colormap_entries = uint32_t(colors.palette.size());
+            WriteSimplified(header, indices.data(), colors.palette.data(), compression, sink);
             return PngColors::Kind::Palette;
         }
     } else if (colors.kind == PngColors::Kind::Gray) {

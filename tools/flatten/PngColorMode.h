@@ -1,7 +1,8 @@
 #pragma once
-// PNGs in the sprite's own colour mode where that loses nothing: an indexed sprite's images
-// as palette PNGs (the sprite's palette, its transparent index clear), a grayscale sprite's
-// as gray + alpha. An image holding a colour the mode cannot hold is written as RGBA.
+// PNGs in the sprite's own colour mode where that loses nothing visible: an indexed
+// sprite's images as palette PNGs (the sprite's palette, its transparent index clear; fully
+// transparent pixels decode with that entry's colour), a grayscale sprite's as gray + alpha.
+// An image holding a visible colour the mode cannot hold is written as RGBA.
 #include <cstdint>
 #include <vector>
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "asefile/BlendModeNames.h"
+#include "asefile/QuotedName.h"
+#include "flatten/EditorIds.h"
 #include "flatten/Utf8.h"
 #include "flatten/Version.h"
 
@@ -16,20 +18,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-const char* DirectionId(uint8_t direction) {
-    switch (direction) {
-        case 1: return "reverse";
-        case 2: return "pingpong";
-        case 3: return "pingpong_reverse";
-        default: return "forward";
-    }
-}
-
-std::string HexColor(const asefile::Rgba& c) {
-    char text[16];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", c.r, c.g, c.b, c.a);
-    return text;
-}
 
 ordered_json Rect(int64_t x, int64_t y, int64_t w, int64_t h) { return {{"x", x}, {"y", y}, {"w", w}, {"h", h}}; }
 
@@ -51,11 +39,19 @@ public:
         if (r.listLayers || r.listLayerHierarchy) meta["layers"] = Layers();
         if (r.listSlices) meta["slices"] = Slices();
         root["meta"] = meta;
-        return {root.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n", replaced_};
+        return {root.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n", replaced_, warnings_};
     }
 
 private:
     std::string Text(const std::string& s) { return ValidUtf8(s, replaced_); }
+    // Loaders know four directions; another value is played forward and said so.
+    const char* Direction(const asefile::Tag& tag) {
+        if (const char* id = TagDirectionId(tag.direction)) return id;
+        std::string warning = "tag " + asefile::QuotedName(tag.name) + " has the unknown direction " +
+                              std::to_string(tag.direction) + ", written as forward";
+        if (std::find(warnings_.begin(), warnings_.end(), warning) == warnings_.end()) warnings_.push_back(warning);
+        return "forward";
+    }
     const PlannedFrame& Planned(size_t sheetIndex) const { return in_.plan->frames[in_.sheet->frames[sheetIndex]]; }
     const asefile::Document& Doc(size_t source) const { return (*in_.sources)[source].document; }
     void AddData(ordered_json& entry, const asefile::UserData& u) {
@@ -107,7 +103,7 @@ private:
                     ordered_json entry = {{"name", Text(in_.plan->tagName.Expand(c))},
                                           {"from", i},
                                           {"to", last},
-                                          {"direction", DirectionId(tag.direction)},
+                                          {"direction", Direction(tag)},
                                           {"color", HexColor(tag.userData.color)}};
                     if (tag.repeat) entry["repeat"] = std::to_string(tag.repeat);
                     AddData(entry, tag.userData);
@@ -184,6 +180,7 @@ private:
 
     const SheetJsonInput& in_;
     bool replaced_ = false;
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace
