@@ -214,22 +214,21 @@ TEST(BoundedRun, JobsAreLoweredOrRefusedByTheMemoryBudget) {
 }
 
 TEST(BoundedRun, OutOfMemorySaysWhatWasBeingMade) {
-    // Under an address-space limit of 200 MiB, an 8192² frame (256 MiB) cannot be made.
+    // Under an address-space limit of 200 MiB, an 8192² frame (256 MiB) cannot be made; the
+    // memory budget (which would refuse it first) is raised past that.
     DocumentSpec d;
     d.width = d.height = 8192;
     d.layers = {Layer("a")};
     d.frames = {FrameSpec{}};
     ScratchDir dir;
     fs::path input = dir.Write("big.aseprite", Write(d));
-    std::string command = "ulimit -v 204800; exec " + std::string(ASEFLATTEN_PATH) + " " + input.string() + " -o " +
-                          (dir / "big.png").string() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512] = {};
-    size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
-    int status = pclose(pipe);
-    std::string err(buffer, n);
-    EXPECT_NE(status, 0);
+    const std::string command = "ulimit -v 204800; exec \"$0\" \"$@\"";
+    RunResult r = StartedAseflatten({"-c", command, ASEFLATTEN_PATH, input.string(), "--max-memory",
+                                     "100000000000", "-o", (dir / "big.png").string()},
+                                    "/bin/sh")
+                      .Wait();
+    const std::string& err = r.err;
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(err.find("out of memory making the 8192x8192 "), std::string::npos) << err;
     EXPECT_NE(err.find(" (256 MiB)\n"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
