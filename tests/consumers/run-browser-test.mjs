@@ -63,27 +63,33 @@ function sameColour(expected, actual) {
     return expected.every((v, i) => v === actual[i]);
 }
 
-// The sheet and JSON of one sprite as a game's build would export them, and the frames
-// flattened one by one as the reference.
-function prepare(aseflatten, sprite, format, filenameFormat, work) {
-    const title = path.basename(sprite, path.extname(sprite));
+// The sheet and JSON of the sprites (several make one atlas) as a game's build would export
+// them, and their frames flattened one by one as the reference (sheet order: sprite by
+// sprite, frame by frame).
+function prepare(aseflatten, sprites, format, filenameFormat, work) {
+    const titles = sprites.map((sprite) => path.basename(sprite, path.extname(sprite)));
+    const title = titles.join('+');
     const dir = path.join(work, `${title}-${format}${filenameFormat ? '-numbered' : ''}`);
     fs.mkdirSync(dir, {recursive: true});
     const naming = filenameFormat ? ['--filename-format', filenameFormat] : [];
-    execFileSync(aseflatten, ['-b', sprite, '--sheet', path.join(dir, `${title}.png`), '--data', path.join(dir, `${title}.json`),
+    execFileSync(aseflatten, ['-b', ...sprites, '--sheet', path.join(dir, 'sheet.png'), '--data', path.join(dir, 'sheet.json'),
                               '--format', format, '--list-tags', ...naming, '-q']);
-    execFileSync(aseflatten, [sprite, '-o', path.join(dir, 'frame-{frame}.png'), '-q']);
-    const data = JSON.parse(fs.readFileSync(path.join(dir, `${title}.json`), 'utf8'));
+    execFileSync(aseflatten, [...sprites, '-o', path.join(dir, 'frame-{title}-{frame}.png'), '-q']);
+    const data = JSON.parse(fs.readFileSync(path.join(dir, 'sheet.json'), 'utf8'));
     const names = Array.isArray(data.frames) ? data.frames.map((f) => f.filename) : Object.keys(data.frames);
+    const references = [];
+    for (const t of titles)
+        for (let f = 0; fs.existsSync(path.join(dir, `frame-${t}-${f}.png`)); ++f) references.push(path.join(dir, `frame-${t}-${f}.png`));
+    if (references.length !== names.length) throw new Error(`${title}: ${names.length} frames in the JSON, ${references.length} flattened`);
     const samples = {}, expected = {};
     names.forEach((name, i) => {
-        const png = PNG.sync.read(fs.readFileSync(path.join(dir, `frame-${i}.png`)));
+        const png = PNG.sync.read(fs.readFileSync(references[i]));
         samples[name] = samplePoints(png);
         expected[name] = samples[name].map(([x, y]) => pixel(png, x, y));
     });
     const rel = path.relative(work, dir);
     return {title, format: format + (filenameFormat ? ` ${filenameFormat}` : ''), data, names, samples, expected,
-            image: `/work/${rel}/${title}.png`, json: `/work/${rel}/${title}.json`};
+            image: `/work/${rel}/sheet.png`, json: `/work/${rel}/sheet.json`};
 }
 
 function serve(work) {
@@ -156,7 +162,10 @@ async function main() {
     const cases = [];
     for (const sprite of sprites)
         for (const [framework, entry, format, naming] of setups)
-            cases.push({framework, entry, ...prepare(o.aseflatten, sprite, format, naming, work)});
+            cases.push({framework, entry, ...prepare(o.aseflatten, [sprite], format, naming, work)});
+    // One atlas of two sprites: PixiJS takes any frame names (Phaser's loader counts frames
+    // from 0 per sheet, so it reads one sprite per sheet).
+    cases.push({framework: 'PixiJS', entry: 'runPixi', ...prepare(o.aseflatten, sprites.slice(0, 2), 'json-hash', '', work)});
 
     const server = await serve(work);
     const base = `http://127.0.0.1:${server.address().port}`;
