@@ -81,18 +81,69 @@ DocumentSpec LargeAnimation(const Shape& s) {
     return d;
 }
 
+// Sprite-like art: eight layers of flat shapes with outlines, gradients and clear areas on a
+// 1024² canvas, sixteen frames moving them. Compresses as drawn art does.
+DocumentSpec SpriteAnimation(const Shape& s) {
+    const int size = s.size < 512 ? 256 : 1024;
+    DocumentSpec d;
+    d.width = d.height = uint16_t(size);
+    for (int l = 0; l < 8; ++l) {
+        LayerSpec layer;
+        layer.name = "part " + std::to_string(l);
+        layer.blendMode = uint16_t(l == 5 ? 1 : 0);
+        d.layers.push_back(layer);
+    }
+    for (int f = 0; f < 16; ++f) {
+        FrameSpec frame;
+        for (int l = 0; l < 8; ++l) {
+            CelSpec cel;
+            cel.layer = uint16_t(l);
+            cel.width = cel.height = uint16_t(size / 2);
+            cel.x = int16_t((l * 97 + f * 13) % (size / 2));
+            cel.y = int16_t((l * 61 + f * 7) % (size / 2));
+            cel.pixels.assign(size_t(cel.width) * cel.height * 4, 0);
+            const int r = size / 5 + l * 3;
+            for (int y = 0; y < cel.height; ++y)
+                for (int x = 0; x < cel.width; ++x) {
+                    const int dx = x - cel.width / 2, dy = y - cel.height / 2, d2 = dx * dx + dy * dy;
+                    if (d2 > r * r) continue;
+                    uint8_t* p = &cel.pixels[(size_t(y) * cel.width + size_t(x)) * 4];
+                    const bool outline = d2 > (r - 3) * (r - 3);
+                    p[0] = outline ? 20 : uint8_t(40 + l * 25);
+                    p[1] = outline ? 20 : uint8_t(200 - (y * 64 / cel.height) * 2);
+                    p[2] = outline ? 30 : uint8_t(60 + ((x / 16 + y / 16) % 2) * 40);
+                    p[3] = 255;
+                }
+            frame.cels.push_back(cel);
+        }
+        d.frames.push_back(frame);
+    }
+    return d;
+}
+
 struct Input {
     Document document;
     std::vector<size_t> frames;
     std::vector<bool> drawn;
 };
 
+// Every frame of the file, every visible layer.
+Input AllOf(const DocumentSpec& spec) {
+    Input in;
+    in.document = ReadAseFile(Write(spec));
+    for (size_t f = 0; f < in.document.frames.size(); ++f) in.frames.push_back(f);
+    in.drawn = SelectLayers(in.document, {});
+    return in;
+}
+
+const Input& SpriteInput() {
+    static const Input input = AllOf(SpriteAnimation(BenchShape()));
+    return input;
+}
+
 const Input& TheInput() {
     static Input input = [] {
-        Input in;
-        in.document = ReadAseFile(Write(LargeAnimation(BenchShape())));
-        for (size_t f = 0; f < in.document.frames.size(); ++f) in.frames.push_back(f);
-        in.drawn = SelectLayers(in.document, {});
+        Input in = AllOf(LargeAnimation(BenchShape()));
         // One untimed pass, so the first timing does not pay for first-touch page faults.
         flatten::RenderOptions warm;
         warm.jobs = 4;
@@ -116,29 +167,30 @@ void FlattenAllFrames(benchmark::State& state) {
 BENCHMARK(FlattenAllFrames)->ArgName("jobs")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)
     ->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
 
-// --- PNG encoding: images 0 = one frame of the animation, 1 = a sheet of its first 16 frames.
+// --- PNG encoding: images 0 = one frame of the noisy animation, 1 = a sheet of its first 16
+// frames; 2 = one frame of the sprite-like animation, 3 = a sheet of its 16 frames.
+
+flatten::FrameImage SheetOf(const Input& in, size_t count) {
+    const std::vector<size_t> frames(in.frames.begin(), in.frames.begin() + std::min(count, in.frames.size()));
+    flatten::layout::LayoutOptions rows;
+    rows.type = flatten::layout::SheetType::Rows;
+    rows.columns = 4;
+    const std::vector<flatten::layout::FrameView> sizes(frames.size(), {nullptr, in.document.header.width, in.document.header.height, 0, {}});
+    const flatten::layout::SheetPlan layout = flatten::layout::PlanSheet(sizes, rows);
+    flatten::FrameImage out = flatten::NewSheet(layout);
+    flatten::RenderOptions options;
+    options.jobs = 4;
+    options.frameReady = [&](size_t i, const flatten::FrameImage& image) { flatten::PlaceInSheet(out, layout, i, image); };
+    flatten::RenderFrames(host::SharedLibrary(), in.document, frames, in.drawn, options);
+    return out;
+}
 
 const flatten::FrameImage& EncodingImage(int which) {
-    static const flatten::FrameImage frame = [] {
-        const Input& in = TheInput();
-        return flatten::FlattenFrame(host::SharedLibrary(), in.document, 0, in.drawn);
-    }();
-    static const flatten::FrameImage sheet = [] {
-        const Input& in = TheInput();
-        const std::vector<size_t> frames(in.frames.begin(), in.frames.begin() + std::min<size_t>(16, in.frames.size()));
-        flatten::layout::LayoutOptions rows;
-        rows.type = flatten::layout::SheetType::Rows;
-        rows.columns = 4;
-        const std::vector<flatten::layout::FrameView> sizes(frames.size(), {nullptr, in.document.header.width, in.document.header.height, 0, {}});
-        const flatten::layout::SheetPlan layout = flatten::layout::PlanSheet(sizes, rows);
-        flatten::FrameImage out = flatten::NewSheet(layout);
-        flatten::RenderOptions options;
-        options.jobs = 4;
-        options.frameReady = [&](size_t i, const flatten::FrameImage& image) { flatten::PlaceInSheet(out, layout, i, image); };
-        flatten::RenderFrames(host::SharedLibrary(), in.document, frames, in.drawn, options);
-        return out;
-    }();
-    return which ? sheet : frame;
+    static const flatten::FrameImage images[] = {
+        flatten::FlattenFrame(host::SharedLibrary(), TheInput().document, 0, TheInput().drawn), SheetOf(TheInput(), 16),
+        flatten::FlattenFrame(host::SharedLibrary(), SpriteInput().document, 0, SpriteInput().drawn),
+        SheetOf(SpriteInput(), 16)};
+    return images[which];
 }
 
 void SetEncodingCounters(benchmark::State& state, const flatten::FrameImage& image, size_t bytes) {
@@ -178,8 +230,8 @@ void EncodeOnce(benchmark::State& state) {
     SetEncodingCounters(state, image, bytes);
 }
 
-BENCHMARK(EncodeTwice)->ArgName("sheet")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(EncodeOnce)->ArgName("sheet")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeTwice)->ArgName("image")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeOnce)->ArgName("image")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 template <flatten::PngCompression compression>
 void EncodeAt(benchmark::State& state) {
@@ -193,18 +245,18 @@ void EncodeAt(benchmark::State& state) {
     SetEncodingCounters(state, image, bytes);
 }
 
-BENCHMARK(EncodeAt<flatten::PngCompression::Fast>)->Name("EncodeFast")->ArgName("sheet")->Arg(0)->Arg(1)
+BENCHMARK(EncodeAt<flatten::PngCompression::Fast>)->Name("EncodeFast")->ArgName("image")->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(EncodeAt<flatten::PngCompression::Default>)->Name("EncodeDefault")->ArgName("sheet")->Arg(0)->Arg(1)
+BENCHMARK(EncodeAt<flatten::PngCompression::Default>)->Name("EncodeDefault")->ArgName("image")->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(EncodeAt<flatten::PngCompression::Best>)->Name("EncodeBest")->ArgName("sheet")->Arg(0)->Arg(1)
+BENCHMARK(EncodeAt<flatten::PngCompression::Best>)->Name("EncodeBest")->ArgName("image")->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond);
 
-// --- Inflating every distinct compressed cel of the animation.
 
+// Every distinct compressed cel: arg 0 of the noisy animation, 1 of the sprite-like one.
 template <class Inflate>
 void InflateCels(benchmark::State& state, Inflate&& inflate) {
-    const Input& in = TheInput();
+    const Input& in = state.range(0) ? SpriteInput() : TheInput();
     std::vector<const CelContent*> streams;
     for (const Frame& frame : in.document.frames)
         for (const Cel& cel : frame.cels)
@@ -224,8 +276,8 @@ void InflateCels(benchmark::State& state, Inflate&& inflate) {
 void InflateLibdeflate(benchmark::State& state) { InflateCels(state, InflateExactly); }
 void InflateZlib(benchmark::State& state) { InflateCels(state, InflateExactlyWithZlib); }
 
-BENCHMARK(InflateLibdeflate)->Unit(benchmark::kMillisecond);
-BENCHMARK(InflateZlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(InflateLibdeflate)->ArgName("sprite")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(InflateZlib)->ArgName("sprite")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // --- Time per work unit, one frame on one thread, flattened and encoded at the default
 // setting: the default --max-work is this figure times the seconds a file may take.

@@ -63,30 +63,35 @@ function sameColour(expected, actual) {
     return expected.every((v, i) => v === actual[i]);
 }
 
-// The sheet and JSON of one sprite as a game's build would export them, and the frames
-// flattened one by one (at the sheet's scale) as the reference. With an inner padding the
-// loader's source box is that much larger on each side, so the points move with it.
-function prepare(aseflatten, sprite, format, filenameFormat, work, layout) {
-    const title = path.basename(sprite, path.extname(sprite));
+// The sheet and JSON of the sprites (several make one atlas) as a game's build would export
+// them, and their frames flattened one by one (at the sheet's scale) as the reference (sheet
+// order: sprite by sprite, frame by frame). With an inner padding the loader's source box is
+// that much larger on each side, so the points move with it.
+function prepare(aseflatten, sprites, format, filenameFormat, work, layout) {
+    const titles = sprites.map((sprite) => path.basename(sprite, path.extname(sprite)));
+    const title = titles.join('+');
     const dir = path.join(work, `${title}-${format}${filenameFormat ? '-numbered' : ''}${layout.name ? '-' + layout.name : ''}`);
     fs.mkdirSync(dir, {recursive: true});
     const naming = filenameFormat ? ['--filename-format', filenameFormat] : [];
-    execFileSync(aseflatten, ['-b', sprite, '--sheet', path.join(dir, `${title}.png`), '--data', path.join(dir, `${title}.json`),
+    execFileSync(aseflatten, ['-b', ...sprites, '--sheet', path.join(dir, 'sheet.png'), '--data', path.join(dir, 'sheet.json'),
                               '--format', format, '--list-tags', ...naming, ...layout.args, '-q']);
-    execFileSync(aseflatten, [sprite, '-o', path.join(dir, 'frame-{frame}.png'), '--scale', String(layout.scale), '-q']);
-    const data = JSON.parse(fs.readFileSync(path.join(dir, `${title}.json`), 'utf8'));
+    execFileSync(aseflatten, [...sprites, '-o', path.join(dir, 'frame-{title}-{frame}.png'), '--scale', String(layout.scale), '-q']);
+    const data = JSON.parse(fs.readFileSync(path.join(dir, 'sheet.json'), 'utf8'));
     const names = Array.isArray(data.frames) ? data.frames.map((f) => f.filename) : Object.keys(data.frames);
+    const references = [];
+    for (const t of titles)
+        for (let f = 0; fs.existsSync(path.join(dir, `frame-${t}-${f}.png`)); ++f) references.push(path.join(dir, `frame-${t}-${f}.png`));
+    if (references.length !== names.length) throw new Error(`${title}: ${names.length} frames in the JSON, ${references.length} flattened`);
     const samples = {}, expected = {};
     names.forEach((name, i) => {
-        const png = PNG.sync.read(fs.readFileSync(path.join(dir, `frame-${i}.png`)));
+        const png = PNG.sync.read(fs.readFileSync(references[i]));
         const points = samplePoints(png);
         samples[name] = points.map(([x, y]) => [x + layout.inner, y + layout.inner]);
         expected[name] = points.map(([x, y]) => pixel(png, x, y));
     });
     const rel = path.relative(work, dir);
     const label = format + (filenameFormat ? ` ${filenameFormat}` : '') + (layout.name ? ` ${layout.name}` : '');
-    return {title, format: label, data, names, samples, expected,
-            image: `/work/${rel}/${title}.png`, json: `/work/${rel}/${title}.json`};
+    return {title, format: label, data, names, samples, expected, image: `/work/${rel}/sheet.png`, json: `/work/${rel}/sheet.json`};
 }
 
 function serve(work) {
@@ -166,7 +171,11 @@ async function main() {
     const cases = [];
     for (const sprite of sprites)
         for (const [framework, entry, format, naming, layout] of setups)
-            cases.push({framework, entry, ...prepare(o.aseflatten, sprite, format, naming, work, layout)});
+            cases.push({framework, entry, ...prepare(o.aseflatten, [sprite], format, naming, work, layout)});
+    // One atlas of two sprites: PixiJS takes any frame names (Phaser's loader counts frames
+    // from 0 per sheet, so it reads one sprite per sheet); plain and packed.
+    for (const layout of [plain, packed])
+        cases.push({framework: 'PixiJS', entry: 'runPixi', ...prepare(o.aseflatten, sprites.slice(0, 2), 'json-hash', '', work, layout)});
 
     const server = await serve(work);
     const base = `http://127.0.0.1:${server.address().port}`;

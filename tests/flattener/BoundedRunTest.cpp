@@ -19,6 +19,26 @@ using namespace asefile::writer;
 
 constexpr long kMiB = 1024;  // in the KiB of RunResult::peakKiB
 
+// A sanitizer's shadow memory and quarantine make resident memory say nothing about the
+// program's own, and it cannot start under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The run's peak stayed below the limit (not checked in a sanitized build).
+void ExpectPeakBelow(const RunResult& r, long limitKiB, const std::string& what) {
+    std::printf("[ figures  ] %-44s peak %ld KiB\n", what.c_str(), r.peakKiB);
+    if (!kSanitized) EXPECT_LT(r.peakKiB, limitKiB) << what;
+}
+
 CelSpec Linked(uint16_t frame) {
     CelSpec c;
     c.type = CelType::Linked;
@@ -51,10 +71,6 @@ DocumentSpec DistinctFlatCels(int frames, uint16_t size) {
     return d;
 }
 
-void PrintFigure(const char* what, const RunResult& r) {
-    std::printf("[ figures  ] %-44s peak %ld KiB\n", what, r.peakKiB);
-}
-
 TEST(BoundedRun, ManyFramesAreStreamedToTheirFiles) {
     // 120 frames of 512² noise: held until the end, their PNGs alone would pass 120 MiB.
     ScratchDir dir;
@@ -63,9 +79,8 @@ TEST(BoundedRun, ManyFramesAreStreamedToTheirFiles) {
                                  (dir / "f{frame}.png").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.Entries().size(), 121u);
-    PrintFigure("120 frames of 512^2 noise, -j 2", r);
     // (2 jobs + 2) canvases of 1 MiB, the decoded cel and the file, plus the program itself.
-    EXPECT_LT(r.peakKiB, 64 * kMiB);
+    ExpectPeakBelow(r, 64 * kMiB, "120 frames of 512^2 noise, -j 2");
 }
 
 TEST(BoundedRun, SheetHoldsTheSheetAndTheFramesInFlightOnly) {
@@ -75,8 +90,7 @@ TEST(BoundedRun, SheetHoldsTheSheetAndTheFramesInFlightOnly) {
     RunResult r = RunAseflatten({input.string(), "-q", "-j", "2", "--png-compression", "fast", "--sheet",
                                  (dir / "sheet.png").string(), "--sheet-columns", "8"});
     ASSERT_EQ(r.status, 0) << r.err;
-    PrintFigure("sheet of 32 frames of 512^2 noise, -j 2", r);
-    EXPECT_LT(r.peakKiB, 64 * kMiB);
+    ExpectPeakBelow(r, 64 * kMiB, "sheet of 32 frames of 512^2 noise, -j 2");
 }
 
 TEST(BoundedRun, CelsAreInflatedWhenNeededAndLetGoAfterTheirLastFrame) {
@@ -97,8 +111,7 @@ TEST(BoundedRun, CelsAreInflatedWhenNeededAndLetGoAfterTheirLastFrame) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         RunResult r = RunAseflatten(args);
         ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
-        PrintFigure(c.what, r);
-        EXPECT_LT(r.peakKiB, c.limitKiB) << c.what;
+        ExpectPeakBelow(r, c.limitKiB, c.what);
     }
 }
 
@@ -164,8 +177,7 @@ TEST(BoundedRun, StreamsThatCannotHoldTheirStatedSizeAreRefusedBeforeItIsCommitt
         RunResult r = RunAseflatten({input.string(), "-o", (dir / "out.png").string()});
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
-        PrintFigure(c.what, r);
-        EXPECT_LT(r.peakKiB, 32 * kMiB) << c.what;
+        ExpectPeakBelow(r, 32 * kMiB, c.what);
     }
 }
 
@@ -190,7 +202,7 @@ TEST(BoundedRun, WorkBeyondTheBudgetIsRefusedAtOnce) {
         EXPECT_NE(r.err.find("units of work, about 9 s of one core (raise it with --max-work)"), std::string::npos)
             << what << ": " << r.err;
         EXPECT_LT(seconds, 5.0) << what;
-        EXPECT_LT(r.peakKiB, 32 * kMiB) << what;
+        ExpectPeakBelow(r, 32 * kMiB, what);
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.aseprite"});
     }
 }
@@ -214,22 +226,22 @@ TEST(BoundedRun, JobsAreLoweredOrRefusedByTheMemoryBudget) {
 }
 
 TEST(BoundedRun, OutOfMemorySaysWhatWasBeingMade) {
-    // Under an address-space limit of 200 MiB, an 8192² frame (256 MiB) cannot be made.
+    if (kSanitized) GTEST_SKIP() << "a sanitized build cannot start under an address-space limit";
+    // Under an address-space limit of 200 MiB, an 8192² frame (256 MiB) cannot be made; the
+    // memory budget (which would refuse it first) is raised past that.
     DocumentSpec d;
     d.width = d.height = 8192;
     d.layers = {Layer("a")};
     d.frames = {FrameSpec{}};
     ScratchDir dir;
     fs::path input = dir.Write("big.aseprite", Write(d));
-    std::string command = "ulimit -v 204800; exec " + std::string(ASEFLATTEN_PATH) + " " + input.string() + " -o " +
-                          (dir / "big.png").string() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512] = {};
-    size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
-    int status = pclose(pipe);
-    std::string err(buffer, n);
-    EXPECT_NE(status, 0);
+    const std::string command = "ulimit -v 204800; exec \"$0\" \"$@\"";
+    RunResult r = StartedAseflatten({"-c", command, ASEFLATTEN_PATH, input.string(), "--max-memory",
+                                     "100000000000", "-o", (dir / "big.png").string()},
+                                    "/bin/sh")
+                      .Wait();
+    const std::string& err = r.err;
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(err.find("out of memory making the 8192x8192 "), std::string::npos) << err;
     EXPECT_NE(err.find(" (256 MiB)\n"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

@@ -48,7 +48,7 @@ using Listing = std::map<std::string, std::string>;  // relative path -> what it
 
 struct Row {
     std::string name;
-    Listing before;  // "folder", "old", "old 640" (mode), "link TARGET", "hardlink TARGET", "fifo" (read
+    Listing before;  // "folder", "folder 555" (mode), "old", "old 640" (mode), "link TARGET", "hardlink TARGET", "fifo" (read
                      // while the tool runs), "fifo unread", "socket", "null device"
     std::vector<std::string> args;  // "@NAME" is NAME in the row's folder; -q is added
     int status;
@@ -128,6 +128,7 @@ Prepared SetUpFolder(const ScratchDir& dir, const Listing& before) {
         const std::string rest = what.find(' ') == std::string::npos ? "" : what.substr(what.find(' ') + 1);
         if (kind == "folder") {
             fs::create_directories(path);
+            if (!rest.empty()) chmod(path.c_str(), mode_t(std::stoi(rest, nullptr, 8)));
         } else if (kind == "old") {
             dir.Write(name, {'o', 'l', 'd'});
             if (!rest.empty()) chmod(path.c_str(), mode_t(std::stoi(rest, nullptr, 8)));
@@ -320,6 +321,13 @@ TEST(CliOutputs, EveryTargetIsCheckedBeforeTheFirstRename) {
     });
 }
 
+TEST(CliOutputs, AnUnwritableFolderIsFoundBeforeAnythingIsWritten) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
+    RunRows({{"a read-only folder for the frames", {{"ro", "folder 555"}, {"s.png", "old"}},
+              {"-o", "@ro/f{frame}.png", "--sheet", "@s.png"}, 1, {{"ro", "folder"}, {"s.png", "old"}},
+              "cannot write in the folder"}});
+}
+
 TEST(CliOutputs, ListEscapesControlCharactersAndCountsRight) {
     DocumentSpec d;
     d.width = d.height = 2;
@@ -337,12 +345,13 @@ TEST(CliOutputs, ListEscapesControlCharactersAndCountsRight) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     EXPECT_EQ(std::count_if(r.out.begin(), r.out.end(), [](unsigned char c) { return (c < 0x20 && c != '\n') || c == 0x7f; }), 0);
 
-    // An unknown direction is written as forward, with a warning that says so.
+    // An unknown direction is written into the JSON's tags as forward, with a warning that says so.
     d.layers.resize(1);
     input = dir.Write("names.aseprite", Write(d));
-    RunResult sheet = RunAseflatten({input.string(), "-q", "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string()});
+    RunResult sheet = RunAseflatten(
+        {input.string(), "-q", "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(), "--list-tags"});
     ASSERT_EQ(sheet.status, 0) << sheet.err;
-    EXPECT_NE(sheet.err.find("warning: tag 'new\\x0aline' has an unknown direction (7)"), std::string::npos) << sheet.err;
+    EXPECT_NE(sheet.err.find("warning: tag 'new\\x0aline' has an unknown direction (7); the JSON says forward"), std::string::npos) << sheet.err;
 }
 
 TEST(CliOutputs, LayerDrawsAReferenceLayerNamedItself) {

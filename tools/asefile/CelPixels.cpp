@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "asefile/OutOfMemory.h"
+
 namespace asefile {
 
 void PixelsToRgba(const Document& document, bool background, const uint8_t* source, size_t count, Rgba* target) {
@@ -32,7 +34,9 @@ RgbaImage ExpandTilemap(const Document& document, const Layer& layer, const Tile
     RgbaImage out;
     out.width = map.columns * tw;
     out.height = map.rows * th;
-    out.pixels.assign(size_t(out.width) * out.height, Rgba{});
+    out.pixels = Making("the " + std::to_string(out.width) + "x" + std::to_string(out.height) + " expanded tilemap",
+                        uint64_t(out.width) * out.height * 4,
+                        [&] { return std::vector<Rgba>(size_t(out.width) * out.height); });
     std::vector<Rgba> tile(size_t(tw) * th);
     const int bpp = document.BytesPerPixel();
     const bool zeroIsEmpty = tileset.flags & kTilesetZeroIsEmpty;

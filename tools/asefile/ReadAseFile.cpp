@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "asefile/ByteReader.h"
+#include "asefile/OutOfMemory.h"
 
 namespace asefile {
 
@@ -561,7 +562,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, const Limits& limits
         throw LimitError("file has " + std::to_string(length) + " bytes, above the limit of " +
                          std::to_string(limits.maxFileBytes) + " (raise it with --max-file-bytes)");
     std::rewind(file.get());
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    std::vector<uint8_t> bytes = Making("room for the file's bytes", uint64_t(length),
+                                        [&] { return std::vector<uint8_t>(static_cast<size_t>(length)); });
     if (length && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
         throw ReadError(std::string("cannot read: ") + std::strerror(errno));
     return bytes;

@@ -12,12 +12,13 @@
 namespace flatten {
 
 // Work units (about a nanosecond of one core) per encoded pixel of ordinary art: flat
-// areas, transparency, gradients (an empty canvas encodes at about these rates). Noise
-// encodes up to ten times slower, but only a file of about its own size can hold it.
+// areas, transparency, gradients (flatten_bench's sprite-like images and an empty canvas
+// encode at about these rates). Noise encodes up to ten times slower, but only a file of
+// about its own size can hold it.
 inline uint64_t PngWork(uint64_t pixels, PngCompression compression) {
     switch (compression) {
         case PngCompression::Fast: return pixels * 20;
-        case PngCompression::Best: return pixels * 100;
+        case PngCompression::Best: return pixels * 250;
         default: return pixels * 70;
     }
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace flatten {
 
@@ -18,10 +19,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex gPlansMutex;
-std::vector<OutputPlan*> gPlans;
+// Never destroyed: a stop may come while the process is being taken down.
+std::mutex& PlansMutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+std::vector<OutputPlan*>& Plans() {
+    static std::vector<OutputPlan*>* plans = new std::vector<OutputPlan*>;
+    return *plans;
+}
 
 std::string Errno() { return std::strerror(errno); }
+
+// A stop is ending the process: the thread that comes here must neither make a file nor
+// report an error of its own first.
+[[noreturn]] void WaitForTheEnd(std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
 
 std::string Identity(const struct stat& st) { return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino); }
 
@@ -60,23 +75,24 @@ std::string StagingTemplate(const fs::path& final) {
 }  // namespace
 
 OutputPlan::OutputPlan() {
-    std::lock_guard<std::mutex> lock(gPlansMutex);
-    gPlans.push_back(this);
+    std::lock_guard<std::mutex> lock(PlansMutex());
+    Plans().push_back(this);
 }
 
 OutputPlan::~OutputPlan() {
     Abort();
-    std::lock_guard<std::mutex> lock(gPlansMutex);
-    gPlans.erase(std::remove(gPlans.begin(), gPlans.end(), this), gPlans.end());
+    std::lock_guard<std::mutex> lock(PlansMutex());
+    Plans().erase(std::remove(Plans().begin(), Plans().end(), this), Plans().end());
 }
 
 bool OutputPlan::AbortAll() {
-    std::lock_guard<std::mutex> lock(gPlansMutex);
+    std::lock_guard<std::mutex> lock(PlansMutex());
     bool anyCommitted = false;
-    for (OutputPlan* plan : gPlans) {
+    for (OutputPlan* plan : Plans()) {
         std::lock_guard<std::mutex> planLock(plan->mutex_);
         anyCommitted |= plan->committed_;
         plan->AbortLocked(false);
+        plan->stopped_ = true;
     }
     return !anyCommitted;
 }
@@ -215,8 +231,10 @@ void OutputPlan::Prepare(const std::vector<std::string>& inputPaths) {
 
 void OutputPlan::OpenStaged(Target& t) {
     // Registered under the plan's lock, so a stop removes it whatever thread made it.
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (committed_ || !prepared_) throw std::runtime_error(t.path + ": written outside a prepared plan");
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stopped_) WaitForTheEnd(lock);
+    // After a stop nothing new may be made: the process is about to end without a look back.
+    if (committed_ || !prepared_ || aborted_) throw std::runtime_error(t.path + ": written outside a prepared plan");
     std::string name = StagingTemplate(t.final);
     int fd = mkstemp(name.data());
     if (fd < 0) throw std::runtime_error(t.path + ": cannot create a temporary file beside it: " + Errno());
@@ -309,7 +327,9 @@ void OutputPlan::Commit() {
         }
         t.bytes = {};
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stopped_) WaitForTheEnd(lock);
+    if (aborted_) throw std::runtime_error("stopped before the outputs were in place");
     size_t renamed = 0, staged = 0;
     for (const Target& t : targets_) staged += !t.temporary.empty();
     for (Target& t : targets_) {
@@ -335,6 +355,7 @@ void OutputPlan::Abort() {
 }
 
 void OutputPlan::AbortLocked(bool closeFiles) {
+    aborted_ = true;
     for (Target& t : targets_) {
         // From the stop thread a worker may still be writing: its descriptor stays open
         // (the process ends next), so the number cannot be reused under it.

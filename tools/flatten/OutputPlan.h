@@ -71,8 +71,9 @@ public:
     size_t size() const { return targets_.size(); }
     const std::string& Path(size_t target) const { return targets_[target].path; }
 
-    // Aborts every plan alive in the process; for the stop handling thread. Returns false
-    // when a plan had already been committed in full, so that the outputs are in place.
+    // Aborts every plan alive in the process; for the stop handling thread, which ends the
+    // process next: a thread that then wants to stage or rename waits for that end. Returns
+    // false when a plan had already been committed in full, so that the outputs are in place.
     static bool AbortAll();
 
 private:
@@ -99,9 +100,11 @@ private:
 
     std::vector<Target> targets_;
     std::vector<std::string> madeFolders_;  // in the order made: parents first
-    std::mutex mutex_;                      // staged names, folders, committed_
+    std::mutex mutex_;                      // staged names, folders, committed_, aborted_
     bool prepared_ = false;
     bool committed_ = false;
+    bool aborted_ = false;
+    bool stopped_ = false;  // aborted by a stop: the process is ending
 };
 
 }  // namespace flatten

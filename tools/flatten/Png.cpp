@@ -53,26 +53,28 @@ void OnWrite(png_structp png, png_bytep data, size_t size) {
 
 void OnFlush(png_structp) {}
 
-// The settings of the default case are libpng's own defaults for an 8-bit RGBA image with
-// an sRGB chunk: adaptive filtering, zlib level 6, IDAT chunks of 8192 bytes.
-void ApplyCompression(png_structp png, PngCompression compression) {
-    switch (compression) {
-        case PngCompression::Fast:
-            png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-            png_set_compression_level(png, 1);
-            break;
-        case PngCompression::Best: png_set_compression_level(png, 9); break;
-        case PngCompression::Default: break;
-    }
-}
+// How one encoding runs; the zeros keep libpng's own defaults (adaptive filtering, zlib
+// level 6), which give the default setting's bytes with IDAT chunks of 8192 bytes.
+struct Settings {
+    int filters = 0;
+    int level = 0;
+    int memoryLevel = 0;
+};
+
+constexpr Settings kFast{PNG_FILTER_SUB, 1, 0};
+// Best tries the highest level with adaptive filters (gradients, photos) and with none
+// (pixel art), and the default too, so that it never comes out larger.
+constexpr Settings kBestCandidates[] = {{PNG_ALL_FILTERS, 9, 9}, {PNG_FILTER_NONE, 9, 9}, {}};
 
 bool Encode(png_structp png, png_infop info, uint32_t width, uint32_t height, const asefile::Rgba* pixels,
-            PngCompression compression) {
+            const Settings& settings) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                  PNG_FILTER_TYPE_BASE);
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    ApplyCompression(png, compression);
+    if (settings.filters) png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
+    if (settings.level) png_set_compression_level(png, settings.level);
+    if (settings.memoryLevel) png_set_compression_mem_level(png, settings.memoryLevel);
     png_write_info(png, info);
     for (uint32_t y = 0; y < height; ++y)
         png_write_row(png, reinterpret_cast<png_const_bytep>(pixels + size_t(y) * width));
@@ -80,10 +82,9 @@ bool Encode(png_structp png, png_infop info, uint32_t width, uint32_t height, co
     return true;
 }
 
-}  // namespace
 
-void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression,
-              const PngSink& sink) {
+void WriteOnce(uint32_t width, uint32_t height, const asefile::Rgba* pixels, const Settings& settings,
+               const PngSink& sink) {
     WriteState state;
     state.sink = &sink;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
@@ -93,10 +94,35 @@ void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngC
         throw std::runtime_error("cannot encode PNG: out of memory");
     }
     png_set_write_fn(png, &state, OnWrite, OnFlush);
-    const bool done = Encode(png, info, width, height, pixels, compression);
+    const bool done = Encode(png, info, width, height, pixels, settings);
     png_destroy_write_struct(&png, &info);
     if (state.sinkError) std::rethrow_exception(state.sinkError);
     if (!done) throw std::runtime_error("cannot encode PNG: " + state.message);
+}
+
+std::vector<uint8_t> Gathered(uint32_t width, uint32_t height, const asefile::Rgba* pixels, const Settings& settings) {
+    std::vector<uint8_t> bytes;
+    WriteOnce(width, height, pixels, settings,
+              [&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
+    return bytes;
+}
+
+}  // namespace
+
+void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression,
+              const PngSink& sink) {
+    switch (compression) {
+        case PngCompression::Default: return WriteOnce(width, height, pixels, Settings{}, sink);
+        case PngCompression::Fast: return WriteOnce(width, height, pixels, kFast, sink);
+        case PngCompression::Best: {
+            std::vector<uint8_t> smallest;
+            for (const Settings& candidate : kBestCandidates) {
+                std::vector<uint8_t> bytes = Gathered(width, height, pixels, candidate);
+                if (smallest.empty() || bytes.size() < smallest.size()) smallest = std::move(bytes);
+            }
+            sink(smallest.data(), smallest.size());
+        }
+    }
 }
 
 std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<asefile::Rgba>& pixels,

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -54,6 +55,8 @@ void RenderFrames(const host::Library& library, const std::vector<FrameJob>& job
                 if (options.frameDone) options.frameDone();
             } catch (const asefile::ReadError& e) {
                 fail(i, e.what());
+            } catch (const std::bad_alloc&) {  // one not caught where it is made
+                fail(i, "frame " + std::to_string(job.frame) + ": out of memory");
             } catch (const std::exception& e) {
                 fail(i, "frame " + std::to_string(job.frame) + ": " + e.what());
             }

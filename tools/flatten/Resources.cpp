@@ -1,6 +1,7 @@
 #include "flatten/Resources.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,7 +53,10 @@ uint64_t ListBytes(const asefile::Document& document, const std::vector<asefile:
 uint64_t DefaultMemoryBudget() {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     const uint64_t physical = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : uint64_t(1) << 32;
-    return std::min(physical, ControlGroupLimit()) / 4;
+    struct rlimit space {};
+    const uint64_t addressSpace =
+        getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY ? uint64_t(space.rlim_cur) : UINT64_MAX;
+    return std::min({physical, ControlGroupLimit(), addressSpace}) / 4;
 }
 
 uint64_t BytesPerJob(const asefile::Document& document, const std::vector<size_t>& frames,

@@ -13,7 +13,7 @@ namespace flatten {
 unsigned AllowedCores();
 
 // A quarter of the memory this process can have: physical memory, or the control group's
-// limit when that is lower.
+// limit or the address-space limit (ulimit -v) when lower.
 uint64_t DefaultMemoryBudget();
 
 // Bytes one job holds at most while flattening one of these frames: the frame image, the

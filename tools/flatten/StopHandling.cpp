@@ -3,9 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -46,6 +49,14 @@ void Tell(const std::string& line) {
     (void)!::write(STDERR_FILENO, text.data(), text.size());
 }
 
+std::atomic<bool> gStopping{false};
+
+// An exit from another thread while a stop is under way waits for the stop to end the
+// process, so its status and line are the stop's.
+void HoldExitWhileStopping() {
+    while (gStopping) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 void Wait(sigset_t set, std::optional<double> timeoutSeconds, std::string prefix) {
     timespec deadline{};
     if (timeoutSeconds) {
@@ -64,8 +75,12 @@ void Wait(sigset_t set, std::optional<double> timeoutSeconds, std::string prefix
             timespec left = Until(deadline);
             signal = sigtimedwait(&set, nullptr, &left);
             if (signal < 0 && errno == EAGAIN) {
+                gStopping = true;
                 // The outputs went into place just before the deadline: the run is done.
-                if (!OutputPlan::AbortAll()) return;
+                if (!OutputPlan::AbortAll()) {
+                    gStopping = false;
+                    return;
+                }
                 char seconds[32];
                 std::snprintf(seconds, sizeof seconds, "%g", *timeoutSeconds);
                 std::string line = prefix + "stopped after --timeout " + seconds +
@@ -77,6 +92,7 @@ void Wait(sigset_t set, std::optional<double> timeoutSeconds, std::string prefix
             signal = sigwaitinfo(&set, nullptr);
         }
         if (signal < 0) continue;  // EINTR
+        gStopping = true;
         OutputPlan::AbortAll();
         std::string line = prefix + "stopped by " + SignalName(signal) + "\n";
         Tell(line);
@@ -90,6 +106,7 @@ void StartStopHandling(std::optional<double> timeoutSeconds, const std::string& 
     signal(SIGPIPE, SIG_IGN);
     sigset_t set = StopSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::atexit(HoldExitWhileStopping);
     std::thread(Wait, set, timeoutSeconds, messagePrefix).detach();
 }
 
