@@ -17,11 +17,11 @@ def main() -> int:
     for path in sys.argv[2:]:
         with open(path, encoding="utf-8") as f:
             document = json.load(f)
-        errors = sorted(validator.iter_errors(document), key=lambda e: list(e.absolute_path))
-        if errors:
-            e = errors[0]
-            where = "/".join(str(p) for p in e.absolute_path) or "(root)"
-            print(f"{path}: {where}: {e.message}", file=sys.stderr)
+        error = jsonschema.exceptions.best_match(validator.iter_errors(document))
+        if error is not None:
+            where = "/".join(str(p) for p in error.absolute_path) or "(root)"
+            message = error.message if len(error.message) <= 300 else error.message[:300] + "..."
+            print(f"{path}: {where}: {message}", file=sys.stderr)
             return 1
     return 0
 

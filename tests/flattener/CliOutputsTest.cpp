@@ -351,7 +351,7 @@ TEST(CliOutputs, ListEscapesControlCharactersAndCountsRight) {
     RunResult sheet = RunAseflatten(
         {input.string(), "-q", "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(), "--list-tags"});
     ASSERT_EQ(sheet.status, 0) << sheet.err;
-    EXPECT_NE(sheet.err.find("warning: tag 'new\\x0aline' has the unknown direction 7, written as forward"), std::string::npos) << sheet.err;
+    EXPECT_NE(sheet.err.find("warning: tag 'new\\x0aline' has an unknown direction (7); the JSON says forward"), std::string::npos) << sheet.err;
 }
 
 TEST(CliOutputs, LayerDrawsAReferenceLayerNamedItself) {

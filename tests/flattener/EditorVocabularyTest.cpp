@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "EditorFixtures.h"
+#include <zlib.h>
+
 #include "flatten/Png.h"
 
 namespace flattener_test {
@@ -69,6 +71,9 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
         {{"$IN", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{title}"}, 2,
          "json-hash keys must differ", none},
         {{"$IN", "--sheet", "$OUT/s.png", "--tagname-format", "{tag}-{bad}"}, 2, "unknown placeholder", none},
+        {{"$IN", "--sheet", "$OUT/s.png", "--data", "", "--list-tags", "--tagname-format", "{title}-{tag}"}, 0, "\"hero-jump\"",
+         {"s.png"}},
+        {{"$IN", "--sheet", "$OUT/s.png", "--data", "-", "--sheet-rows", "2"}, 0, "\"h\": 12", {"s.png"}},
         {{"$IN", "-o", "$OUT/f.png"}, 2, "4 frames would get this name", none},
         {{"$IN", "$IN", "-o", "$OUT/f{frame}.png"}, 2, "two frames would be written to", none},
         {{"$IN", "--sheet", "$OUT/s.png", "--scale", "1"}, 0, "", {"s.png"}},
@@ -184,18 +189,6 @@ TEST(EditorJson, TagsAndSliceKeysAreRenumberedToTheSheetsFrames) {
     }
 }
 
-TEST(EditorJson, UnknownTagDirectionIsReported) {
-    asefile::writer::DocumentSpec d = Animation();
-    d.tags[1].direction = 7;
-    ScratchDir dir;
-    const fs::path input = dir.Write("odd.aseprite", asefile::writer::Write(d));
-    RunResult r = RunAseflatten({input.string(), "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(),
-                                 "--list-tags"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("tag 'jump' has the unknown direction 7, written as forward"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadJson(dir / "s.json")["meta"]["frameTags"][1]["direction"], "forward");
-}
-
 TEST(EditorJson, NamesThatAreNotUtf8AreWrittenAsReplacementCharacters) {
     asefile::writer::DocumentSpec d = Animation();
     d.layers[0].name = "caf\xe9";
@@ -229,6 +222,19 @@ TEST(EditorJson, SeveralInputsMakeOneAtlasAndTitleKeepsFramesApart) {
     EXPECT_EQ(j["frames"]["coin 0.aseprite"]["frame"], json({{"x", 32}, {"y", 0}, {"w", 4}, {"h", 4}}));
     EXPECT_EQ(j["meta"]["size"], json({{"w", 36}, {"h", 6}}));
     EXPECT_EQ(j["meta"]["format"], "RGBA8888");  // RGBA and gray together: RGBA
+    // A stream found broken while rendering is reported with its file.
+    asefile::writer::DocumentSpec broken = Gray();
+    std::vector<uint8_t> body = {4, 0, 4, 0};  // 4x4 gray pixels are 32 bytes; the stream holds 8
+    std::vector<uint8_t> eight(8, 7), packed(compressBound(8));
+    uLongf packedSize = packed.size();
+    ASSERT_EQ(compress(packed.data(), &packedSize, eight.data(), eight.size()), Z_OK);
+    body.insert(body.end(), packed.begin(), packed.begin() + long(packedSize));
+    broken.frames[0].cels[0].bodyOverride = body;
+    const fs::path bad = dir.Write("bad.aseprite", asefile::writer::Write(broken));
+    RunResult failed = RunAseflatten({hero.string(), bad.string(), "--sheet", (dir / "no.png").string()});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("aseflatten: " + bad.string() + ": "), std::string::npos) << failed.err;
+    EXPECT_FALSE(fs::exists(dir / "no.png")) << failed.err;
     flatten::DecodedPng atlas = flatten::ReadPng((dir / "atlas.png").string());
     ASSERT_EQ(RunAseflatten({hero.string(), coin.string(), "-o", (dir / "{title}-{frame}.png").string()}).status, 0);
     for (const auto& [name, x] : std::vector<std::pair<std::string, uint32_t>>{{"hero-2.png", 16}, {"coin-0.png", 32}}) {

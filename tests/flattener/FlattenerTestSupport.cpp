@@ -67,18 +67,30 @@ std::string Slurp(const fs::path& path) {
 
 }  // namespace
 
-std::string SheetDataSchemaErrors(const fs::path& json) {
+std::string SchemaErrors(const fs::path& json, const fs::path& schema) {
     const std::string python = JSON_VALIDATOR_PYTHON;
     if (python.empty()) return "";
-    RunResult r = StartedAseflatten({JSON_VALIDATOR_SCRIPT, SHEET_DATA_SCHEMA, json.string()}, python).Wait();
+    RunResult r = StartedAseflatten({JSON_VALIDATOR_SCRIPT, schema.string(), json.string()}, python).Wait();
     return r.status == 0 ? "" : "schema check failed (" + std::to_string(r.status) + "): " + r.err;
 }
+
+std::string SheetDataSchemaErrors(const fs::path& json) { return SchemaErrors(json, fs::path(SCHEMA_DIR) / "sheet-data.schema.json"); }
 
 RunResult RunAseflatten(const std::vector<std::string>& arguments) { return RunAseflattenIn({}, arguments); }
 
 RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>& arguments) {
     RunResult result = StartedAseflatten(arguments, ASEFLATTEN_PATH, true, folder).Wait();
     if (result.status != 0) return result;
+    const auto given = [&](const std::string& a, const std::string& b) {
+        for (size_t i = 0; i + 1 < arguments.size(); ++i)
+            if (arguments[i] == a && (b.empty() || arguments[i + 1] == b)) return true;
+        return !arguments.empty() && b.empty() && arguments.back() == a;
+    };
+    if (given("--list", "") && given("--format", "json")) {
+        ScratchDir dir;
+        fs::path copy = dir.Write("list.json", std::vector<uint8_t>(result.out.begin(), result.out.end()));
+        EXPECT_EQ(SchemaErrors(copy, fs::path(SCHEMA_DIR) / "document-list.schema.json"), "") << "--list --format json";
+    }
     for (size_t i = 0; i + 1 < arguments.size(); ++i) {
         if (arguments[i] != "--data") continue;
         const std::string& data = arguments[i + 1];

@@ -44,7 +44,10 @@ RunResult RunAseflatten(const std::vector<std::string>& arguments);
 // The same with `folder` as the working directory (relative names resolve there).
 RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>& arguments);
 
-// Empty when the JSON file satisfies schema/sheet-data.schema.json, else the validator's words.
+// Empty when the JSON file satisfies the schema, else the validator's words. The schemas
+// are schema/sheet-data.schema.json (--data) and schema/document-list.schema.json (--list
+// --format json); runs through RunAseflatten check what they print or write against them.
+std::string SchemaErrors(const fs::path& json, const fs::path& schema);
 std::string SheetDataSchemaErrors(const fs::path& json);
 
 // A fresh directory under the test temp dir, removed afterwards.
@@ -66,7 +69,7 @@ private:
 class StartedAseflatten {
 public:
     // `measurePeak`: started through a small launcher that reports the run's peak memory;
-    // `folder`: the working directory (relative names resolve there).
+    // `folder`, when given, is the working directory of the run.
     explicit StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program = ASEFLATTEN_PATH,
                                bool measurePeak = false, const fs::path& folder = {});
     StartedAseflatten(const StartedAseflatten&) = delete;

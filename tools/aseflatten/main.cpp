@@ -16,6 +16,7 @@
 
 #include "CliOptions.h"
 #include "asefile/FramePlan.h"
+#include "asefile/QuotedName.h"
 #include "asefile/ReadAseFile.h"
 #include "flatten/DocumentJson.h"
 #include "flatten/EncodeWork.h"
@@ -215,7 +216,8 @@ int Run(const flatten::ExportRequest& r) {
     for (const flatten::Source& s : sources) colors.push_back(flatten::ColorsOf(s.document, r.colorMode));
     std::vector<flatten::FrameJob> jobs;
     for (const flatten::RenderKey& k : plan.renders)
-        jobs.push_back({&sources[k.source].document, k.frame, &plan.layerSets[k.source][k.layerSet].drawn});
+        jobs.push_back({&sources[k.source].document, k.frame, &plan.layerSets[k.source][k.layerSet].drawn,
+                        sources.size() > 1 ? &sources[k.source].path : nullptr});
     // Each image goes into its files' staged copies as soon as it is flattened, and into its
     // places in the sheets; only the renames wait for the end.
     std::vector<std::vector<size_t>> filesOfRender(plan.renders.size());
@@ -261,9 +263,14 @@ int Run(const flatten::ExportRequest& r) {
         in.pixelFormat = kind == flatten::PngColors::Kind::Palette ? "I8" : "RGBA8888";
         flatten::SheetJsonText json = flatten::SheetJson(in);
         WarnOnceAboutNames(json.replacedBadUtf8, warned);
-        for (const std::string& warning : json.warnings) Say((g_errorName.empty() ? "" : g_errorName + ": ") + "warning: " + warning);
         files.Stage(dataTargets[s], std::vector<uint8_t>(json.text.begin(), json.text.end()));
     }
+    if (r.writesData)
+        for (const flatten::Source& source : sources)
+            for (const asefile::Tag& t : source.document.tags)
+                if (t.direction > 3)
+                    Say(source.path + ": warning: tag " + asefile::QuotedName(t.name) + " has an unknown direction (" +
+                        std::to_string(t.direction) + "); the JSON says forward");
     files.Commit();
     if (!r.quiet) {
         const std::string who = g_errorName.empty() ? "" : g_errorName + ": ";

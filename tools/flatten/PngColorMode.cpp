@@ -140,11 +140,4 @@ PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, Png
     return PngColors::Kind::Rgba;
 }
 
-EncodedImage EncodeImage(const FrameImage& image, const PngColors& colors) {
-    EncodedImage out;
-    out.kind = WriteImage(image, colors, PngCompression::Default,
-                          [&](const uint8_t* bytes, size_t size) { out.bytes.insert(out.bytes.end(), bytes, bytes + size); });
-    return out;
-}
-
 }  // namespace flatten

@@ -24,14 +24,9 @@ PngColors ColorsOf(const asefile::Document& document, ColorMode mode);
 // One mode for images that mix documents: theirs when they all agree, RGBA otherwise.
 PngColors CommonColors(const std::vector<PngColors>& colors);
 
-struct EncodedImage {
-    std::vector<uint8_t> bytes;
-    PngColors::Kind kind = PngColors::Kind::Rgba;  // what was written
-};
-
-EncodedImage EncodeImage(const FrameImage& image, const PngColors& colors);
-// The same choice, encoded once and handed to the sink as it is made, at `compression`
-// (palette and gray images know Fast and Default only). Gives what was written.
+// The image in the colour mode `colors` allows (RGBA otherwise), encoded once and handed
+// to the sink as it is made, at `compression` (palette and gray images know Fast and
+// Default only). Gives what was written.
 PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink);
 
 }  // namespace flatten

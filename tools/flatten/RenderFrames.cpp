@@ -34,6 +34,7 @@ void RenderFrames(const host::Library& library, const std::vector<FrameJob>& job
     std::string error;
     size_t errorJob = SIZE_MAX;
     auto fail = [&](size_t job, std::string message) {
+        if (jobs[job].name) message = *jobs[job].name + ": " + message;
         std::lock_guard<std::mutex> lock(errorMutex);
         if (job < errorJob) {
             errorJob = job;

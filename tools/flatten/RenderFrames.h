@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "flatten/FlattenFrame.h"
@@ -23,6 +24,7 @@ struct FrameJob {
     const asefile::Document* document = nullptr;
     size_t frame = 0;
     const std::vector<bool>* drawnLayers = nullptr;
+    const std::string* name = nullptr;  // when several files share a run: named in its error
 };
 
 // Stops at the first failure and throws std::runtime_error "frame N: ..." for the first

@@ -70,10 +70,4 @@ void PlaceInSheet(FrameImage& sheet, const SheetLayout& layout, size_t index, co
         std::memcpy(&sheet.pixels[size_t(p.y + y) * sheet.width + p.x], &frame.pixels[size_t(y) * p.w], size_t(p.w) * 4);
 }
 
-FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<const FrameImage*>& frames) {
-    FrameImage sheet = NewSheet(layout);
-    for (size_t i = 0; i < frames.size(); ++i) PlaceInSheet(sheet, layout, i, *frames[i]);
-    return sheet;
-}
-
 }  // namespace flatten

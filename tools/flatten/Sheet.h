@@ -10,8 +10,13 @@
 
 namespace flatten {
 
+// Where a frame's kept pixels sit in the sheet (x, y, w, h), and where they sat in the
+// whole frame (sourceX, sourceY within sourceW x sourceH; 0 x 0: the frame was kept whole).
+// The JSON writes these as `frame`, `spriteSourceSize` and `sourceSize`.
 struct SheetPlacement {
     uint32_t x = 0, y = 0, w = 0, h = 0;
+    bool trimmed = false;
+    uint32_t sourceX = 0, sourceY = 0, sourceW = 0, sourceH = 0;
 };
 
 struct SheetLayout {
@@ -32,9 +37,6 @@ struct FrameSize {
     uint32_t w = 0, h = 0;
 };
 SheetLayout LayOutSheet(const std::vector<FrameSize>& frames, const SheetGrid& grid);
-
-// frames[i] is drawn at layout.frames[i].
-FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<const FrameImage*>& frames);
 
 // A clear sheet of the layout's size; frames are placed into it as they are flattened.
 FrameImage NewSheet(const SheetLayout& layout);

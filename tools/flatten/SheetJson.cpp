@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "asefile/BlendModeNames.h"
-#include "asefile/QuotedName.h"
 #include "flatten/EditorIds.h"
 #include "flatten/Utf8.h"
 #include "flatten/Version.h"
@@ -39,18 +38,15 @@ public:
         if (r.listLayers || r.listLayerHierarchy) meta["layers"] = Layers();
         if (r.listSlices) meta["slices"] = Slices();
         root["meta"] = meta;
-        return {root.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n", replaced_, warnings_};
+        return {root.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n", replaced_};
     }
 
 private:
     std::string Text(const std::string& s) { return ValidUtf8(s, replaced_); }
-    // Loaders know four directions; another value is played forward and said so.
-    const char* Direction(const asefile::Tag& tag) {
-        if (const char* id = TagDirectionId(tag.direction)) return id;
-        std::string warning = "tag " + asefile::QuotedName(tag.name) + " has the unknown direction " +
-                              std::to_string(tag.direction) + ", written as forward";
-        if (std::find(warnings_.begin(), warnings_.end(), warning) == warnings_.end()) warnings_.push_back(warning);
-        return "forward";
+    // Loaders know four directions; another value is played forward (the run warns).
+    static const char* Direction(const asefile::Tag& tag) {
+        const char* id = TagDirectionId(tag.direction);
+        return id ? id : "forward";
     }
     const PlannedFrame& Planned(size_t sheetIndex) const { return in_.plan->frames[in_.sheet->frames[sheetIndex]]; }
     const asefile::Document& Doc(size_t source) const { return (*in_.sources)[source].document; }
@@ -69,9 +65,10 @@ private:
             if (!hash) record["filename"] = name;
             record["frame"] = Rect(p.x, p.y, p.w, p.h);
             record["rotated"] = false;
-            record["trimmed"] = false;
-            record["spriteSourceSize"] = Rect(0, 0, p.w, p.h);
-            record["sourceSize"] = {{"w", p.w}, {"h", p.h}};
+            const bool whole = p.sourceW == 0 && p.sourceH == 0;
+            record["trimmed"] = p.trimmed;
+            record["spriteSourceSize"] = Rect(p.sourceX, p.sourceY, p.w, p.h);
+            record["sourceSize"] = {{"w", whole ? p.w : p.sourceW}, {"h", whole ? p.h : p.sourceH}};
             record["duration"] = Doc(f.source).frames[f.frame].duration;
             if (hash) frames[name] = record;
             else frames.push_back(record);
@@ -180,7 +177,6 @@ private:
 
     const SheetJsonInput& in_;
     bool replaced_ = false;
-    std::vector<std::string> warnings_;
 };
 
 }  // namespace

@@ -23,7 +23,6 @@ struct SheetJsonInput {
 struct SheetJsonText {
     std::string text;
     bool replacedBadUtf8 = false;  // a name held bytes that are not UTF-8, written as U+FFFD
-    std::vector<std::string> warnings;  // e.g. a tag direction the format does not define
 };
 
 SheetJsonText SheetJson(const SheetJsonInput& input);
