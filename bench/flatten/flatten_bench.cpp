@@ -128,9 +128,9 @@ struct Input {
 };
 
 // Every frame of the file, every visible layer.
-Input AllOf(const DocumentSpec& spec) {
+Input AllOf(const DocumentSpec& file) {
     Input in;
-    in.document = ReadAseFile(Write(spec));
+    in.document = ReadAseFile(Write(file));
     for (size_t f = 0; f < in.document.frames.size(); ++f) in.frames.push_back(f);
     in.drawn = SelectLayers(in.document, {});
     return in;

@@ -192,9 +192,9 @@ TEST(BoundedRun, WorkBeyondTheBudgetIsRefusedAtOnce) {
     for (uint16_t level = 0; level < 60; ++level) groups.layers.push_back(Layer("g", 0, 200, level, LayerType::Group));
     groups.layers.push_back(Layer("cel", 0, 255, 60));
     groups.frames = {FrameSpec{100, {ImageCel(60, 0, 0, 4, 4, Fill(16, {1, 2, 3, 255}))}, {}}};
-    for (const auto& [what, spec] : {std::pair{"64 empty 8192^2 frames", empty}, std::pair{"60 nested groups", groups}}) {
+    for (const auto& [what, file] : {std::pair{"64 empty 8192^2 frames", empty}, std::pair{"60 nested groups", groups}}) {
         ScratchDir dir;
-        fs::path input = dir.Write("in.aseprite", Write(spec));
+        fs::path input = dir.Write("in.aseprite", Write(file));
         const auto start = std::chrono::steady_clock::now();
         RunResult r = RunAseflatten({input.string(), "-o", (dir / "f{frame}.png").string()});
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -305,16 +305,5 @@ TEST(EditorPng, IndexedAndGraySpritesKeepTheirModeWithTheSamePixels) {
     EXPECT_EQ(PngColorType(dir / "m.png"), 6);
 }
 
-TEST(EditorPng, IndexedAndGrayExportsAreTheEditorsBytes) {
-    SKIP_WITHOUT_EXPORTS();
-    ScratchDir dir;
-    for (const auto& [input, editorPng] : std::vector<std::pair<std::string, std::string>>{{"indexed.aseprite", "indexed_01.png"},
-                                                                                           {"grayscale.aseprite", "grayscale.png"}}) {
-        const fs::path out = dir / editorPng;
-        ASSERT_EQ(RunAseflatten({(ExportsDir() / input).string(), "--frame", "0", "-o", out.string()}).status, 0) << input;
-        EXPECT_EQ(ReadBytes(out), ReadBytes(ExportsDir() / editorPng)) << input;
-    }
-}
-
 }  // namespace
 }  // namespace flattener_test

@@ -87,7 +87,8 @@ TEST(Png, AFailingOutputStopsTheEncoderWithItsError) {
     EXPECT_EQ(calls, 3u);
 }
 
-// The RGBA files aseflatten writes for the shared files are the editor's own bytes.
+// The files aseflatten writes for the shared files are the editor's own bytes (RGBA, and the
+// gray and palette ones in the sprite's own mode).
 TEST(Png, OutputsAreTheEditorsOwnBytes) {
     SKIP_WITHOUT_EXPORTS();
     struct Case {
@@ -99,6 +100,7 @@ TEST(Png, OutputsAreTheEditorsOwnBytes) {
         {"basic-16x16.aseprite", {"-o", "OUT/f.png"}, {{"f.png", "basic-16x16.png"}}},
         {"big.aseprite", {"-o", "OUT/f.png"}, {{"f.png", "big.png"}}},
         {"grayscale.aseprite", {"-o", "OUT/f.png"}, {{"f.png", "grayscale.png"}}},
+        {"indexed.aseprite", {"--frame", "0", "-o", "OUT/f.png"}, {{"f.png", "indexed_01.png"}}},
         {"linked_cels.aseprite",
          {"-o", "OUT/f{frame}.png", "-j", "3"},
          {{"f0.png", "linked_cels_01.png"}, {"f1.png", "linked_cels_02.png"}, {"f2.png", "linked_cels_03.png"}}},

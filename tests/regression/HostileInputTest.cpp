@@ -159,6 +159,15 @@ std::vector<Hostile> HostileFiles() {
              return Write(d);
          },
          "inflates to more than the expected 64 bytes", 64 * kMiB},
+        // A 8160x8160 cel (254 MiB) over a stream of a few bytes: refused before its buffer
+        // is made, since no stream that short can hold it.
+        {"StatedSizeFarBeyondTheStream",
+         [] {
+             DocumentSpec d = OneLayer(8192, 8192);
+             d.frames = {FrameSpec{.cels = {CompressedCel(8160, 8160, ZlibZeros(4096))}}};
+             return Write(d);
+         },
+         "zlib stream ends early, 4096 of 266342400 bytes", 254 * kMiB},
         // Cels of 1 MiB each, every one honest, until their sum passes the file's limit.
         {"ZlibBombSpreadOverManyCels",
          [] {
