@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "asefile/FramePlan.h"
+#include "asefile/OutOfMemory.h"
 #include "asefile/ReadAseFile.h"
 #include "flatten/FlattenFrame.h"
 #include "host/Host.h"
@@ -68,7 +69,12 @@ void RunReaderInput(const uint8_t* data, size_t size) {
         flatten::FrameImage image;
         try {
             image = flatten::FlattenFrame(library, document, frame, drawn);
+        } catch (const asefile::ReadError& error) {  // a stream found broken when inflated
+            CheckMessage(error.what());
+            continue;
         } catch (const flatten::RenderError& error) {
+            Fail(std::string("the library refused a file the reader accepted: ") + error.what());
+        } catch (const asefile::OutOfMemory& error) {
             Fail(std::string("the library refused a file the reader accepted: ") + error.what());
         }
         if (image.width != header.width || image.height != header.height ||

@@ -102,7 +102,8 @@ TEST(Cli, UsageErrorsNameWhatIsWrong) {
     };
     for (const Case& c : std::vector<Case>{
              {{"--frame", "5", "-o", out}, 2, "--frame 5: the file has 5 frames (0-4)"},
-             {{"--frames", "2-1", "-o", out}, 2, "--frames 2-1: the file has 5 frames"},
+             {{"--frames", "2-1", "-o", out}, 2, "--frames 2-1: the range is reversed"},
+             {{"--frames", "2-5", "-o", out}, 2, "--frames 2-5: the file has 5 frames"},
              {{"--frames", "x", "-o", out}, 2, "expected FIRST-LAST"},
              {{"--tag", "none", "-o", out}, 2, "--tag 'none': no tag has this name"},
              {{"--layer", "none", "-o", out}, 2, "--layer 'none': no layer has this name"},
@@ -111,7 +112,6 @@ TEST(Cli, UsageErrorsNameWhatIsWrong) {
              {{"--max-canvas-pixels", "300", "--sheet", (dir / "s.png").string()}, 1,
               "a sheet of 5 frames has 320 pixels, above the limit of 300"},
              {{"--library", (dir / "missing.so").string(), "-o", out}, 1, "cannot load library"},
-             {{"-o", (dir / "no-such-dir" / "x{frame}.png").string()}, 1, "cannot create a temporary file"},
              {{"-o", (dir / "x{frame}.jpg").string()}, 2, "only PNG is written; give a name ending in .png"},
              {{"--sheet", (dir / "s").string()}, 2, "--sheet " + (dir / "s").string() + ": only PNG is written"},
          }) {
@@ -124,7 +124,7 @@ TEST(Cli, UsageErrorsNameWhatIsWrong) {
     }
     RunResult none = RunAseflatten({"-o", out});
     EXPECT_EQ(none.status, 2);
-    EXPECT_NE(none.err.find("aseflatten: no input file\nusage: aseflatten IN.aseprite -o OUT.png"), std::string::npos) << none.err;
+    EXPECT_EQ(none.err, "aseflatten: no input file; usage: aseflatten IN.aseprite -o OUT.png (--help lists every option)\n");
     RunResult folder = RunAseflatten({dir.path().string(), "-o", out});
     EXPECT_EQ(folder.status, 1);
     EXPECT_NE(folder.err.find(": is a directory, not an .aseprite file"), std::string::npos) << folder.err;
@@ -134,7 +134,7 @@ TEST(Cli, SheetAndItsJsonDescribeFramesTagsAndLayers) {
     ScratchDir dir;
     fs::path input = dir.Write("noise.aseprite", Write(NoiseAnimation(5, 2, 8)));
     RunResult r = RunAseflatten({input.string(), "--frames", "1-4", "--sheet", (dir / "s.png").string(), "--sheet-columns",
-                                 "3", "--data", (dir / "s.json").string()});
+                                 "3", "--data", (dir / "s.json").string(), "--format", "json-array", "--list-tags", "--list-layers"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<uint8_t> bytes = ReadBytes(dir / "s.json");
     nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end());
@@ -147,7 +147,7 @@ TEST(Cli, SheetAndItsJsonDescribeFramesTagsAndLayers) {
     ASSERT_EQ(json["meta"]["frameTags"].size(), 1u);
     EXPECT_EQ(json["meta"]["frameTags"][0]["from"], 1);
     EXPECT_EQ(json["meta"]["frameTags"][0]["to"], 3);
-    EXPECT_EQ(json["meta"]["layers"][1]["blendMode"], "Color Burn");
+    EXPECT_EQ(json["meta"]["layers"][1]["blendMode"], "color_burn");
     EXPECT_EQ(json["meta"]["layers"][1]["opacity"], 235);
 
     // The sheet holds the frames as rendered one by one.

@@ -1,15 +1,20 @@
 #include "FlattenerTestSupport.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
+#include "asefile/DecodeCel.h"
 #include "asefile/FramePlan.h"
 #include "host/Host.h"
 
@@ -18,7 +23,22 @@ extern char** environ;
 namespace flattener_test {
 
 asefile::Document ReadExport(const std::string& name) {
-    return asefile::ReadAseFile(asefile::ReadFileBytes((ExportsDir() / name).string()));
+    return DecodeAll(asefile::ReadAseFile(asefile::ReadFileBytes((ExportsDir() / name).string())));
+}
+
+asefile::Document DecodeAll(asefile::Document document) {
+    std::map<const asefile::CelContent*, std::shared_ptr<const asefile::CelContent>> decoded;
+    for (asefile::Frame& frame : document.frames)
+        for (asefile::Cel& cel : frame.cels) {
+            std::shared_ptr<const asefile::CelContent>& copy = decoded[cel.content.get()];
+            if (!copy)
+                copy = std::make_shared<asefile::CelContent>(
+                    asefile::DecodeCel(document, document.layers[cel.layer], *cel.content));
+            cel.content = copy;
+        }
+    for (asefile::Tileset& tileset : document.tilesets)
+        if (tileset.hasImage) tileset.image = asefile::DecodeTilesetImage(document, tileset);
+    return document;
 }
 
 std::vector<bool> DefaultLayers(const asefile::Document& document) { return asefile::SelectLayers(document, {}); }
@@ -47,31 +67,88 @@ std::string Slurp(const fs::path& path) {
 
 }  // namespace
 
-RunResult RunAseflatten(const std::vector<std::string>& arguments) {
-    ScratchDir capture;
-    const std::string outPath = (capture / "stdout").string(), errPath = (capture / "stderr").string();
+std::string SchemaErrors(const fs::path& json, const fs::path& schema) {
+    const std::string python = JSON_VALIDATOR_PYTHON;
+    if (python.empty()) return "";
+    RunResult r = StartedAseflatten({JSON_VALIDATOR_SCRIPT, schema.string(), json.string()}, python).Wait();
+    return r.status == 0 ? "" : "schema check failed (" + std::to_string(r.status) + "): " + r.err;
+}
+
+std::string SheetDataSchemaErrors(const fs::path& json) { return SchemaErrors(json, fs::path(SCHEMA_DIR) / "sheet-data.schema.json"); }
+
+RunResult RunAseflatten(const std::vector<std::string>& arguments) { return RunAseflattenIn({}, arguments); }
+
+RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>& arguments) {
+    RunResult result = StartedAseflatten(arguments, ASEFLATTEN_PATH, true, folder).Wait();
+    if (result.status != 0) return result;
+    const auto given = [&](const std::string& a, const std::string& b) {
+        for (size_t i = 0; i + 1 < arguments.size(); ++i)
+            if (arguments[i] == a && (b.empty() || arguments[i + 1] == b)) return true;
+        return !arguments.empty() && b.empty() && arguments.back() == a;
+    };
+    if (given("--list", "") && given("--format", "json")) {
+        ScratchDir dir;
+        fs::path copy = dir.Write("list.json", std::vector<uint8_t>(result.out.begin(), result.out.end()));
+        EXPECT_EQ(SchemaErrors(copy, fs::path(SCHEMA_DIR) / "document-list.schema.json"), "") << "--list --format json";
+    }
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] != "--data") continue;
+        const std::string& data = arguments[i + 1];
+        if (data.empty() || data == "-") {
+            ScratchDir dir;
+            fs::path copy = dir.Write("stdout.json", std::vector<uint8_t>(result.out.begin(), result.out.end()));
+            std::string errors = SheetDataSchemaErrors(copy);
+            EXPECT_EQ(errors, "") << "standard output of --data";
+        } else if (fs::path path = folder / data; data.find('{') == std::string::npos && fs::is_regular_file(path)) {
+            std::string errors = SheetDataSchemaErrors(path);
+            EXPECT_EQ(errors, "") << path;
+        }
+    }
+    return result;
+}
+
+StartedAseflatten::StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program,
+                                     bool measurePeak, const fs::path& folder)
+    : program_(program), measurePeak_(measurePeak) {
+    const std::string outPath = (capture_ / "stdout").string(), errPath = (capture_ / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> all = {ASEFLATTEN_PATH};
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    // Started from the test itself, a child would count the test's memory in its peak.
+    std::vector<std::string> all;
+    if (measurePeak) all = {FLATTENER_PEAK_PATH, (capture_ / "peak").string()};
+    all.push_back(program);
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_t pid = 0;
+    if (posix_spawn(&pid_, all[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+StartedAseflatten::~StartedAseflatten() {
+    if (pid_ && !waited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+RunResult StartedAseflatten::Wait() {
     RunResult result;
-    if (posix_spawn(&pid, ASEFLATTEN_PATH, &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        result.err = "cannot start " ASEFLATTEN_PATH;
+    if (!pid_) {
+        result.err = "cannot start " + program_;
         return result;
     }
-    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    if (!waited_) wait4(pid_, &status, 0, &usage);
+    waited_ = true;
+    result.peakKiB = measurePeak_ ? std::atol(Slurp(capture_ / "peak").c_str()) : usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = Slurp(outPath);
-    result.err = Slurp(errPath);
+    result.out = Slurp(capture_ / "stdout");
+    result.err = Slurp(capture_ / "stderr");
     return result;
 }
 

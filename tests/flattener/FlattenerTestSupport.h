@@ -2,6 +2,7 @@
 // Shared helpers of the flattener tests: the editor's exports, rendering through the real
 // library, running the built aseflatten, scratch directories.
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -21,7 +22,9 @@ inline bool HaveExports() { return fs::is_regular_file(ExportsDir() / "blend_nor
 #define SKIP_WITHOUT_EXPORTS() \
     if (!::flattener_test::HaveExports()) GTEST_SKIP() << "no editor exports at " << ::flattener_test::ExportsDir()
 
+// Read with every cel and tileset image inflated, for tests that look at the pixels.
 asefile::Document ReadExport(const std::string& name);
+asefile::Document DecodeAll(asefile::Document document);
 
 // All layers drawn as the file says (visible, not reference).
 std::vector<bool> DefaultLayers(const asefile::Document& document);
@@ -33,9 +36,19 @@ struct RunResult {
     int status = -1;
     std::string out;
     std::string err;
+    long peakKiB = 0;  // the run's peak resident memory
 };
-// Runs the built aseflatten with these arguments (no shell involved).
+// Runs the built aseflatten with these arguments (no shell involved). A sheet JSON the run
+// writes (a --data file, or --data "" on standard output) is checked against the schema.
 RunResult RunAseflatten(const std::vector<std::string>& arguments);
+// The same with `folder` as the working directory (relative names resolve there).
+RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>& arguments);
+
+// Empty when the JSON file satisfies the schema, else the validator's words. The schemas
+// are schema/sheet-data.schema.json (--data) and schema/document-list.schema.json (--list
+// --format json); runs through RunAseflatten check what they print or write against them.
+std::string SchemaErrors(const fs::path& json, const fs::path& schema);
+std::string SheetDataSchemaErrors(const fs::path& json);
 
 // A fresh directory under the test temp dir, removed afterwards.
 class ScratchDir {
@@ -49,6 +62,28 @@ public:
 
 private:
     fs::path path_;
+};
+
+// The same (or another program), started in the background: Wait() gives its result (pid
+// stays 0 when it could not be started).
+class StartedAseflatten {
+public:
+    // `measurePeak`: started through a small launcher that reports the run's peak memory;
+    // `folder`, when given, is the working directory of the run.
+    explicit StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program = ASEFLATTEN_PATH,
+                               bool measurePeak = false, const fs::path& folder = {});
+    StartedAseflatten(const StartedAseflatten&) = delete;
+    StartedAseflatten& operator=(const StartedAseflatten&) = delete;
+    ~StartedAseflatten();  // kills it when not waited for
+    pid_t pid() const { return pid_; }
+    RunResult Wait();
+
+private:
+    ScratchDir capture_;
+    std::string program_;
+    bool measurePeak_ = false;
+    pid_t pid_ = 0;
+    bool waited_ = false;
 };
 
 std::vector<uint8_t> ReadBytes(const fs::path& path);

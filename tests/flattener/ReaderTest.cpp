@@ -51,7 +51,7 @@ DocumentSpec Base() {
 }
 
 TEST(ReaderRoundTrip, LayersCelsLinksTagsAndDurationsComeBack) {
-    Document d = ReadAseFile(Write(Base()));
+    Document d = DecodeAll(ReadAseFile(Write(Base())));
     EXPECT_EQ(d.header.width, 8);
     EXPECT_EQ(d.header.height, 6);
     ASSERT_EQ(d.layers.size(), 4u);
@@ -105,7 +105,7 @@ TEST(ReaderRoundTrip, IndexedPalettesOldAndNewAndTilemaps) {
     DocumentSpec d = Tilemaps();
     const TilesetSpec& t = d.tilesets[0];
     const CelSpec& map = d.frames[0].cels[0];
-    Document read = ReadAseFile(Write(d));
+    Document read = DecodeAll(ReadAseFile(Write(d)));
     EXPECT_EQ(read.palette, d.palette);
     ASSERT_EQ(read.tilesets.size(), 1u);
     EXPECT_EQ(read.tilesets[0].image.pixels, t.pixels);
@@ -310,7 +310,7 @@ TEST_P(MalformedFiles, ReaderRefusesWithItsMessage) {
     const Malformed& m = GetParam();
     std::vector<uint8_t> bytes = m.make();
     try {
-        ReadAseFile(bytes, m.limits);
+        DecodeAll(ReadAseFile(bytes, m.limits));  // streams are checked when inflated
         FAIL() << "read without error";
     } catch (const LimitError& e) {
         ASSERT_TRUE(m.limit) << e.what();

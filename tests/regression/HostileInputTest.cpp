@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "asefile/DecodeCel.h"
 #include "asefile/FramePlan.h"
 #include "asefile/Inflate.h"
 #include "asefile/ReadAseFile.h"
@@ -79,7 +80,12 @@ ReadResult Read(const std::vector<uint8_t>& file, const Limits& limits = {}) {
     size_t before = liveBytes.load();
     peakBytes.store(before);
     try {
-        ReadAseFile(file, limits);
+        // The reader keeps the streams; each is inflated (and dropped) as a frame would.
+        const Document document = ReadAseFile(file, limits);
+        for (const Frame& frame : document.frames)
+            for (const Cel& cel : frame.cels) DecodeCel(document, document.layers[cel.layer], *cel.content);
+        for (const Tileset& tileset : document.tilesets)
+            if (tileset.hasImage) DecodeTilesetImage(document, tileset);
     } catch (const LimitError& e) {
         result.error = e.what();
         result.limitError = true;
@@ -153,6 +159,15 @@ std::vector<Hostile> HostileFiles() {
              return Write(d);
          },
          "inflates to more than the expected 64 bytes", 64 * kMiB},
+        // A 8160x8160 cel (254 MiB) over a stream of a few bytes: refused before its buffer
+        // is made, since no stream that short can hold it.
+        {"StatedSizeFarBeyondTheStream",
+         [] {
+             DocumentSpec d = OneLayer(8192, 8192);
+             d.frames = {FrameSpec{.cels = {CompressedCel(8160, 8160, ZlibZeros(4096))}}};
+             return Write(d);
+         },
+         "zlib stream ends early, 4096 of 266342400 bytes", 254 * kMiB},
         // Cels of 1 MiB each, every one honest, until their sum passes the file's limit.
         {"ZlibBombSpreadOverManyCels",
          [] {

@@ -2,8 +2,11 @@
 // In-memory model of an .aseprite file: what flattening, listing and sheets need.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "asefile/ReadError.h"
 
 namespace asefile {
 
@@ -95,11 +98,15 @@ struct Tilemap {
     std::vector<uint32_t> tiles;  // widened to 32 bits, row by row
 };
 
-// The pixels of a cel; linked cels share their target's.
+// The pixels of a cel; linked cels share their target's. The reader keeps a compressed
+// cel's sizes and zlib stream only; DecodeCel inflates it when a frame needs its pixels.
 struct CelContent {
     bool isTilemap = false;
-    Image image;
-    Tilemap tilemap;
+    Image image;      // sizes always; pixels once decoded (raw cels are read decoded)
+    Tilemap tilemap;  // sizes and masks always; tiles once decoded
+    bool compressed = false;          // the pixels are still in `zlib`
+    std::span<const uint8_t> zlib;    // the stream, in the document's source bytes
+    std::string where;                // where the stream is in the file, for error messages
 };
 
 struct Cel {
@@ -160,8 +167,11 @@ struct Tileset {
     uint16_t tileHeight = 0;
     int16_t baseIndex = 1;
     std::string name;
-    Image image;  // tileWidth wide, tileHeight × tileCount tall, in the sprite's depth
+    Image image;  // tileWidth wide, tileHeight × tileCount tall, in the sprite's depth; pixels
+                  // only once decoded (DecodeTilesetImage)
     bool hasImage = false;
+    std::span<const uint8_t> zlib;  // the embedded image's stream, in the document's source bytes
+    std::string where;              // where the stream is in the file, for error messages
 };
 
 struct Document {
@@ -173,6 +183,10 @@ struct Document {
     std::vector<Tag> tags;
     std::vector<Slice> slices;
     UserData spriteUserData;
+    // The file's bytes, which the zlib streams of cels and tilesets point into.
+    std::shared_ptr<const std::vector<uint8_t>> source;
+    // Limits the file passes, when read for listing only (refused otherwise).
+    std::vector<LimitError> limitNotes;
 
     int BytesPerPixel() const { return header.depth / 8; }
 };

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "asefile/OutOfMemory.h"
+
 namespace asefile {
 
 void PixelsToRgba(const Document& document, bool background, const uint8_t* source, size_t count, Rgba* target) {
@@ -26,15 +28,15 @@ void PixelsToRgba(const Document& document, bool background, const uint8_t* sour
     }
 }
 
-namespace {
-
-RgbaImage ExpandTilemap(const Document& document, const Layer& layer, const Tilemap& map) {
+RgbaImage ExpandTilemap(const Document& document, const Layer& layer, const Tilemap& map, const Image& tilesetImage) {
     const Tileset& tileset = *FindTileset(document, layer.tilesetIndex);  // checked by the reader
     const uint32_t tw = tileset.tileWidth, th = tileset.tileHeight;
     RgbaImage out;
     out.width = map.columns * tw;
     out.height = map.rows * th;
-    out.pixels.assign(size_t(out.width) * out.height, Rgba{});
+    out.pixels = Making("the " + std::to_string(out.width) + "x" + std::to_string(out.height) + " expanded tilemap",
+                        uint64_t(out.width) * out.height * 4,
+                        [&] { return std::vector<Rgba>(size_t(out.width) * out.height); });
     std::vector<Rgba> tile(size_t(tw) * th);
     const int bpp = document.BytesPerPixel();
     const bool zeroIsEmpty = tileset.flags & kTilesetZeroIsEmpty;
@@ -43,7 +45,7 @@ RgbaImage ExpandTilemap(const Document& document, const Layer& layer, const Tile
             uint32_t value = map.tiles[size_t(row) * map.columns + column];
             uint32_t id = value & map.idMask;
             if (zeroIsEmpty ? id == 0 : value == 0xFFFFFFFFu) continue;
-            PixelsToRgba(document, layer.IsBackground(), tileset.image.pixels.data() + size_t(id) * tw * th * bpp,
+            PixelsToRgba(document, layer.IsBackground(), tilesetImage.pixels.data() + size_t(id) * tw * th * bpp,
                          tile.size(), tile.data());
             const bool flipX = value & map.xFlipMask, flipY = value & map.yFlipMask;
             // A diagonal flip swaps the axes, which keeps the tile's shape only when square.
@@ -56,18 +58,6 @@ RgbaImage ExpandTilemap(const Document& document, const Layer& layer, const Tile
                     out.pixels[size_t(row * th + v) * out.width + column * tw + u] = tile[size_t(sv) * tw + su];
                 }
         }
-    return out;
-}
-
-}  // namespace
-
-RgbaImage CelToRgba(const Document& document, const Layer& layer, const CelContent& content) {
-    if (content.isTilemap) return ExpandTilemap(document, layer, content.tilemap);
-    RgbaImage out;
-    out.width = content.image.width;
-    out.height = content.image.height;
-    out.pixels.resize(size_t(out.width) * out.height);
-    PixelsToRgba(document, layer.IsBackground(), content.image.pixels.data(), out.pixels.size(), out.pixels.data());
     return out;
 }
 

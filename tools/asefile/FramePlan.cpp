@@ -9,16 +9,27 @@ namespace asefile {
 
 namespace {
 
-bool Named(const std::vector<std::string>& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-void CheckNames(const Document& document, const std::vector<std::string>& names, const char* option) {
+// The layers a command-line name stands for: the layer with that path, else the one layer
+// with that name.
+std::vector<bool> ResolveNames(const Document& document, const std::vector<std::string>& names, const char* option) {
+    std::vector<bool> named(document.layers.size(), false);
     for (const std::string& name : names) {
-        bool found = std::any_of(document.layers.begin(), document.layers.end(),
-                                 [&](const Layer& layer) { return layer.name == name; });
-        if (!found) throw SelectionError(std::string(option) + " " + QuotedName(name) + ": no layer has this name");
+        std::vector<size_t> byName, byPath;
+        for (size_t i = 0; i < document.layers.size(); ++i) {
+            if (document.layers[i].name == name) byName.push_back(i);
+            if (name.find('/') != std::string::npos && LayerPath(document, i) == name) byPath.push_back(i);
+        }
+        const std::vector<size_t>& found = byPath.empty() ? byName : byPath;
+        if (found.empty()) throw SelectionError(std::string(option) + " " + QuotedName(name) + ": no layer has this name");
+        if (found.size() > 1) {
+            std::string paths;
+            for (size_t i : found) paths += (paths.empty() ? "" : ", ") + QuotedName(LayerPath(document, i));
+            throw SelectionError(std::string(option) + " " + QuotedName(name) + ": " + std::to_string(found.size()) +
+                                 " layers have this name (" + paths + "); give the group path");
+        }
+        named[found[0]] = true;
     }
+    return named;
 }
 
 int SortKey(const DrawItem& item) { return item.layer + (item.cel ? item.cel->zIndex : 0); }
@@ -33,20 +44,30 @@ void SortByZ(std::vector<DrawItem>& items) {
 
 }  // namespace
 
+std::string LayerPath(const Document& document, size_t layer) {
+    std::string path = document.layers[layer].name;
+    // Parents come before their children, so the walk up ends.
+    for (int parent = document.layers[layer].parent; parent >= 0 && size_t(parent) < layer;
+         layer = size_t(parent), parent = document.layers[layer].parent)
+        path = document.layers[size_t(parent)].name + "/" + path;
+    return path;
+}
+
 std::vector<bool> SelectLayers(const Document& document, const LayerSelection& selection) {
-    CheckNames(document, selection.only, "--layer");
-    CheckNames(document, selection.ignored, "--ignore-layer");
+    const std::vector<bool> only = ResolveNames(document, selection.only, "--layer");
+    const std::vector<bool> ignore = ResolveNames(document, selection.ignored, "--ignore-layer");
     const size_t count = document.layers.size();
     // Parents come before their children, so each layer inherits from a finished parent.
     std::vector<bool> hidden(count), chosen(count), ignored(count), drawn(count, false);
     for (size_t i = 0; i < count; ++i) {
         const Layer& layer = document.layers[i];
         const int parent = layer.parent;
-        const bool named = Named(selection.only, layer.name);
-        hidden[i] = !layer.Visible() || (parent >= 0 && hidden[size_t(parent)]);
+        const bool named = only[i];
+        hidden[i] = !selection.allLayers && (!layer.Visible() || (parent >= 0 && hidden[size_t(parent)]));
         chosen[i] = named || (parent >= 0 && chosen[size_t(parent)]);
-        ignored[i] = Named(selection.ignored, layer.name) || (parent >= 0 && ignored[size_t(parent)]);
-        if (layer.IsGroup() || layer.IsReference()) continue;
+        ignored[i] = ignore[i] || (parent >= 0 && ignored[size_t(parent)]);
+        // A reference layer is drawn only when named itself: asked for by name, it is shown.
+        if (layer.IsGroup() || (layer.IsReference() && !named)) continue;
         const bool selected = selection.only.empty() || chosen[i];
         drawn[i] = selected && !ignored[i] && (!hidden[i] || chosen[i]);
     }
@@ -131,32 +152,41 @@ namespace asefile {
 
 namespace {
 
-// Fixed costs in pixel units, so that many tiny cels or merges still count as work.
-constexpr uint64_t kMergeOverhead = 4096;
-constexpr uint64_t kCelOverhead = 64;
+// Work per pixel, in units of about a nanosecond of one core (flatten_bench's
+// TimePerWorkUnit and timed runs of large crafted files): a drawn cel pixel (converted,
+// clipped, its opacity applied, merged); a canvas pixel of a frame's merge, flip and copy;
+// a canvas pixel of each group composited apart (its own merge, flip and opacity).
+constexpr uint64_t kCelPixelWork = 9;
+constexpr uint64_t kFramePixelWork = 6;
+constexpr uint64_t kGroupPixelWork = 9;
+// Minimum pixels per cel and per merge, so that many tiny cels or merges still count.
+constexpr uint64_t kMinMergePixels = 4096;
+constexpr uint64_t kMinCelPixels = 64;
+
+uint64_t CanvasPixels(const Document& document) { return uint64_t(document.header.width) * document.header.height; }
 
 uint64_t ItemWork(const Document& document, const DrawItem& item) {
-    const uint64_t canvas = uint64_t(document.header.width) * document.header.height;
     if (item.IsGroup()) {
-        uint64_t sum = std::max<uint64_t>(3 * canvas, kMergeOverhead);
+        uint64_t sum = kGroupPixelWork * std::max(CanvasPixels(document), kMinMergePixels);
         for (const DrawItem& child : item.children) sum += ItemWork(document, child);
         return sum;
     }
-    const CelContent& content = *item.cel->content;
-    if (!content.isTilemap) return std::max<uint64_t>(uint64_t(content.image.width) * content.image.height, kCelOverhead);
-    const Tileset* tileset = FindTileset(document, document.layers[size_t(item.layer)].tilesetIndex);
-    return std::max<uint64_t>(uint64_t(content.tilemap.columns) * content.tilemap.rows * tileset->tileWidth * tileset->tileHeight,
-                              kCelOverhead);
+    return kCelPixelWork * std::max(CelPixelCount(document, item.layer, *item.cel->content), kMinCelPixels);
 }
 
 }  // namespace
 
+uint64_t CelPixelCount(const Document& document, int layer, const CelContent& content) {
+    if (!content.isTilemap) return uint64_t(content.image.width) * content.image.height;
+    const Tileset* tileset = FindTileset(document, document.layers[size_t(layer)].tilesetIndex);
+    return uint64_t(content.tilemap.columns) * content.tilemap.rows * tileset->tileWidth * tileset->tileHeight;
+}
+
 uint64_t EstimateWork(const Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers,
                       uint64_t stopAbove) {
-    const uint64_t canvas = uint64_t(document.header.width) * document.header.height;
     uint64_t total = 0;
     for (size_t frame : frames) {
-        total += std::max<uint64_t>(2 * canvas, kMergeOverhead);
+        total += kFramePixelWork * std::max(CanvasPixels(document), kMinMergePixels);
         for (const DrawItem& item : PlanFrame(document, frame, drawnLayers)) total += ItemWork(document, item);
         if (total > stopAbove) break;
     }

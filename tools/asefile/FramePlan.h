@@ -10,9 +10,11 @@
 
 namespace asefile {
 
+// Layers are named by their name or by their path through the groups ("group/child").
 struct LayerSelection {
     std::vector<std::string> only;     // when not empty, draw just these layers (and their children)
     std::vector<std::string> ignored;  // never draw these layers (or their children)
+    bool allLayers = false;            // hidden layers drawn too
 };
 
 // A layer name on the command line that names no layer.
@@ -22,8 +24,13 @@ struct SelectionError : std::runtime_error {
 
 // One entry per layer: true where the layer's cels are drawn. Hidden layers, layers in hidden
 // groups and reference layers are out; a layer named in `only` is drawn even when it or its
-// group is hidden. Throws SelectionError for a name that matches no layer.
+// group is hidden, and a reference layer when it is named itself. Throws SelectionError for
+// a name that matches no layer, or a bare name that several layers share (the message lists
+// their paths).
 std::vector<bool> SelectLayers(const Document& document, const LayerSelection& selection);
+
+// "group/child": the names of the enclosing groups and the layer's own, joined by '/'.
+std::string LayerPath(const Document& document, size_t layer);
 
 struct DrawItem {
     int layer = -1;
@@ -52,11 +59,16 @@ inline float OpacityFactor(uint8_t layerOpacity, uint8_t celOpacity) {
 
 namespace asefile {
 
-// Pixels pushed through the library to flatten these frames: every drawn cel's pixels
-// (tilemaps expanded), plus per merge the merged canvas and its flipped copy, with a fixed
-// minimum per cel and per merge. Stops counting once the total passes `stopAbove`, so
-// checking a limit costs no more than the limit allows; call it before rendering.
+// Work to flatten these frames, in units of about a nanosecond of one core: every drawn
+// cel's pixels (tilemaps expanded), each frame's canvas (merge, flip, copy) and each group
+// composited apart, weighted by what a pixel of each costs, with a minimum per cel and per
+// merge. Stops counting once the total passes `stopAbove`, so checking a limit costs no
+// more than the limit allows; call it before rendering. PNG encoding comes on top
+// (flatten::FlattenWork).
 uint64_t EstimateWork(const Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers,
                       uint64_t stopAbove = UINT64_MAX);
+
+// Pixels of a cel as drawn: a tilemap's expanded size.
+uint64_t CelPixelCount(const Document& document, int layer, const CelContent& content);
 
 }  // namespace asefile

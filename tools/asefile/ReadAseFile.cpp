@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "asefile/ByteReader.h"
-#include "asefile/Inflate.h"
+#include "asefile/OutOfMemory.h"
 
 namespace asefile {
 
@@ -44,7 +44,8 @@ enum class UserDataTarget { None, Sprite, Layer, Cel, Tag, Slice, Tileset };
 
 class Parser {
 public:
-    Parser(const uint8_t* data, size_t size, const Limits& limits) : data_(data), size_(size), limits_(limits) {}
+    Parser(const uint8_t* data, size_t size, const Limits& limits, OverLimit overLimit)
+        : data_(data), size_(size), limits_(limits), overLimit_(overLimit) {}
 
     Document Run() {
         ReadHeader();
@@ -56,6 +57,14 @@ public:
     }
 
 private:
+    // A limit passed: refused, or noted once per limit for a listing.
+    enum Limit { kCanvas, kCelPixels, kDecompressed, kGroupDepth, kLimitCount };
+    void Exceeded(Limit limit, const LimitError& error) {
+        if (overLimit_ == OverLimit::Refuse) throw error;
+        if (!noted_[limit]) document_.limitNotes.push_back(error);
+        noted_[limit] = true;
+    }
+
     void ReadHeader() {
         if (size_ < 128)
             throw ReadError("file is too short for the 128-byte header (" + std::to_string(size_) + " bytes)");
@@ -90,8 +99,8 @@ private:
         if (h.width == 0 || h.height == 0) throw ReadError("canvas size " + Dimensions(h.width, h.height) + " is empty");
         uint64_t pixels = uint64_t(h.width) * h.height;
         if (pixels > limits_.maxCanvasPixels)
-            throw LimitError(LimitKind::CanvasPixels, "canvas " + Dimensions(h.width, h.height) + " is", pixels,
-                             limits_.maxCanvasPixels);
+            Exceeded(kCanvas, LimitError(LimitKind::CanvasPixels, "canvas " + Dimensions(h.width, h.height) + " is", pixels,
+                                         limits_.maxCanvasPixels));
         if (h.frameCount == 0) throw ReadError("header says the file has no frames");
     }
 
@@ -176,8 +185,8 @@ private:
             throw ReadError(r.What() + ": layer " + QuotedName(layer.name) + " has child level " + std::to_string(layer.childLevel) +
                             ", more than one below the layer before it");
         if (layer.childLevel > limits_.maxGroupDepth)
-            throw LimitError(LimitKind::GroupDepth, r.What() + ": layer " + QuotedName(layer.name) + " is nested",
-                             layer.childLevel, limits_.maxGroupDepth);
+            Exceeded(kGroupDepth, LimitError(LimitKind::GroupDepth, r.What() + ": layer " + QuotedName(layer.name) + " is nested",
+                                             layer.childLevel, limits_.maxGroupDepth));
         if (layer.childLevel > 0) {
             int parent = lastAtLevel_[layer.childLevel - 1];
             if (!document_.layers[size_t(parent)].IsGroup())
@@ -194,16 +203,22 @@ private:
     void CheckCelPixels(const ByteReader& r, uint64_t width, uint64_t height, const char* what) {
         uint64_t pixels = width * height;
         if (pixels > limits_.maxCelPixels)
-            throw LimitError(LimitKind::CelPixels, r.What() + ": " + what + " " + Dimensions(width, height) + " is",
-                             pixels, limits_.maxCelPixels);
+            Exceeded(kCelPixels, LimitError(LimitKind::CelPixels, r.What() + ": " + what + " " + Dimensions(width, height) + " is",
+                                            pixels, limits_.maxCelPixels));
     }
 
     void ReserveInflated(const ByteReader& r, uint64_t bytes) {
         if (bytes > limits_.maxDecompressedBytes - inflatedBytes_)
-            throw LimitError(LimitKind::DecompressedBytes,
-                             r.What() + ": inflating " + std::to_string(bytes) + " more bytes makes the file's",
-                             inflatedBytes_ + bytes, limits_.maxDecompressedBytes);
+            Exceeded(kDecompressed, LimitError(LimitKind::DecompressedBytes,
+                                               r.What() + ": inflating " + std::to_string(bytes) + " more bytes makes the file's",
+                                               inflatedBytes_ + bytes, limits_.maxDecompressedBytes));
         inflatedBytes_ += bytes;
+    }
+
+    static void KeepStream(CelContent& content, const ByteReader& r, std::string where) {
+        content.compressed = true;
+        content.zlib = std::span<const uint8_t>(r.Here(), r.Remaining());
+        content.where = std::move(where);
     }
 
     void ReadCel(uint32_t frameIndex, ByteReader& r) {
@@ -270,7 +285,8 @@ private:
                 CheckCelPixels(r, w, h, "cel");
                 uint64_t bytes = uint64_t(w) * h * bpp;
                 ReserveInflated(r, bytes);
-                content->image = Image{w, h, InflateExactly(r.Here(), r.Remaining(), bytes, r.What() + ", cel " + Dimensions(w, h))};
+                content->image = Image{w, h, {}};
+                KeepStream(*content, r, r.What() + ", cel " + Dimensions(w, h));
                 break;
             }
             case CelType::CompressedTilemap: {
@@ -290,15 +306,7 @@ private:
                 CheckCelPixels(r, map.columns, map.rows, "tilemap");
                 uint64_t bytes = uint64_t(map.columns) * map.rows * (map.bitsPerTile / 8);
                 ReserveInflated(r, bytes);
-                std::vector<uint8_t> raw = InflateExactly(r.Here(), r.Remaining(), bytes,
-                                                          r.What() + ", tilemap " + Dimensions(map.columns, map.rows));
-                map.tiles.resize(size_t(map.columns) * map.rows);
-                const int step = map.bitsPerTile / 8;
-                for (size_t i = 0; i < map.tiles.size(); ++i) {
-                    uint32_t v = 0;
-                    for (int b = 0; b < step; ++b) v |= uint32_t(raw[i * step + b]) << (8 * b);
-                    map.tiles[i] = v;
-                }
+                KeepStream(*content, r, r.What() + ", tilemap " + Dimensions(map.columns, map.rows));
                 break;
             }
         }
@@ -471,8 +479,9 @@ private:
             CheckCelPixels(r, tileset.tileWidth, h, "tileset image");
             uint64_t bytes = uint64_t(tileset.tileWidth) * h * document_.BytesPerPixel();
             ReserveInflated(r, bytes);
-            tileset.image = Image{tileset.tileWidth, uint32_t(h),
-                                  InflateExactly(r.Here(), compressed, bytes, r.What() + ", tileset " + QuotedName(tileset.name))};
+            tileset.image = Image{tileset.tileWidth, uint32_t(h), {}};
+            tileset.zlib = std::span<const uint8_t>(r.Here(), compressed);
+            tileset.where = r.What() + ", tileset " + QuotedName(tileset.name);
             tileset.hasImage = true;
             r.Skip(compressed);
         }
@@ -496,16 +505,8 @@ private:
                 const Tilemap& map = cel.content->tilemap;
                 uint64_t w = uint64_t(map.columns) * tileset->tileWidth, h = uint64_t(map.rows) * tileset->tileHeight;
                 if (w * h > limits_.maxCelPixels)
-                    throw LimitError(LimitKind::CelPixels, where + ": tilemap expanded to " + Dimensions(w, h) + " is",
-                                     w * h, limits_.maxCelPixels);
-                bool zeroIsEmpty = tileset->flags & kTilesetZeroIsEmpty;
-                for (uint32_t tile : map.tiles) {
-                    uint32_t id = tile & map.idMask;
-                    bool empty = zeroIsEmpty ? id == 0 : tile == 0xFFFFFFFFu;
-                    if (!empty && id >= tileset->tileCount)
-                        throw ReadError(where + ": tile id " + std::to_string(id) + " is past the tileset's " +
-                                        std::to_string(tileset->tileCount) + " tiles");
-                }
+                    Exceeded(kCelPixels, LimitError(LimitKind::CelPixels, where + ": tilemap expanded to " + Dimensions(w, h) + " is",
+                                                    w * h, limits_.maxCelPixels));
             }
     }
 
@@ -513,6 +514,8 @@ private:
     size_t size_;
     size_t end_ = 0;
     const Limits& limits_;
+    OverLimit overLimit_;
+    bool noted_[kLimitCount] = {};
     Document document_;
     std::vector<int> lastAtLevel_;  // last layer seen at each child level
     struct CelAt {
@@ -536,8 +539,14 @@ const Tileset* FindTileset(const Document& document, uint32_t id) {
     return nullptr;
 }
 
-Document ReadAseFile(const uint8_t* data, size_t size, const Limits& limits) {
-    return Parser(data, size, limits).Run();
+Document ReadAseFile(std::shared_ptr<const std::vector<uint8_t>> bytes, const Limits& limits, OverLimit overLimit) {
+    Document document = Parser(bytes->data(), bytes->size(), limits, overLimit).Run();
+    document.source = std::move(bytes);
+    return document;
+}
+
+Document ReadAseFile(const uint8_t* data, size_t size, const Limits& limits, OverLimit overLimit) {
+    return ReadAseFile(std::make_shared<const std::vector<uint8_t>>(data, data + size), limits, overLimit);
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path, const Limits& limits) {
@@ -549,7 +558,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, const Limits& limits
     if (uint64_t(length) > limits.maxFileBytes)
         throw LimitError(LimitKind::FileBytes, "file has", uint64_t(length), limits.maxFileBytes);
     std::rewind(file.get());
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    std::vector<uint8_t> bytes = Making("room for the file's bytes", uint64_t(length),
+                                        [&] { return std::vector<uint8_t>(static_cast<size_t>(length)); });
     if (length && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
         throw ReadError(std::string("cannot read: ") + std::strerror(errno));
     return bytes;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,21 @@
 
 namespace asefile {
 
+// What a limit the file passes does: refuse the file, or (for a listing, which commits no
+// pixels) note it in Document::limitNotes and read on.
+enum class OverLimit { Refuse, Note };
+
 // Parses a whole file held in memory. Throws ReadError (or LimitError) on anything it
-// cannot read safely; never reads outside [data, data + size).
-Document ReadAseFile(const uint8_t* data, size_t size, const Limits& limits = {});
-inline Document ReadAseFile(const std::vector<uint8_t>& bytes, const Limits& limits = {}) {
-    return ReadAseFile(bytes.data(), bytes.size(), limits);
+// cannot read safely; never reads outside the bytes. Nothing is inflated: the document
+// keeps the bytes (Document::source) with each zlib stream in them (see DecodeCel), and the
+// reader checks the streams' stated sizes.
+Document ReadAseFile(std::shared_ptr<const std::vector<uint8_t>> bytes, const Limits& limits = {},
+                     OverLimit overLimit = OverLimit::Refuse);
+// These copy the bytes.
+Document ReadAseFile(const uint8_t* data, size_t size, const Limits& limits = {}, OverLimit overLimit = OverLimit::Refuse);
+inline Document ReadAseFile(const std::vector<uint8_t>& bytes, const Limits& limits = {},
+                            OverLimit overLimit = OverLimit::Refuse) {
+    return ReadAseFile(bytes.data(), bytes.size(), limits, overLimit);
 }
 
 // Reads a file's bytes, refusing files above limits.maxFileBytes before reading them.

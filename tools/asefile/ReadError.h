@@ -12,7 +12,7 @@ struct ReadError : std::runtime_error {
 };
 
 // The bound of Limits a refusal passed.
-enum class LimitKind { FileBytes, CanvasPixels, CelPixels, DecompressedBytes, GroupDepth, WorkPixels };
+enum class LimitKind { FileBytes, CanvasPixels, CelPixels, DecompressedBytes, GroupDepth, WorkPixels, MemoryBytes };
 
 // "<subject> <value> <unit>, above the limit of <limit>": the one wording of every limit
 // refusal. subject ends in its verb ("canvas 9000x9000 is").

@@ -4,26 +4,39 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 
+#include "CliOptions.h"
 #include "asefile/FramePlan.h"
+#include "asefile/QuotedName.h"
 #include "asefile/ReadAseFile.h"
-#include "flatten/FlattenFrame.h"
-#include "flatten/LimitHint.h"
+#include "flatten/DocumentJson.h"
+#include "flatten/EncodeWork.h"
+#include "flatten/ExportPlan.h"
+#include "flatten/FrameOutput.h"
+#include "flatten/FrameSelection.h"
 #include "flatten/LibraryLocation.h"
+#include "flatten/LimitHint.h"
 #include "flatten/ListDocument.h"
-#include "flatten/Png.h"
+#include "flatten/Messages.h"
+#include "flatten/NameLists.h"
+#include "flatten/OutputNames.h"
+#include "flatten/OutputPlan.h"
+#include "flatten/PngColorMode.h"
 #include "flatten/RenderFrames.h"
+#include "flatten/Resources.h"
 #include "flatten/Sheet.h"
-#include "flatten/StagedFiles.h"
+#include "flatten/SheetJson.h"
+#include "flatten/SheetLayoutOptions.h"
+#include "flatten/StopHandling.h"
 #include "flatten/Version.h"
 #include "host/Host.h"
 
@@ -32,71 +45,10 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-struct Options {
-    std::string input;
-    std::string output;
-    std::optional<int> frame;
-    std::string frameRange;
-    std::string tag;
-    std::vector<std::string> layers;
-    std::vector<std::string> ignoredLayers;
-    std::string sheet;
-    uint32_t sheetColumns = 0;
-    std::string data;
-    bool list = false;
-    unsigned jobs = 1;
-    bool quiet = false;
-    std::string library;
-    asefile::Limits limits;
-};
-
 // A problem with what was asked for, reported with the usage exit status.
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-std::vector<size_t> SelectFrames(const Options& o, const asefile::Document& d) {
-    const size_t count = d.frames.size();
-    const std::string available = "the file has " + std::to_string(count) + (count == 1 ? " frame" : " frames") +
-                                  " (0-" + std::to_string(count - 1) + ")";
-    size_t first = 0, last = count - 1;
-    if (o.frame) {
-        if (*o.frame < 0 || size_t(*o.frame) >= count)
-            throw UsageError("--frame " + std::to_string(*o.frame) + ": " + available);
-        first = last = size_t(*o.frame);
-    } else if (!o.frameRange.empty()) {
-        unsigned long a = 0, b = 0;
-        char dash = 0, extra = 0;
-        if (std::sscanf(o.frameRange.c_str(), "%lu%c%lu%c", &a, &dash, &b, &extra) != 3 || dash != '-')
-            throw UsageError("--frames '" + o.frameRange + "': expected FIRST-LAST, e.g. 0-3");
-        if (a > b || b >= count) throw UsageError("--frames " + o.frameRange + ": " + available);
-        first = a;
-        last = b;
-    } else if (!o.tag.empty()) {
-        auto it = std::find_if(d.tags.begin(), d.tags.end(), [&](const asefile::Tag& t) { return t.name == o.tag; });
-        if (it == d.tags.end()) throw UsageError("--tag '" + o.tag + "': no tag has this name");
-        first = it->from;
-        last = it->to;
-    }
-    std::vector<size_t> frames;
-    for (size_t f = first; f <= last; ++f) frames.push_back(f);
-    return frames;
-}
-
-// Only PNG is written; another extension means the user expects a format that is not made.
-bool NamesPng(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return extension == ".png";
-}
-
-std::string FrameFileName(const std::string& pattern, size_t frame) {
-    std::string name = pattern;
-    const std::string key = "{frame}";
-    for (size_t at = name.find(key); at != std::string::npos; at = name.find(key, at))
-        name.replace(at, key.size(), std::to_string(frame));
-    return name;
-}
 
 // One line on standard error, rewritten as frames finish; only on a terminal, and only
 // once the job has run for half a second.
@@ -127,31 +79,155 @@ private:
     std::mutex mutex_;
 };
 
-int Run(const Options& o) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(o.input, ignored)) throw std::runtime_error("is a directory, not an .aseprite file");
-    std::vector<uint8_t> bytes = asefile::ReadFileBytes(o.input, o.limits);
-    asefile::Document d = asefile::ReadAseFile(bytes, o.limits);
-    bytes = {};
-    if (o.list) std::fputs(flatten::ListDocument(d, o.input).c_str(), stdout);
-    if (o.output.empty() && o.sheet.empty()) return 0;
+// The file an error is about: the one being read, or the only input.
+std::string g_errorName;
 
-    std::vector<size_t> frames = SelectFrames(o, d);
-    std::vector<bool> drawn = asefile::SelectLayers(d, {o.layers, o.ignoredLayers});
-    if (!o.output.empty() && frames.size() > 1 && o.output.find("{frame}") == std::string::npos)
-        throw UsageError("-o " + o.output + ": " + std::to_string(frames.size()) +
-                         " frames selected; put {frame} in the name, or choose one with --frame");
-    uint64_t work = asefile::EstimateWork(d, frames, drawn, o.limits.maxWorkPixels);
-    if (work > o.limits.maxWorkPixels)
-        throw asefile::LimitError(asefile::LimitKind::WorkPixels, "flattening needs at least", work,
-                                  o.limits.maxWorkPixels);
-    const uint64_t sheetPixels = uint64_t(frames.size()) * d.header.width * d.header.height;
-    if (!o.sheet.empty() && sheetPixels > o.limits.maxCanvasPixels)
-        throw asefile::LimitError(asefile::LimitKind::CanvasPixels,
-                                  "a sheet of " + std::to_string(frames.size()) + " frames has", sheetPixels,
-                                  o.limits.maxCanvasPixels);
+// One line on standard error: "aseflatten: " and the text, control characters escaped.
+void Say(const std::string& what) { std::fprintf(stderr, "%s\n", flatten::OneLine("aseflatten: " + what).c_str()); }
 
-    const std::string libraryPath = flatten::LocateLibrary(o.library);
+std::string Shown(const std::string& path) { return path == "-" ? "standard output" : path; }
+
+void WarnOnceAboutNames(bool replaced, bool& warned) {
+    if (!replaced || warned) return;
+    warned = true;
+    Say("warning: names that are not valid UTF-8 are written with U+FFFD in the JSON");
+}
+
+void PrintLists(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources, bool& warned) {
+    if (r.list) {
+        if (!r.listJson) {
+            for (const flatten::Source& s : sources) std::fputs(flatten::ListDocument(s.document, s.path).c_str(), stdout);
+        } else {
+            std::string text = sources.size() == 1 ? "" : "[";
+            for (size_t i = 0; i < sources.size(); ++i) {
+                flatten::DocumentJsonText doc = flatten::DocumentJson(sources[i].document, sources[i].path);
+                WarnOnceAboutNames(doc.replacedBadUtf8, warned);
+                text += (i ? ",\n" : "") + doc.text;
+            }
+            text += sources.size() == 1 ? "\n" : "]\n";
+            std::fputs(text.c_str(), stdout);
+        }
+    }
+    if (r.writesData && r.WritesSheet()) return;  // the names go into the JSON instead
+    for (const flatten::Source& s : sources) {
+        if (r.listLayerHierarchy) std::fputs(flatten::LayerHierarchyList(s.document).c_str(), stdout);
+        else if (r.listLayers) std::fputs(flatten::LayerNameList(s.document).c_str(), stdout);
+        if (r.listTags) std::fputs(flatten::TagNameList(s.document).c_str(), stdout);
+        if (r.listSlices) std::fputs(flatten::SliceNameList(s.document).c_str(), stdout);
+    }
+}
+
+// Flattening every rendered image, every group merge and encoding every output image.
+uint64_t CheckWork(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources, const flatten::ExportPlan& plan,
+                   uint64_t encodedPixels, flatten::PngCompression compression) {
+    uint64_t total = flatten::PngWork(encodedPixels, compression);
+    const uint64_t limit = r.limits.maxWorkPixels;
+    for (size_t s = 0; s < sources.size(); ++s)
+        for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
+            std::vector<size_t> frames;
+            for (const flatten::RenderKey& k : plan.renders)
+                if (k.source == s && k.layerSet == l) frames.push_back(k.frame);
+            if (total <= limit)
+                total += asefile::EstimateWork(sources[s].document, frames, plan.layerSets[s][l].drawn, limit - total);
+            if (total > limit)
+                throw asefile::LimitError(asefile::LimitKind::WorkPixels, "flattening needs at least", total, limit);
+        }
+    return total;
+}
+
+// A sheet laid out as asked, or a usage error naming it.
+flatten::layout::SheetPlan LayOutSheet(const flatten::PlannedSheet& sheet, const std::vector<flatten::layout::FrameView>& views,
+                                       const flatten::layout::LayoutOptions& options, const flatten::ExportRequest& r) {
+    try {
+        return flatten::LayOutSheet(views, options, r.limits.maxCanvasPixels);
+    } catch (const flatten::layout::LayoutError& e) {
+        throw UsageError("--sheet " + sheet.path + ": " + e.what());
+    }
+}
+
+// Pixels of a frame file as written: the canvas, scaled. Checked against the canvas limit.
+uint64_t ScaledFramePixels(const flatten::ExportRequest& r, const asefile::Header& h, uint32_t scale) {
+    const uint64_t pixels = uint64_t(h.width) * h.height * scale * scale;
+    if (pixels > r.limits.maxCanvasPixels)
+        throw asefile::LimitError(asefile::LimitKind::CanvasPixels, "a frame scaled by " + std::to_string(scale) + " has", pixels,
+                                  r.limits.maxCanvasPixels);
+    return pixels;
+}
+
+int Run(const flatten::ExportRequest& r) {
+    std::vector<flatten::Source> sources;
+    for (const std::string& input : r.inputs) {
+        g_errorName = input;
+        std::error_code ignored;
+        if (std::filesystem::is_directory(input, ignored)) throw std::runtime_error("is a directory, not an .aseprite file");
+        const bool listOnly = !r.WritesFrames() && !r.WritesSheet();
+        sources.push_back(
+            {input, asefile::ReadAseFile(std::make_shared<const std::vector<uint8_t>>(asefile::ReadFileBytes(input, r.limits)),
+                                         r.limits, listOnly ? asefile::OverLimit::Note : asefile::OverLimit::Refuse)});
+    }
+    g_errorName = sources.size() == 1 ? sources[0].path : "";
+    bool warned = false;
+    PrintLists(r, sources, warned);
+    if (!r.WritesFrames() && !r.WritesSheet()) return 0;
+
+    const flatten::ExportPlan plan = flatten::PlanExport(r, sources);
+    if (r.output == "-" && plan.frameFiles.size() > 1)
+        throw UsageError("-o -: " + flatten::Counted(plan.frameFiles.size(), "image") +
+                         " to write; standard output takes one (choose a frame with --frame)");
+    // A layout that needs only the frames' sizes is made now, so that a sheet that cannot be
+    // made fails before any work and frames go into it as they are flattened. One that reads
+    // pixels (trimming, empty or identical frames) waits for its frames, which are kept
+    // until then; the estimates count such a sheet at the frames' whole size.
+    const flatten::layout::LayoutOptions layoutOptions = flatten::ToLayoutOptions(r);
+    const bool layoutReadsPixels = flatten::LayoutReadsPixels(layoutOptions);
+    const uint32_t scale = layoutOptions.scale;
+    std::vector<std::optional<flatten::layout::SheetPlan>> layouts(plan.sheets.size());
+    const flatten::PngCompression compression = *flatten::ParsePngCompression(r.pngCompression);
+    uint64_t encodedPixels = 0, sheetBytes = 0;
+    for (size_t s = 0; s < plan.sheets.size(); ++s) {
+        uint64_t pixels = 0, kept = 0;
+        if (!layoutReadsPixels) {
+            layouts[s] = LayOutSheet(plan.sheets[s], flatten::SheetFrameViews(plan.sheets[s], plan, sources, nullptr), layoutOptions, r);
+            pixels = uint64_t(layouts[s]->width) * layouts[s]->height;
+        } else {
+            for (size_t i : plan.sheets[s].frames) {
+                const asefile::Header& h = sources[plan.frames[i].source].document.header;
+                pixels += uint64_t(h.width) * h.height * scale * scale;
+                kept += uint64_t(h.width) * h.height;
+            }
+        }
+        encodedPixels += pixels;
+        sheetBytes += (pixels + kept) * 4;
+    }
+    for (const flatten::FrameFile& f : plan.frameFiles)
+        encodedPixels += ScaledFramePixels(r, sources[plan.frames[f.frame].source].document.header, scale);
+    CheckWork(r, sources, plan, encodedPixels, compression);
+    // The memory one job takes is the most any document and layer set needs.
+    uint64_t perJob = 0;
+    for (size_t s = 0; s < sources.size(); ++s)
+        for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
+            std::vector<size_t> frames;
+            for (const flatten::RenderKey& k : plan.renders)
+                if (k.source == s && k.layerSet == l) frames.push_back(k.frame);
+            if (!frames.empty())
+                perJob = std::max(perJob, flatten::BytesPerJob(sources[s].document, frames, plan.layerSets[s][l].drawn));
+        }
+    const flatten::JobChoice jobChoice = flatten::ChooseJobs(r.jobs, plan.renders.size(), perJob, sheetBytes,
+                                                             r.maxMemory ? r.maxMemory : flatten::DefaultMemoryBudget());
+    if (!jobChoice.note.empty() && !r.quiet) Say(g_errorName.empty() ? jobChoice.note : g_errorName + ": " + jobChoice.note);
+
+    // Every output is resolved and checked before any work: nothing is written if one cannot be.
+    flatten::OutputPlan files;
+    std::vector<size_t> frameTargets, sheetTargets, dataTargets;
+    for (const flatten::FrameFile& f : plan.frameFiles)
+        frameTargets.push_back(files.Add("-o", f.path, plan.frameFiles.size() > 1 ? "frame " + std::to_string(plan.frames[f.frame].frame) : ""));
+    for (const flatten::PlannedSheet& sheet : plan.sheets) {
+        sheetTargets.push_back(files.Add("--sheet", sheet.path));
+        if (r.writesData) dataTargets.push_back(files.Add("--data", sheet.dataToStdout ? "-" : sheet.data));
+    }
+    files.Prepare(r.inputs);
+
+    const std::string libraryPath = flatten::LocateLibrary(r.library);
     host::Library library;
     try {
         library = host::LoadLibrary(libraryPath);
@@ -160,105 +236,205 @@ int Run(const Options& o) {
     }
     library.initialize(host::HostResolver());
 
-    Progress progress(frames.size(), !o.quiet);
-    flatten::RenderOptions render;
-    render.jobs = o.jobs;
-    render.keepImages = !o.sheet.empty();
-    render.encodePng = !o.output.empty();
-    render.frameDone = [&] { progress.Step(); };
-    flatten::RenderedFrames rendered = flatten::RenderFrames(library, d, frames, drawn, render);
-    progress.Finish();
-    flatten::StagedFiles files;
-    for (size_t i = 0; i < rendered.pngs.size(); ++i) files.Stage(FrameFileName(o.output, frames[i]), rendered.pngs[i]);
-    if (!o.sheet.empty()) {
-        flatten::SheetLayout layout = flatten::LayOutSheet(frames.size(), o.sheetColumns, d.header.width, d.header.height);
-        flatten::FrameImage sheet = flatten::ComposeSheet(layout, rendered.images);
-        files.Stage(o.sheet, flatten::EncodePng(sheet.width, sheet.height, sheet.pixels));
-        if (!o.data.empty()) {
-            std::string json = flatten::SheetJson(d, frames, layout, std::filesystem::path(o.input).filename().string(),
-                                                  std::filesystem::path(o.sheet).filename().string());
-            files.Stage(o.data, std::vector<uint8_t>(json.begin(), json.end()));
-        }
+    std::vector<flatten::PngColors> colors;
+    for (const flatten::Source& s : sources) colors.push_back(flatten::ColorsOf(s.document, r.colorMode));
+    std::vector<flatten::FrameJob> jobs;
+    for (const flatten::RenderKey& k : plan.renders)
+        jobs.push_back({&sources[k.source].document, k.frame, &plan.layerSets[k.source][k.layerSet].drawn,
+                        sources.size() > 1 ? &sources[k.source].path : nullptr});
+    // Each image goes into its files' staged copies as soon as it is flattened, and into its
+    // places in the sheets; only the renames wait for the end.
+    std::vector<std::vector<size_t>> filesOfRender(plan.renders.size());
+    for (size_t i = 0; i < plan.frameFiles.size(); ++i) filesOfRender[plan.frames[plan.frameFiles[i].frame].render].push_back(i);
+    std::vector<std::vector<std::pair<size_t, size_t>>> placesOfRender(plan.renders.size());
+    std::vector<flatten::FrameImage> sheetImages(plan.sheets.size());
+    for (size_t s = 0; s < plan.sheets.size(); ++s) {
+        for (size_t k = 0; k < plan.sheets[s].frames.size(); ++k)
+            placesOfRender[plan.frames[plan.sheets[s].frames[k]].render].push_back({s, k});
+        if (layouts[s]) sheetImages[s] = flatten::NewSheet(*layouts[s]);
     }
+    // Frames a layout still has to read, by render; each worker writes only its own entries.
+    std::vector<flatten::FrameImage> keptImages(layoutReadsPixels ? plan.renders.size() : 0);
+    std::vector<char> leftOut(plan.renders.size(), 0);
+    Progress progress(jobs.size(), !r.quiet);
+    flatten::RenderOptions render;
+    render.jobs = jobChoice.jobs;
+    render.frameReady = [&](size_t i, const flatten::FrameImage& image) {
+        leftOut[i] = r.layout.ignoreEmpty && flatten::IsClear(image);
+        for (size_t f : filesOfRender[i]) {
+            if (leftOut[i]) {
+                files.Drop(frameTargets[f]);
+                continue;
+            }
+            files.Stage(frameTargets[f], [&](const flatten::ByteSink& sink) {
+                if (scale == 1) flatten::WriteImage(image, colors[plan.renders[i].source], compression, sink);
+                else flatten::WriteImage(flatten::ScaledFrame(image, scale), colors[plan.renders[i].source], compression, sink);
+            });
+        }
+        if (!keptImages.empty() && !placesOfRender[i].empty()) keptImages[i] = image;
+        for (const auto& [s, k] : placesOfRender[i])
+            if (layouts[s]) flatten::PlaceInSheet(sheetImages[s], *layouts[s], k, image);
+    };
+    render.frameDone = [&] { progress.Step(); };
+    flatten::RenderFrames(library, jobs, render);
+    progress.Finish();
+
+    std::vector<std::string> sheetSummaries;
+    for (size_t s = 0; s < plan.sheets.size(); ++s) {
+        flatten::PlannedSheet sheet = plan.sheets[s];
+        if (!layouts[s]) {
+            const std::vector<flatten::layout::FrameView> views = flatten::SheetFrameViews(sheet, plan, sources, &keptImages);
+            layouts[s] = LayOutSheet(sheet, views, layoutOptions, r);
+            sheetImages[s] = flatten::ComposeSheet(*layouts[s], views);
+        }
+        flatten::layout::SheetPlan& layout = *layouts[s];
+        flatten::DropLeftOutFrames(sheet, layout);
+        std::vector<flatten::PngColors> sheetColors;
+        for (size_t i : sheet.frames) sheetColors.push_back(colors[plan.frames[i].source]);
+        flatten::PngColors::Kind kind = flatten::PngColors::Kind::Rgba;
+        files.Stage(sheetTargets[s], [&](const flatten::ByteSink& sink) {
+            kind = flatten::WriteImage(sheetImages[s], flatten::CommonColors(sheetColors), compression, sink);
+        });
+        sheetImages[s] = {};
+        char size[64];
+        std::snprintf(size, sizeof size, " (%ux%u, %.1f%% filled)", layout.width, layout.height,
+                      100.0 * flatten::layout::FillRatio(layout));
+        sheetSummaries.push_back("sheet of " + flatten::Counted(sheet.frames.size(), "frame") + " -> " + Shown(sheet.path) + size);
+        if (!r.writesData) continue;
+        flatten::SheetJsonInput in;
+        in.request = &r;
+        in.sources = &sources;
+        in.plan = &plan;
+        in.sheet = &sheet;
+        in.layout = &layout;
+        in.image = flatten::RelativePath(sheet.path, sheet.dataToStdout ? "./-" : sheet.data);
+        in.pixelFormat = kind == flatten::PngColors::Kind::Palette ? "I8" : "RGBA8888";
+        flatten::SheetJsonText json = flatten::SheetJson(in);
+        WarnOnceAboutNames(json.replacedBadUtf8, warned);
+        files.Stage(dataTargets[s], std::vector<uint8_t>(json.text.begin(), json.text.end()));
+    }
+    if (r.writesData)
+        for (const flatten::Source& source : sources)
+            for (const asefile::Tag& t : source.document.tags)
+                if (t.direction > 3)
+                    Say(source.path + ": warning: tag " + asefile::QuotedName(t.name) + " has an unknown direction (" +
+                        std::to_string(t.direction) + "); the JSON says forward");
     files.Commit();
-    if (!o.quiet) {
-        std::string what = std::to_string(frames.size()) + (frames.size() == 1 ? " frame" : " frames");
-        if (!o.output.empty())
-            std::fprintf(stderr, "aseflatten: %s: %s -> %s\n", o.input.c_str(), what.c_str(),
-                         (frames.size() == 1 ? FrameFileName(o.output, frames[0]) : o.output).c_str());
-        if (!o.sheet.empty()) std::fprintf(stderr, "aseflatten: %s: sheet of %s -> %s\n", o.input.c_str(), what.c_str(), o.sheet.c_str());
+    if (!r.quiet) {
+        const std::string who = g_errorName.empty() ? "" : g_errorName + ": ";
+        size_t written = 0;
+        for (const flatten::FrameFile& f : plan.frameFiles) written += !leftOut[plan.frames[f.frame].render];
+        if (!plan.frameFiles.empty())
+            Say(who + flatten::Counted(written, "frame") + " -> " + Shown(plan.frameFiles.size() == 1 ? plan.frameFiles[0].path : r.output));
+        for (const std::string& summary : sheetSummaries) Say(who + summary);
     }
     return 0;
+}
+
+// Writes the one line of an error and gives the exit status.
+int Fail(int status, const std::string& message) {
+    Say(g_errorName.empty() ? message : g_errorName + ": " + message);
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    CLI::App app{"Flattens the frames of an .aseprite file into PNG images through the pixel-kernel library.",
+    flatten::ExportRequest r;
+    aseflatten::ParsedText text;
+    CLI::App app{"Flattens the frames of .aseprite files into PNG images and sprite sheets through the pixel-kernel library.",
                  "aseflatten"};
     app.footer("Examples:\n"
                "  aseflatten in.aseprite -o out.png                 a one-frame file\n"
                "  aseflatten in.aseprite -o out-{frame}.png -j 0    every frame, in parallel\n"
-               "  aseflatten in.aseprite --sheet s.png --data s.json\n"
-               "  aseflatten in.aseprite --list\n"
-               "Errors are one line on standard error; exit status 1, or 2 for a wrong command line.");
+               "  aseflatten in.aseprite --sheet s.png --data s.json --list-tags\n"
+               "  aseflatten -b in.aseprite --split-layers --save-as out/{layer}-{frame}.png\n"
+               "  aseflatten in.aseprite --list [--format json]\n"
+               "Errors are one line on standard error; exit status 1, or 2 for a wrong command line. Outputs are\n"
+               "checked before anything is written and renamed into place together at the end; SIGINT, SIGTERM\n"
+               "and SIGHUP remove what was staged and exit with 128 + the signal.");
     app.set_version_flag("--version", std::string("aseflatten ") + flatten::ToolVersion(), "Print the version and exit");
-    app.add_option("input", o.input, "The .aseprite or .ase file")->required();
-    app.add_option("-o,--output", o.output, "PNG to write; with several frames put {frame} in the name (frame number)");
-    auto* frameOption = app.add_option("--frame", o.frame, "Only this frame (numbered from 0)");
-    auto* rangeOption = app.add_option("--frames", o.frameRange, "Only frames FIRST-LAST (from 0, inclusive)");
-    auto* tagOption = app.add_option("--tag", o.tag, "Only the frames of this tag");
-    frameOption->excludes(rangeOption)->excludes(tagOption);
-    rangeOption->excludes(tagOption);
-    app.add_option("--layer", o.layers, "Draw only this layer or group (repeatable); shown even when hidden");
-    app.add_option("--ignore-layer", o.ignoredLayers, "Leave out this layer or group (repeatable)");
-    auto* sheetOption = app.add_option("--sheet", o.sheet, "Write the frames as one sprite sheet PNG");
-    app.add_option("--sheet-columns", o.sheetColumns, "Frames per sheet row (default: all in one row)")->needs(sheetOption);
-    app.add_option("--data", o.data, "Write the sheet's JSON: frame rectangles, durations, tags, layers")->needs(sheetOption);
-    app.add_flag("--list", o.list, "Print layers (mode, opacity), frames and tags");
-    app.add_option("-j,--jobs", o.jobs, "Frames rendered in parallel (0: one per core)")->default_val(1);
-    app.add_flag("-q,--quiet", o.quiet, "No progress or summary on standard error");
-    app.add_option("--library", o.library, "The library's shared object (default: beside aseflatten, then the build tree)");
-    app.add_option("--max-file-bytes", o.limits.maxFileBytes, "Largest input file")->capture_default_str();
-    app.add_option("--max-canvas-pixels", o.limits.maxCanvasPixels, "Largest canvas (width x height)")->capture_default_str();
-    app.add_option("--max-cel-pixels", o.limits.maxCelPixels, "Largest cel or tileset image")->capture_default_str();
-    app.add_option("--max-decompressed-bytes", o.limits.maxDecompressedBytes, "Total zlib output per file")->capture_default_str();
-    app.add_option("--max-group-depth", o.limits.maxGroupDepth, "Deepest nesting of groups")->capture_default_str();
-    app.add_option("--max-work", o.limits.maxWorkPixels, "Pixel operations for the selected frames")->capture_default_str();
+    aseflatten::DeclareOptions(app, r, text);
+    aseflatten::DeclareLayoutOptions(app, r.layout);
+    std::optional<double> timeout;
+    app.add_option("--timeout", timeout, "Stop after this many seconds, writing nothing (exit status 1; default: none)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                char* end = nullptr;
+                const double seconds = std::strtod(text.c_str(), &end);
+                return end != text.c_str() && *end == 0 && seconds > 0 && seconds <= 1e9
+                           ? std::string()
+                           : "'" + text + "' is not a number of seconds above 0 and at most 1e9";
+            },
+            ""))
+        ->type_name("SECONDS");
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        if (o.input.empty() && dynamic_cast<const CLI::RequiredError*>(&e)) {
-            std::fprintf(stderr, "aseflatten: no input file\nusage: aseflatten IN.aseprite -o OUT.png   (--help lists every option)\n");
-            return kExitUsage;
-        }
-        int status = app.exit(e);
-        return status == 0 ? 0 : kExitUsage;
+        return Fail(kExitUsage, std::string(e.what()) + " (--help lists every option)");
     }
-    if (o.output.empty() && o.sheet.empty() && !o.list) {
-        std::fprintf(stderr, "aseflatten: nothing to do: give -o OUT.png, --sheet SHEET.png or --list\n");
-        return kExitUsage;
-    }
-    for (const auto& [option, path] : {std::pair{"-o", o.output}, std::pair{"--sheet", o.sheet}})
-        if (!path.empty() && !NamesPng(path)) {
-            std::fprintf(stderr, "aseflatten: %s %s: only PNG is written; give a name ending in .png\n", option, path.c_str());
-            return kExitUsage;
-        }
-    if (o.jobs == 0) o.jobs = std::max(1u, std::thread::hardware_concurrency());
     try {
-        return Run(o);
+        aseflatten::FinishRequest(r, text);
+    } catch (const std::invalid_argument& e) {
+        return Fail(kExitUsage, e.what());
+    }
+    try {
+        flatten::ToLayoutOptions(r);  // a bad --scale or contradicting sheet types, before any file is read
+    } catch (const std::invalid_argument& e) {
+        return Fail(kExitUsage, e.what());
+    }
+    const bool lists = r.list || r.listLayers || r.listLayerHierarchy || r.listTags || r.listSlices;
+    if (r.inputs.empty()) return Fail(kExitUsage, "no input file; usage: aseflatten IN.aseprite -o OUT.png (--help lists every option)");
+    if (r.writesData && !r.WritesSheet()) return Fail(kExitUsage, "--data needs --sheet: the JSON describes a sheet");
+    const bool outputGiven = app.get_option("--output")->count() > 0, sheetGiven = app.get_option("--sheet")->count() > 0;
+    if (!r.WritesFrames() && !r.WritesSheet() && !lists && !outputGiven && !sheetGiven)
+        return Fail(kExitUsage, "nothing to do: give -o OUT.png, --sheet SHEET.png or --list");
+    for (const auto& [option, given, path, extension] :
+         {std::tuple{"-o", outputGiven, r.output, ".png"}, std::tuple{"--sheet", sheetGiven, r.sheet, ".png"},
+          std::tuple{"--data", r.writesData && !r.DataToStdout(), r.data, ".json"}}) {
+        const std::string problem = given ? flatten::OutputNameProblem(path, extension) : "";
+        if (!problem.empty()) return Fail(kExitUsage, std::string(option) + " " + (path.empty() ? "''" : path) + ": " + problem);
+    }
+    // Standard output carries one thing: the lists, or one output.
+    const bool listsPrinted = r.list || (lists && !(r.writesData && r.WritesSheet()));
+    if (listsPrinted && (r.output == "-" || r.sheet == "-" || r.DataToStdout()))
+        return Fail(kExitUsage, "--list: standard output already carries the list; write the outputs to files");
+    // A misspelt placeholder is found before any file is read.
+    for (const auto& [option, pattern] : {std::pair{"-o", &r.output}, std::pair{"--sheet", &r.sheet}, std::pair{"--data", &r.data},
+                                          std::pair{"--filename-format", &r.filenameFormat},
+                                          std::pair{"--tagname-format", &r.tagnameFormat}}) {
+        try {
+            flatten::NamePattern{*pattern};
+        } catch (const flatten::PatternError& e) {
+            return Fail(kExitUsage, std::string(option) + " " + e.what());
+        }
+    }
+    flatten::StartStopHandling(timeout, flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
+    try {
+        return Run(r);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
-        return kExitUsage;
+        return Fail(kExitUsage, e.what());
+    } catch (const flatten::PatternError& e) {
+        return Fail(kExitUsage, e.what());
+    } catch (const flatten::PlanError& e) {
+        return Fail(kExitUsage, e.what());
+    } catch (const flatten::SelectionUsageError& e) {
+        return Fail(kExitUsage, e.what());
     } catch (const asefile::SelectionError& e) {
-        std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
-        return kExitUsage;
+        return Fail(kExitUsage, e.what());
+    } catch (const flatten::OutputRefused& e) {
+        return Fail(kExitUsage, e.what());
     } catch (const asefile::LimitError& e) {
-        std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), flatten::WithLimitHint(e).c_str());
-        return kExitFailure;
+        return Fail(kExitFailure, flatten::WithLimitHint(e));
+    } catch (const std::bad_alloc&) {
+        return Fail(kExitFailure, "out of memory");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "aseflatten: %s: %s\n", o.input.c_str(), e.what());
-        return kExitFailure;
+        return Fail(kExitFailure, e.what());
     }
 }

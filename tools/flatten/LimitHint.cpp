@@ -1,5 +1,7 @@
 #include "flatten/LimitHint.h"
 
+#include "flatten/EncodeWork.h"
+
 namespace flatten {
 
 const char* LimitOption(asefile::LimitKind kind) {
@@ -11,12 +13,16 @@ const char* LimitOption(asefile::LimitKind kind) {
         case LimitKind::DecompressedBytes: return "--max-decompressed-bytes";
         case LimitKind::GroupDepth: return "--max-group-depth";
         case LimitKind::WorkPixels: return "--max-work";
+        case LimitKind::MemoryBytes: return "--max-memory";
     }
     return "";
 }
 
 std::string WithLimitHint(const asefile::LimitError& error) {
-    return std::string(error.what()) + " (raise it with " + LimitOption(error.kind) + ")";
+    // The work budget is easier to judge as time.
+    const std::string cost =
+        error.kind == asefile::LimitKind::WorkPixels ? ", about " + WorkSeconds(error.limit) + " of one core" : "";
+    return std::string(error.what()) + cost + " (raise it with " + LimitOption(error.kind) + ")";
 }
 
 }  // namespace flatten

@@ -2,23 +2,134 @@
 
 #include <png.h>
 
+#include <csetjmp>
+#include <exception>
 #include <stdexcept>
 
 namespace flatten {
 
-std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<asefile::Rgba>& pixels) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr))
-        throw std::runtime_error(std::string("cannot encode PNG: ") + image.message);
-    std::vector<uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr))
-        throw std::runtime_error(std::string("cannot encode PNG: ") + image.message);
-    bytes.resize(size);
+std::optional<PngCompression> ParsePngCompression(const std::string& name) {
+    for (PngCompression c : {PngCompression::Fast, PngCompression::Default, PngCompression::Best})
+        if (name == PngCompressionName(c)) return c;
+    return std::nullopt;
+}
+
+const char* PngCompressionName(PngCompression compression) {
+    switch (compression) {
+        case PngCompression::Fast: return "fast";
+        case PngCompression::Best: return "best";
+        default: return "default";
+    }
+}
+
+namespace {
+
+// libpng reports errors by longjmp; nothing may throw through its frames, so failures are
+// kept here and raised once the encoder has returned.
+struct WriteState {
+    const PngSink* sink = nullptr;
+    std::exception_ptr sinkError;
+    std::string message;
+};
+
+void OnError(png_structp png, png_const_charp message) {
+    static_cast<WriteState*>(png_get_error_ptr(png))->message = message;
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void OnWrite(png_structp png, png_bytep data, size_t size) {
+    auto* state = static_cast<WriteState*>(png_get_io_ptr(png));
+    bool failed = false;
+    try {
+        (*state->sink)(data, size);
+    } catch (...) {
+        state->sinkError = std::current_exception();
+        failed = true;
+    }
+    if (failed) png_error(png, "output refused");
+}
+
+void OnFlush(png_structp) {}
+
+// How one encoding runs; the zeros keep libpng's own defaults (adaptive filtering, zlib
+// level 6), which give the default setting's bytes with IDAT chunks of 8192 bytes.
+struct Settings {
+    int filters = 0;
+    int level = 0;
+    int memoryLevel = 0;
+};
+
+constexpr Settings kFast{PNG_FILTER_SUB, 1, 0};
+// Best tries the highest level with adaptive filters (gradients, photos) and with none
+// (pixel art), and the default too, so that it never comes out larger.
+constexpr Settings kBestCandidates[] = {{PNG_ALL_FILTERS, 9, 9}, {PNG_FILTER_NONE, 9, 9}, {}};
+
+bool Encode(png_structp png, png_infop info, uint32_t width, uint32_t height, const asefile::Rgba* pixels,
+            const Settings& settings) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    if (settings.filters) png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
+    if (settings.level) png_set_compression_level(png, settings.level);
+    if (settings.memoryLevel) png_set_compression_mem_level(png, settings.memoryLevel);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(pixels + size_t(y) * width));
+    png_write_end(png, nullptr);
+    return true;
+}
+
+
+void WriteOnce(uint32_t width, uint32_t height, const asefile::Rgba* pixels, const Settings& settings,
+               const PngSink& sink) {
+    WriteState state;
+    state.sink = &sink;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        throw std::runtime_error("cannot encode PNG: out of memory");
+    }
+    png_set_write_fn(png, &state, OnWrite, OnFlush);
+    const bool done = Encode(png, info, width, height, pixels, settings);
+    png_destroy_write_struct(&png, &info);
+    if (state.sinkError) std::rethrow_exception(state.sinkError);
+    if (!done) throw std::runtime_error("cannot encode PNG: " + state.message);
+}
+
+std::vector<uint8_t> Gathered(uint32_t width, uint32_t height, const asefile::Rgba* pixels, const Settings& settings) {
+    std::vector<uint8_t> bytes;
+    WriteOnce(width, height, pixels, settings,
+              [&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
+    return bytes;
+}
+
+}  // namespace
+
+void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression,
+              const PngSink& sink) {
+    switch (compression) {
+        case PngCompression::Default: return WriteOnce(width, height, pixels, Settings{}, sink);
+        case PngCompression::Fast: return WriteOnce(width, height, pixels, kFast, sink);
+        case PngCompression::Best: {
+            std::vector<uint8_t> smallest;
+            for (const Settings& candidate : kBestCandidates) {
+                std::vector<uint8_t> bytes = Gathered(width, height, pixels, candidate);
+                if (smallest.empty() || bytes.size() < smallest.size()) smallest = std::move(bytes);
+            }
+            sink(smallest.data(), smallest.size());
+        }
+    }
+}
+
+std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<asefile::Rgba>& pixels,
+                               PngCompression compression) {
+    std::vector<uint8_t> bytes;
+    WritePng(width, height, pixels.data(), compression,
+             [&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
     return bytes;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,8 +10,27 @@
 
 namespace flatten {
 
-// 8-bit RGBA PNG bytes of an image (rows top to bottom). Same pixels, same bytes.
-std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<asefile::Rgba>& pixels);
+// How hard the encoder works: Default gives the bytes the editor's own exports have; Fast
+// filters cheaply at a low zlib level; Best uses the highest zlib level with the adaptive
+// filters and with none, and keeps the smallest of those and Default (the one setting that
+// encodes more than once).
+enum class PngCompression { Fast, Default, Best };
+std::optional<PngCompression> ParsePngCompression(const std::string& name);  // "fast", "default", "best"
+const char* PngCompressionName(PngCompression compression);
+
+// Receives the encoded bytes in order, piece by piece; may throw.
+using PngSink = std::function<void(const uint8_t* bytes, size_t size)>;
+
+// Encodes an 8-bit RGBA image (rows top to bottom) in one pass, handing the bytes to `sink`
+// as they are made, so no copy of the file is held (Best gathers its tries first). Same
+// pixels and setting, same bytes.
+// Throws std::runtime_error (or what the sink threw).
+void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression,
+              const PngSink& sink);
+
+// The same bytes gathered in memory.
+std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<asefile::Rgba>& pixels,
+                               PngCompression compression = PngCompression::Default);
 
 struct DecodedPng {
     uint32_t width = 0;

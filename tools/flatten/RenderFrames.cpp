@@ -1,50 +1,77 @@
 #include "flatten/RenderFrames.h"
 
+#include "flatten/LimitHint.h"
+
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
-#include "flatten/Png.h"
+#include "asefile/ReadError.h"
+#include "flatten/DecodedCels.h"
 
 namespace flatten {
 
-RenderedFrames RenderFrames(const host::Library& library, const asefile::Document& document,
-                            const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers,
-                            const RenderOptions& options) {
-    RenderedFrames out;
-    out.images.resize(options.keepImages ? frames.size() : 0);
-    out.pngs.resize(options.encodePng ? frames.size() : 0);
+void RenderFrames(const host::Library& library, const asefile::Document& document, const std::vector<size_t>& frames,
+                  const std::vector<bool>& drawnLayers, const RenderOptions& options) {
+    std::vector<FrameJob> jobs;
+    for (size_t frame : frames) jobs.push_back({&document, frame, &drawnLayers});
+    RenderFrames(library, jobs, options);
+}
+
+void RenderFrames(const host::Library& library, const std::vector<FrameJob>& jobs, const RenderOptions& options) {
+    // One decoded-cel store per document and layer set, counting the frames it serves.
+    std::map<std::pair<const asefile::Document*, const std::vector<bool>*>, std::vector<size_t>> groups;
+    for (const FrameJob& job : jobs) groups[{job.document, job.drawnLayers}].push_back(job.frame);
+    std::map<std::pair<const asefile::Document*, const std::vector<bool>*>, std::unique_ptr<DecodedCels>> cels;
+    for (const auto& [key, frames] : groups) cels[key] = std::make_unique<DecodedCels>(*key.first, frames, *key.second);
+
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex errorMutex;
     std::string error;
-    size_t errorFrame = SIZE_MAX;
+    size_t errorJob = SIZE_MAX;
+    auto fail = [&](size_t job, std::string message) {
+        if (jobs[job].name) message = *jobs[job].name + ": " + message;
+        std::lock_guard<std::mutex> lock(errorMutex);
+        if (job < errorJob) {
+            errorJob = job;
+            error = std::move(message);
+        }
+        failed = true;
+    };
     auto work = [&] {
-        for (size_t i; !failed && (i = next++) < frames.size();) {
+        for (size_t i; !failed && (i = next++) < jobs.size();) {
+            const FrameJob& job = jobs[i];
+            DecodedCels& store = *cels.at({job.document, job.drawnLayers});
             try {
-                FrameImage image = FlattenFrame(library, document, frames[i], drawnLayers);
-                if (options.encodePng) out.pngs[i] = EncodePng(image.width, image.height, image.pixels);
-                if (options.keepImages) out.images[i] = std::move(image);
-                if (options.frameDone) options.frameDone();
-            } catch (const std::exception& e) {
-                std::lock_guard<std::mutex> lock(errorMutex);
-                if (frames[i] < errorFrame) {
-                    errorFrame = frames[i];
-                    error = "frame " + std::to_string(frames[i]) + ": " + e.what();
+                {
+                    const FrameImage image = FlattenFrame(library, *job.document, job.frame, *job.drawnLayers, store);
+                    if (options.frameReady) options.frameReady(i, image);
                 }
-                failed = true;
+                store.FrameDone(job.frame);
+                if (options.frameDone) options.frameDone();
+            } catch (const asefile::LimitError& e) {
+                fail(i, WithLimitHint(e));
+            } catch (const asefile::ReadError& e) {
+                fail(i, e.what());
+            } catch (const std::bad_alloc&) {  // one not caught where it is made
+                fail(i, "frame " + std::to_string(job.frame) + ": out of memory");
+            } catch (const std::exception& e) {
+                fail(i, "frame " + std::to_string(job.frame) + ": " + e.what());
             }
         }
     };
-    const size_t threads = std::min<size_t>(std::max(1u, options.jobs), frames.size());
+    const size_t threads = std::min<size_t>(std::max(1u, options.jobs), jobs.size());
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
     if (failed) throw std::runtime_error(error);
-    return out;
 }
 
 }  // namespace flatten

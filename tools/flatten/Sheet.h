@@ -1,29 +1,36 @@
 #pragma once
-// Frames laid out in a grid, left to right and top to bottom, with a JSON description.
+// A planned sheet through the layout engine: laid out from its frames' sizes before
+// rendering when nothing depends on their pixels, from the rendered images otherwise, and
+// drawn from the images.
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "asefile/AseFile.h"
+#include "flatten/ExportPlan.h"
 #include "flatten/FlattenFrame.h"
+#include "flatten/layout/SheetPlan.h"
 
 namespace flatten {
 
-struct SheetLayout {
-    uint32_t columns = 0;
-    uint32_t rows = 0;
-    uint32_t frameWidth = 0;
-    uint32_t frameHeight = 0;
-};
+// One view per frame of the sheet, in sheet order, with its sprite (input) and that sprite's
+// grid; without `images`, sizes only.
+std::vector<layout::FrameView> SheetFrameViews(const PlannedSheet& sheet, const ExportPlan& plan,
+                                               const std::vector<Source>& sources, const std::vector<FrameImage>* images);
 
-// `columns` 0 puts every frame in one row.
-SheetLayout LayOutSheet(size_t frameCount, uint32_t columns, uint32_t frameWidth, uint32_t frameHeight);
+// Throws layout::LayoutError when the frames cannot be laid out as asked, asefile::LimitError
+// for a sheet of more than `maxPixels`.
+layout::SheetPlan LayOutSheet(const std::vector<layout::FrameView>& frames, const layout::LayoutOptions& options,
+                              uint64_t maxPixels);
 
-FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<FrameImage>& frames);
+// Takes the frames the layout left out (empty ones under --ignore-empty) out of the sheet and
+// its layout, so that the JSON and its tags number only the frames kept.
+void DropLeftOutFrames(PlannedSheet& sheet, layout::SheetPlan& layout);
 
-// frames[] with rectangle and duration per frame; meta with the image name, its size, the
-// frame tags (renumbered to the sheet's frames) and the layers.
-std::string SheetJson(const asefile::Document& document, const std::vector<size_t>& frameNumbers,
-                      const SheetLayout& layout, const std::string& inputName, const std::string& imageName);
+FrameImage ComposeSheet(const layout::SheetPlan& layout, const std::vector<layout::FrameView>& frames);
+
+// For frames drawn as they are flattened (a layout made from sizes alone): a clear sheet of
+// the layout's size, and sheet frame `index` drawn at its place (a frame whose place an
+// earlier identical frame took draws nothing).
+FrameImage NewSheet(const layout::SheetPlan& layout);
+void PlaceInSheet(FrameImage& sheet, const layout::SheetPlan& layout, size_t index, const FrameImage& frame);
 
 }  // namespace flatten

@@ -1,0 +1,132 @@
+// PNG encoding: one pass giving the bytes of libpng's simplified writer (so the RGBA files
+// stay byte-identical to the editor's own exports of the shared files), the compression
+// settings keeping the pixels, and an output failure reported rather than swallowed.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <random>
+
+#include "FlattenerTestSupport.h"
+#include "flatten/Png.h"
+
+namespace flattener_test {
+namespace {
+
+using asefile::Rgba;
+
+// What the encoder wrote before: libpng's simplified writer (here into a buffer large enough
+// for any result, so one pass does).
+std::vector<uint8_t> SimplifiedWriterBytes(const flatten::FrameImage& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = image.width;
+    png.height = image.height;
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> bytes(image.pixels.size() * 5 + 4096);
+    png_alloc_size_t size = bytes.size();
+    EXPECT_TRUE(png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr)) << png.message;
+    bytes.resize(size);
+    return bytes;
+}
+
+// Noise, flat areas with clear pixels, and shapes that stress row handling.
+std::vector<flatten::FrameImage> Images() {
+    std::mt19937 random(11);
+    std::vector<flatten::FrameImage> images;
+    for (auto [w, h] : {std::pair{1u, 1u}, std::pair{300u, 2u}, std::pair{3u, 200u}, std::pair{256u, 256u}}) {
+        flatten::FrameImage noise{w, h, std::vector<Rgba>(size_t(w) * h)};
+        for (Rgba& p : noise.pixels) p = {uint8_t(random()), uint8_t(random()), uint8_t(random()), uint8_t(random())};
+        images.push_back(noise);
+    }
+    flatten::FrameImage sprite{512, 384, std::vector<Rgba>(512 * 384)};
+    for (uint32_t y = 0; y < sprite.height; ++y)
+        for (uint32_t x = 0; x < sprite.width; ++x)
+            if ((x / 24 + y / 16) % 3) sprite.pixels[size_t(y) * 512 + x] = {uint8_t(x / 24 * 20), uint8_t(y), 90, 255};
+    images.push_back(sprite);
+    return images;
+}
+
+TEST(Png, EncodedOnceWithTheBytesOfTheSimplifiedWriterAndEverySettingKeepsThePixels) {
+    ScratchDir dir;
+    for (const flatten::FrameImage& image : Images()) {
+        const std::string shape = std::to_string(image.width) + "x" + std::to_string(image.height);
+        const std::vector<uint8_t> defaults = flatten::EncodePng(image.width, image.height, image.pixels);
+        EXPECT_EQ(defaults, SimplifiedWriterBytes(image)) << shape;
+        for (flatten::PngCompression c :
+             {flatten::PngCompression::Fast, flatten::PngCompression::Default, flatten::PngCompression::Best}) {
+            const std::vector<uint8_t> bytes = flatten::EncodePng(image.width, image.height, image.pixels, c);
+            const fs::path file = dir.Write(shape + "-" + flatten::PngCompressionName(c) + ".png", bytes);
+            const flatten::DecodedPng decoded = flatten::ReadPng(file.string());
+            EXPECT_EQ(decoded.width, image.width);
+            EXPECT_TRUE(decoded.pixels == image.pixels) << shape << " " << flatten::PngCompressionName(c);
+            if (c == flatten::PngCompression::Best) {
+                EXPECT_LE(bytes.size(), defaults.size()) << shape;
+            }
+        }
+    }
+    // On drawn art each setting does what it says.
+    const flatten::FrameImage sprite = Images().back();
+    const size_t fast = flatten::EncodePng(sprite.width, sprite.height, sprite.pixels, flatten::PngCompression::Fast).size();
+    const size_t normal = flatten::EncodePng(sprite.width, sprite.height, sprite.pixels).size();
+    const size_t best = flatten::EncodePng(sprite.width, sprite.height, sprite.pixels, flatten::PngCompression::Best).size();
+    std::printf("[ figures  ] 512x384 flat shapes: fast %zu, default %zu, best %zu bytes\n", fast, normal, best);
+    EXPECT_GT(fast, normal);
+    EXPECT_LT(best, normal * 9 / 10);
+}
+
+TEST(Png, AFailingOutputStopsTheEncoderWithItsError) {
+    const flatten::FrameImage image = Images().back();
+    size_t calls = 0;
+    try {
+        flatten::WritePng(image.width, image.height, image.pixels.data(), flatten::PngCompression::Default,
+                          [&](const uint8_t*, size_t) {
+                              if (++calls == 3) throw std::runtime_error("disk full");
+                          });
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "disk full");
+    }
+    EXPECT_EQ(calls, 3u);
+}
+
+// The files aseflatten writes for the shared files are the editor's own bytes (RGBA, and the
+// gray and palette ones in the sprite's own mode).
+TEST(Png, OutputsAreTheEditorsOwnBytes) {
+    SKIP_WITHOUT_EXPORTS();
+    struct Case {
+        std::string file;
+        std::vector<std::string> arguments;  // after the input, with OUT for the scratch folder
+        std::vector<std::pair<std::string, std::string>> same;  // written, editor's
+    };
+    const std::vector<Case> cases = {
+        {"basic-16x16.aseprite", {"-o", "OUT/f.png"}, {{"f.png", "basic-16x16.png"}}},
+        {"big.aseprite", {"-o", "OUT/f.png"}, {{"f.png", "big.png"}}},
+        {"grayscale.aseprite", {"-o", "OUT/f.png"}, {{"f.png", "grayscale.png"}}},
+        {"indexed.aseprite", {"--frame", "0", "-o", "OUT/f.png"}, {{"f.png", "indexed_01.png"}}},
+        {"linked_cels.aseprite",
+         {"-o", "OUT/f{frame}.png", "-j", "3"},
+         {{"f0.png", "linked_cels_01.png"}, {"f1.png", "linked_cels_02.png"}, {"f2.png", "linked_cels_03.png"}}},
+        {"layers_and_tags.aseprite",
+         {"-o", "OUT/f{frame}.png", "--sheet", "OUT/sheet.png"},
+         {{"f0.png", "layers_and_tags_01.png"},
+          {"f1.png", "layers_and_tags_02.png"},
+          {"f2.png", "layers_and_tags_03.png"},
+          {"f3.png", "layers_and_tags_04.png"},
+          {"sheet.png", "layers_and_tags.png"}}},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        std::vector<std::string> args = {(ExportsDir() / c.file).string(), "-q"};
+        for (std::string a : c.arguments) {
+            if (a.rfind("OUT/", 0) == 0) a = (dir / a.substr(4)).string();
+            args.push_back(a);
+        }
+        RunResult r = RunAseflatten(args);
+        ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
+        for (const auto& [ours, theirs] : c.same)
+            EXPECT_TRUE(ReadBytes(dir / ours) == ReadBytes(ExportsDir() / theirs)) << c.file << ": " << ours << " vs " << theirs;
+    }
+}
+
+}  // namespace
+}  // namespace flattener_test

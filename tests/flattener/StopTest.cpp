@@ -1,0 +1,95 @@
+// A run stopped from outside leaves the folder as it found it. The runs here write their
+// JSON into a pipe nobody reads, so they cannot finish: they hold every staged file while
+// they wait, and the signal always comes before the renames.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "FlattenerTestSupport.h"
+
+namespace flattener_test {
+namespace {
+
+using namespace asefile;
+using namespace asefile::writer;
+
+std::vector<uint8_t> ManyFrames(int frames, uint16_t size) {
+    DocumentSpec d;
+    d.width = d.height = size;
+    d.layers = {Layer("a"), Layer("b", 1, 200)};
+    for (int f = 0; f < frames; ++f) {
+        FrameSpec frame;
+        for (uint16_t l = 0; l < 2; ++l) {
+            std::vector<uint8_t> pixels(size_t(size) * size * 4);
+            for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7 + size_t(f) * 13 + l * 101);
+            frame.cels.push_back(ImageCel(l, 0, 0, size, size, pixels));
+        }
+        d.frames.push_back(frame);
+    }
+    return Write(d);
+}
+
+std::set<std::string> Tree(const fs::path& root) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+        names.insert(e.path().lexically_relative(root).string());
+    return names;
+}
+
+size_t StagedCount(const fs::path& root) {
+    size_t n = 0;
+    for (const std::string& name : Tree(root)) n += name.find(".tmp-") != std::string::npos;
+    return n;
+}
+
+struct Stopped {
+    std::set<std::string> before, after;
+    RunResult result;
+};
+
+// Starts a run that cannot finish, waits until `ready` holds for its folder, sends the
+// signal, and collects the folder before and after.
+Stopped StopRun(int signal, int frames, uint16_t size, const std::function<bool(const fs::path&)>& ready) {
+    ScratchDir dir;
+    dir.Write("in.aseprite", ManyFrames(frames, size));
+    EXPECT_EQ(mkfifo((dir / "p.json").c_str(), 0644), 0);
+    Stopped s;
+    s.before = Tree(dir.path());
+    StartedAseflatten run({(dir / "in.aseprite").string(), "-q", "-j", "4", "-o", (dir / "out/f{frame}.png").string(), "--sheet",
+                           (dir / "s.png").string(), "--data", (dir / "p.json").string()});
+    EXPECT_NE(run.pid(), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready(dir.path()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(ready(dir.path()));
+    kill(run.pid(), signal);
+    s.result = run.Wait();
+    s.after = Tree(dir.path());
+    return s;
+}
+
+TEST(Stop, SignalsWhileWritingRemoveEveryStagedFileAndFolder) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        // Every frame and the sheet staged.
+        Stopped s = StopRun(signal, 40, 16, [](const fs::path& dir) { return StagedCount(dir) == 41; });
+        EXPECT_EQ(s.result.status, 128 + signal) << s.result.err;
+        EXPECT_NE(s.result.err.find("stopped by SIG"), std::string::npos) << s.result.err;
+        EXPECT_EQ(s.after, s.before);
+    }
+}
+
+TEST(Stop, SignalWhileRenderingLeavesTheFolderAsBefore) {
+    // Frames are staged as they are flattened: the first one shows rendering is under way.
+    Stopped s = StopRun(SIGTERM, 300, 96, [](const fs::path& dir) { return StagedCount(dir) >= 1; });
+    EXPECT_EQ(s.result.status, 128 + SIGTERM) << s.result.err;
+    EXPECT_EQ(s.after, s.before);
+}
+
+}  // namespace
+}  // namespace flattener_test

@@ -1,0 +1,106 @@
+#include "CliOptions.h"
+
+#include "flatten/EncodeWork.h"
+
+namespace aseflatten {
+
+namespace {
+
+// Repeatable options take one value per occurrence, so `--layer A in.aseprite` keeps the
+// file as an input.
+CLI::Option* Repeatable(CLI::App& app, const std::string& name, std::vector<std::string>& values, const std::string& help) {
+    return app.add_option(name, values, help)->allow_extra_args(false);
+}
+
+}  // namespace
+
+void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) {
+    app.add_option("input", r.inputs, "The .aseprite or .ase files (several make one atlas with --sheet)");
+    app.add_flag("-b,--batch", text.batch, "Accepted for the editor's command lines; aseflatten never opens a window");
+    app.add_option("-o,--output,--save-as", r.output,
+                   "PNG to write per frame; placeholders such as {frame}, {layer}, {tag}, {title} name several; - for "
+                   "standard output");
+    auto* frame = app.add_option("--frame", r.frame, "Only this frame (numbered from 0)");
+    auto* range = app.add_option("--frames", r.frameRange, "Only frames FIRST-LAST (from 0, inclusive)");
+    auto* editorRange = app.add_option("--frame-range", r.editorFrameRange, "Only frames FROM,TO (from 0, inclusive)");
+    auto* tag = app.add_option("--tag,--frame-tag", r.tag, "Only the frames of this tag");
+    auto* oneFrame = app.add_flag("--oneframe", r.oneFrame, "Only the first frame");
+    const std::vector<CLI::Option*> selections = {frame, range, editorRange, tag, oneFrame};
+    for (size_t i = 0; i < selections.size(); ++i)
+        for (size_t j = i + 1; j < selections.size(); ++j) selections[i]->excludes(selections[j]);
+    Repeatable(app, "--layer", r.layers, "Draw only this layer or group (repeatable; group/child paths); drawn even when hidden or a "
+               "reference layer");
+    Repeatable(app, "--ignore-layer", r.ignoredLayers, "Leave out this layer or group (repeatable)");
+    app.add_flag("--all-layers", r.allLayers, "Draw hidden layers too");
+    app.add_flag("--split-layers", r.splitLayers, "One output (or run of sheet frames) per drawn layer");
+    app.add_flag("--split-tags", r.splitTags, "One output (or run of sheet frames) per tag");
+    app.add_option("--sheet", r.sheet, "Write the frames as one sprite sheet PNG; - for standard output");
+    app.add_option("--sheet-columns", r.sheetColumns, "Frames per sheet row");
+    app.add_option("--sheet-rows", r.sheetRows, "Frames per sheet column");
+    text.data = app.add_option("--data", r.data, "Write the sheet's JSON; \"\" or - for standard output");
+    app.add_option("--format", text.format, "json-hash (default) or json-array for --data; json for --list");
+    app.add_option("--filename-format", r.filenameFormat, "Frame names in the JSON (default \"{title} {frame}.{extension}\")");
+    app.add_option("--tagname-format", r.tagnameFormat, "Tag names in the JSON (default \"{tag}\")");
+    app.add_flag("--list-layers", r.listLayers, "Layer names, bottom to top, one a line (with --data: into the JSON)");
+    app.add_flag("--list-layer-hierarchy", r.listLayerHierarchy, "Layer names with groups ending in / and children indented");
+    app.add_flag("--list-tags", r.listTags, "Tag names, one a line (with --data: into the JSON)");
+    app.add_flag("--list-slices", r.listSlices, "Slice names, one a line (with --data: into the JSON)");
+    app.add_flag("--list", r.list, "Print layers (mode, opacity), frames and tags; --format json for scripts");
+    app.add_option("--color-mode", text.colorMode, "rgb: always RGBA PNGs (default: palette or gray PNGs where lossless)");
+    app.add_option("-j,--jobs", r.jobs,
+                   "Frames rendered in parallel; 0 (the default): one per core this process may use, as far as "
+                   "--max-memory allows");
+    app.add_option("--png-compression", r.pngCompression,
+                   "fast (cheap filter, low zlib level: about 4x faster, 2x larger), default (the editor's bytes) or best "
+                   "(highest zlib level with and without filters, the smallest kept: about 3x slower)")
+        ->check(CLI::IsMember({"fast", "default", "best"}))
+        ->capture_default_str();
+    app.add_flag("-q,--quiet", r.quiet, "No progress or summary on standard error");
+    app.add_option("--library", r.library, "The library's shared object (default: beside aseflatten, then the build tree)");
+    app.add_option("--max-file-bytes", r.limits.maxFileBytes, "Largest input file")->capture_default_str();
+    app.add_option("--max-canvas-pixels", r.limits.maxCanvasPixels, "Largest canvas (width x height)")->capture_default_str();
+    app.add_option("--max-cel-pixels", r.limits.maxCelPixels, "Largest cel or tileset image")->capture_default_str();
+    app.add_option("--max-decompressed-bytes", r.limits.maxDecompressedBytes, "Total zlib output per file")->capture_default_str();
+    app.add_option("--max-group-depth", r.limits.maxGroupDepth, "Deepest nesting of groups")->capture_default_str();
+    app.add_option("--max-work", r.limits.maxWorkPixels, flatten::kMaxWorkHelp)->capture_default_str();
+    app.add_option("--max-memory", r.maxMemory,
+                   "Bytes the frames in flight and the sheets may take; more jobs than fit are not run (default: a "
+                   "quarter of the memory available)");
+}
+
+void DeclareLayoutOptions(CLI::App& app, flatten::LayoutOptions& l) {
+    app.add_option("--sheet-type", l.sheetType, "horizontal (default), vertical, rows, columns or packed")
+        ->check(CLI::IsMember({"horizontal", "vertical", "rows", "columns", "packed"}));
+    app.add_flag("--sheet-pack", l.sheetPack, "Pack the frames tightly (= --sheet-type packed)");
+    app.add_option("--sheet-width", l.sheetWidth, "Fixed sheet width in pixels (rows: as many frames as fit)");
+    app.add_option("--sheet-height", l.sheetHeight, "Fixed sheet height in pixels (columns: as many frames as fit)");
+    app.add_option("--border-padding", l.borderPadding, "Clear margin around the whole sheet, in pixels");
+    app.add_option("--shape-padding", l.shapePadding, "Clear gap between neighbouring frames, in pixels");
+    app.add_option("--inner-padding", l.innerPadding, "Clear margin inside each frame's rectangle, in pixels");
+    app.add_flag("--trim", l.trim, "Cut each sheet frame to its visible pixels (the JSON says where they sat)");
+    app.add_flag("--trim-sprite", l.trimSprite, "Cut every sheet frame to one box holding all their visible pixels");
+    app.add_flag("--trim-by-grid", l.trimByGrid, "Trim to whole cells of the sprite's grid");
+    app.add_flag("--ignore-empty", l.ignoreEmpty, "Leave out fully transparent frames (sheet, JSON and -o files)");
+    app.add_flag("--extrude", l.extrude, "Repeat each sheet frame's edge pixels one pixel outward");
+    app.add_flag("--merge-duplicates", l.mergeDuplicates, "Frames with identical pixels share one place in the sheet");
+    app.add_option("--scale", l.scale, "Whole-pixel scale 1-16 of frames, sheets and JSON rectangles");
+}
+
+void FinishRequest(flatten::ExportRequest& r, const ParsedText& text) {
+    if (!text.format.empty()) {
+        r.formatGiven = true;
+        if (text.format == "json-hash") r.format = flatten::DataFormat::JsonHash;
+        else if (text.format == "json-array") r.format = flatten::DataFormat::JsonArray;
+        else if (text.format == "json" && r.list) r.listJson = true;
+        else
+            throw std::invalid_argument("--format " + text.format + ": expected json-hash or json-array (json with --list)");
+    }
+    if (!text.colorMode.empty()) {
+        if (text.colorMode != "rgb")
+            throw std::invalid_argument("--color-mode " + text.colorMode + ": only rgb is supported (RGBA PNGs)");
+        r.colorMode = flatten::ColorMode::Rgb;
+    }
+    r.writesData = text.data && text.data->count() > 0;
+}
+
+}  // namespace aseflatten

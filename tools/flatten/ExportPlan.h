@@ -1,0 +1,75 @@
+#pragma once
+// What a run writes, decided before any pixel is rendered: every frame image to render
+// (per input, layer split and frame), the file each -o output gets, and the sheets with the
+// frames they hold and their JSON. Name clashes between outputs are found here.
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "asefile/AseFile.h"
+#include "flatten/ExportRequest.h"
+#include "flatten/NamePattern.h"
+
+namespace flatten {
+
+// The command line asks for something its names cannot express; usage status.
+struct PlanError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Source {
+    std::string path;
+    asefile::Document document;
+};
+
+// Layers drawn together: all selected layers, or one of them under --split-layers.
+struct LayerSet {
+    std::vector<bool> drawn;
+    std::string layer;  // the split layer's name, empty otherwise
+    std::string group;
+};
+
+struct RenderKey {
+    size_t source = 0;
+    size_t layerSet = 0;
+    size_t frame = 0;
+};
+
+struct PlannedFrame {
+    size_t source = 0;
+    size_t layerSet = 0;
+    size_t frame = 0;
+    int splitTag = -1;     // the tag this frame is exported under with --split-tags
+    size_t run = 0;        // frames of one (source, layer set, tag) share a run number
+    size_t render = 0;     // index into ExportPlan::renders
+    NameContext context;
+};
+
+struct PlannedSheet {
+    std::string path;
+    std::string data;      // JSON path; empty without --data
+    bool dataToStdout = false;
+    std::vector<size_t> frames;  // indices into ExportPlan::frames, in sheet order
+};
+
+struct FrameFile {
+    std::string path;
+    size_t frame = 0;  // index into ExportPlan::frames
+};
+
+struct ExportPlan {
+    std::vector<std::vector<LayerSet>> layerSets;  // per source
+    std::vector<RenderKey> renders;                // each distinct image once
+    std::vector<PlannedFrame> frames;
+    std::vector<FrameFile> frameFiles;
+    std::vector<PlannedSheet> sheets;
+    std::vector<std::string> jsonNames;  // --filename-format per planned frame (sheets only)
+    NamePattern tagName;
+};
+
+// Throws PatternError for an unknown placeholder, PlanError for outputs whose names clash,
+// asefile::SelectionError / SelectionUsageError for names that select nothing.
+ExportPlan PlanExport(const ExportRequest& request, const std::vector<Source>& sources);
+
+}  // namespace flatten

@@ -1,0 +1,56 @@
+#pragma once
+// Everything a command line asks of one run, as plain values: what to read, which frames and
+// layers, which files to write and how to name them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "asefile/Limits.h"
+#include "flatten/LayoutOptions.h"
+
+namespace flatten {
+
+enum class DataFormat { JsonHash, JsonArray };
+enum class ColorMode { Keep, Rgb };  // Keep: palette or gray PNGs where lossless
+
+struct ExportRequest {
+    std::vector<std::string> inputs;
+    std::string output;          // -o / --save-as pattern
+    std::optional<int> frame;    // --frame
+    std::string frameRange;      // --frames FIRST-LAST
+    std::string editorFrameRange;  // --frame-range FROM,TO
+    bool oneFrame = false;       // --oneframe
+    std::string tag;             // --tag / --frame-tag
+    std::vector<std::string> layers;
+    std::vector<std::string> ignoredLayers;
+    bool allLayers = false;      // hidden layers drawn too
+    bool splitLayers = false;
+    bool splitTags = false;
+    std::string sheet;           // pattern
+    uint32_t sheetColumns = 0;
+    uint32_t sheetRows = 0;
+    LayoutOptions layout;
+    bool writesData = false;
+    std::string data;            // "-" or "" for standard output
+    DataFormat format = DataFormat::JsonHash;
+    bool formatGiven = false;
+    std::string filenameFormat;  // empty: the editor's default
+    std::string tagnameFormat;   // empty: "{tag}"
+    bool listLayers = false, listLayerHierarchy = false, listTags = false, listSlices = false;
+    bool list = false;           // --list
+    bool listJson = false;       // --list --format json: the document as JSON
+    ColorMode colorMode = ColorMode::Keep;
+    unsigned jobs = 0;           // 0: the allowed cores, within maxMemory
+    std::string pngCompression = "default";
+    uint64_t maxMemory = 0;      // 0: flatten::DefaultMemoryBudget()
+    bool quiet = false;
+    std::string library;
+    asefile::Limits limits;
+
+    bool WritesFrames() const { return !output.empty(); }
+    bool WritesSheet() const { return !sheet.empty(); }
+    bool DataToStdout() const { return writesData && (data.empty() || data == "-"); }
+};
+
+}  // namespace flatten

@@ -1,0 +1,27 @@
+#pragma once
+// Which frames of a document a request selects, and which tags hold a frame.
+#include <cstddef>
+#include <stdexcept>
+#include <vector>
+
+#include "asefile/AseFile.h"
+#include "flatten/ExportRequest.h"
+
+namespace flatten {
+
+// A selection the document cannot satisfy (frame out of range, unknown tag); usage status.
+struct SelectionUsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Frame numbers in increasing order: --frame, --frames, --frame-range, --tag, --oneframe or all.
+std::vector<size_t> SelectFrames(const ExportRequest& request, const asefile::Document& document);
+
+// Index of the named tag; throws SelectionUsageError naming the option.
+size_t FindTag(const asefile::Document& document, const std::string& name);
+
+// The smallest (innermost) and largest (outermost) tags holding the frame, or -1.
+int InnerTag(const asefile::Document& document, size_t frame);
+int OuterTag(const asefile::Document& document, size_t frame);
+
+}  // namespace flatten

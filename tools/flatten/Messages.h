@@ -1,0 +1,23 @@
+#pragma once
+// The wording of the tool's lines: counts with the right plural, and any text (paths and
+// names from the command line or a file among it) kept on one line with no control codes.
+#include <cstddef>
+#include <string>
+
+namespace flatten {
+
+// "1 layer", "3 layers".
+inline std::string Counted(size_t n, const std::string& noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// Control characters (C0, DEL and the C1 range, which terminals also obey) and bytes that
+// are not UTF-8 written as \xNN, so a message stays one line and cannot drive the terminal;
+// valid UTF-8 passes unchanged.
+std::string OneLine(const std::string& text);
+
+// A name from a file, to print between double quotes: as OneLine, and the quote and the
+// backslash written as \xNN too.
+std::string PrintableName(const std::string& name);
+
+}  // namespace flatten

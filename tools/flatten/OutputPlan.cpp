@@ -1,0 +1,374 @@
+#include "flatten/OutputPlan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace flatten {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Never destroyed: a stop may come while the process is being taken down.
+std::mutex& PlansMutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+std::vector<OutputPlan*>& Plans() {
+    static std::vector<OutputPlan*>* plans = new std::vector<OutputPlan*>;
+    return *plans;
+}
+
+std::string Errno() { return std::strerror(errno); }
+
+// A stop is ending the process: the thread that comes here must neither make a file nor
+// report an error of its own first.
+[[noreturn]] void WaitForTheEnd(std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+std::string Identity(const struct stat& st) { return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino); }
+
+// The path with every link along it resolved, as far as the path exists.
+std::string Normalised(const fs::path& path) {
+    std::error_code error;
+    fs::path p = fs::weakly_canonical(path, error);
+    return (error ? fs::absolute(path).lexically_normal() : p).string();
+}
+
+mode_t NewFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+void WriteAll(int fd, const uint8_t* data, size_t size, const std::string& path) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error(path + ": cannot write: " + Errno());
+        }
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+// A staged name beside `final`; a long name would pass the file system's limit once
+// suffixed, so it gets a short one in the same folder.
+std::string StagingTemplate(const fs::path& final) {
+    if (final.filename().string().size() <= NAME_MAX - 16) return final.string() + ".tmp-XXXXXX";
+    return (final.parent_path() / ".aseflatten-XXXXXX").string();
+}
+
+}  // namespace
+
+OutputPlan::OutputPlan() {
+    std::lock_guard<std::mutex> lock(PlansMutex());
+    Plans().push_back(this);
+}
+
+OutputPlan::~OutputPlan() {
+    Abort();
+    std::lock_guard<std::mutex> lock(PlansMutex());
+    Plans().erase(std::remove(Plans().begin(), Plans().end(), this), Plans().end());
+}
+
+bool OutputPlan::AbortAll() {
+    std::lock_guard<std::mutex> lock(PlansMutex());
+    bool anyCommitted = false;
+    for (OutputPlan* plan : Plans()) {
+        std::lock_guard<std::mutex> planLock(plan->mutex_);
+        anyCommitted |= plan->committed_;
+        plan->AbortLocked(false);
+        plan->stopped_ = true;
+    }
+    return !anyCommitted;
+}
+
+size_t OutputPlan::Add(const std::string& option, const std::string& path, const std::string& note) {
+    Target t;
+    t.option = option;
+    t.path = path;
+    t.note = note;
+    targets_.push_back(std::move(t));
+    return targets_.size() - 1;
+}
+
+std::string OutputPlan::Describe(const Target& t) const {
+    return t.option + " " + t.path + (t.note.empty() ? "" : " (" + t.note + ")");
+}
+
+void OutputPlan::Resolve(Target& t) {
+    struct stat st {};
+    if (t.path == "-") {
+        if (fstat(STDOUT_FILENO, &st) != 0) throw std::runtime_error(Describe(t) + ": standard output is closed");
+        t.kind = Kind::StandardOutput;
+        t.identity = Identity(st);
+        return;
+    }
+    if (t.path.empty() || t.path.back() == '/') throw OutputRefused(Describe(t) + ": the name has no file name in it");
+    if (stat(t.path.c_str(), &st) == 0) {
+        // The kernel's own resolution: it also follows the system's descriptor links
+        // (/dev/stdout), which name no path to follow by hand.
+        t.identity = Identity(st);
+        t.final = t.path;
+        if (S_ISREG(st.st_mode)) {
+            char* real = realpath(t.path.c_str(), nullptr);
+            if (!real) throw std::runtime_error(Describe(t) + ": " + Errno());
+            t.final = real;
+            free(real);
+        }
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        throw std::runtime_error(Describe(t) + ": " + Errno());
+    } else {
+        // (A file where a folder must go is reported when the folders are made.)
+        // Missing, or a link to a missing file: follow the links by hand to the name to make.
+        fs::path p = fs::absolute(t.path);
+        for (int hops = 0; lstat(p.c_str(), &st) == 0; ++hops) {
+            if (!S_ISLNK(st.st_mode)) throw std::runtime_error(Describe(t) + ": cannot be resolved");
+            if (hops == 40) throw std::runtime_error(Describe(t) + ": " + std::strerror(ELOOP));
+            std::string link(size_t(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+            ssize_t n = readlink(p.c_str(), link.data(), link.size());
+            if (n < 0) throw std::runtime_error(Describe(t) + ": " + Errno());
+            link.resize(size_t(n));
+            p = fs::path(link).is_absolute() ? fs::path(link) : p.parent_path() / link;
+        }
+        if (errno != ENOENT && errno != ENOTDIR) throw std::runtime_error(Describe(t) + ": " + Errno());
+        t.kind = Kind::NewFile;
+        t.final = p.string();
+        t.identity = Normalised(p);
+        return;
+    }
+    if (S_ISREG(st.st_mode)) {
+        t.kind = Kind::ReplaceFile;
+        t.mode = st.st_mode & 0777;
+    } else if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+        t.kind = Kind::Direct;
+        if (access(t.final.c_str(), W_OK) != 0) throw std::runtime_error(Describe(t) + ": cannot write: " + Errno());
+    } else if (S_ISDIR(st.st_mode)) {
+        throw OutputRefused(Describe(t) + ": is a folder; give a file name");
+    } else if (S_ISSOCK(st.st_mode)) {
+        throw OutputRefused(Describe(t) + ": is a socket; only files, pipes and character devices are written");
+    } else {
+        throw OutputRefused(Describe(t) + ": is a block device; only files, pipes and character devices are written");
+    }
+}
+
+// Makes the missing folders of staged targets (parents first) and proves each folder
+// writable by making and removing a file in it.
+void OutputPlan::MakeFolders() {
+    std::set<std::string> folders;
+    for (const Target& t : targets_)
+        if (t.kind == Kind::NewFile || t.kind == Kind::ReplaceFile) folders.insert(fs::path(t.final).parent_path().string());
+    for (const std::string& folder : folders) {
+        std::vector<fs::path> missing;
+        fs::path p = folder;
+        struct stat st {};
+        while (lstat(p.c_str(), &st) != 0 && errno == ENOENT && p.has_relative_path()) {
+            missing.push_back(p);
+            p = p.parent_path();
+        }
+        if (stat(p.c_str(), &st) != 0) throw std::runtime_error(p.string() + ": " + Errno());
+        if (!S_ISDIR(st.st_mode)) throw std::runtime_error(p.string() + ": is in the way: an output needs a folder here");
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            if (mkdir(it->c_str(), 0777) != 0) throw std::runtime_error(it->string() + ": cannot make the folder: " + Errno());
+            madeFolders_.push_back(it->string());
+        }
+        std::string probe = (fs::path(folder) / ".aseflatten-XXXXXX").string();
+        int fd = mkstemp(probe.data());
+        if (fd < 0) throw std::runtime_error(folder + ": cannot write in the folder: " + Errno());
+        close(fd);
+        unlink(probe.c_str());
+    }
+}
+
+void OutputPlan::Prepare(const std::vector<std::string>& inputPaths) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+        for (Target& t : targets_) Resolve(t);
+        for (const std::string& inputPath : inputPaths) {
+            struct stat input {};
+            if (stat(inputPath.c_str(), &input) != 0) continue;
+            for (const Target& t : targets_)
+                if (t.identity == Identity(input))
+                    throw OutputRefused(Describe(t) + ": is the input file" + (inputPaths.size() > 1 ? " " + inputPath : "") +
+                                         "; choose another name");
+        }
+        std::map<std::string, size_t> seen;
+        for (size_t i = 0; i < targets_.size(); ++i) {
+            auto [it, added] = seen.emplace(targets_[i].identity, i);
+            if (!added)
+                throw OutputRefused(Describe(targets_[it->second]) + " and " + Describe(targets_[i]) + " are the same file");
+        }
+        MakeFolders();
+        // A folder just made may sit where another output was to go.
+        for (const Target& t : targets_) {
+            struct stat st {};
+            if (t.kind == Kind::NewFile && lstat(t.final.c_str(), &st) == 0)
+                throw OutputRefused(Describe(t) + ": another output needs this name as its folder");
+        }
+        const mode_t fresh = NewFileMode();
+        for (Target& t : targets_)
+            if (t.kind == Kind::NewFile) t.mode = fresh;
+    } catch (...) {
+        AbortLocked(true);
+        throw;
+    }
+    prepared_ = true;
+}
+
+void OutputPlan::OpenStaged(Target& t) {
+    // Registered under the plan's lock, so a stop removes it whatever thread made it.
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stopped_) WaitForTheEnd(lock);
+    // After a stop nothing new may be made: the process is about to end without a look back.
+    if (committed_ || !prepared_ || aborted_) throw std::runtime_error(t.path + ": written outside a prepared plan");
+    std::string name = StagingTemplate(t.final);
+    int fd = mkstemp(name.data());
+    if (fd < 0) throw std::runtime_error(t.path + ": cannot create a temporary file beside it: " + Errno());
+    t.temporary = name;
+    t.fd = fd;
+}
+
+void OutputPlan::CloseStaged(Target& t) {
+    if (t.fd < 0) return;
+    int fd = t.fd;
+    t.fd = -1;
+    const bool ok = fchmod(fd, t.mode) == 0;
+    if (close(fd) != 0 || !ok) throw std::runtime_error(t.path + ": cannot finish writing: " + Errno());
+}
+
+void OutputPlan::Write(size_t target, const void* data, size_t size) {
+    Target& t = targets_.at(target);
+    std::lock_guard<std::mutex> writing(*t.writing);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (t.kind == Kind::Direct || t.kind == Kind::StandardOutput) {
+        t.bytes.insert(t.bytes.end(), bytes, bytes + size);
+        return;
+    }
+    if (t.temporary.empty()) OpenStaged(t);
+    if (t.fd < 0) throw std::runtime_error(t.path + ": written after it was finished");
+    WriteAll(t.fd, bytes, size, t.path);
+}
+
+void OutputPlan::Finish(size_t target) {
+    Target& t = targets_.at(target);
+    std::lock_guard<std::mutex> writing(*t.writing);
+    if ((t.kind == Kind::NewFile || t.kind == Kind::ReplaceFile) && t.temporary.empty()) OpenStaged(t);  // an empty file
+    CloseStaged(t);
+    t.finished = true;
+}
+
+void OutputPlan::Drop(size_t target) {
+    Target& t = targets_.at(target);
+    std::lock_guard<std::mutex> writing(*t.writing);
+    t.dropped = true;
+}
+
+void OutputPlan::Stage(size_t target, const std::vector<uint8_t>& bytes) {
+    Write(target, bytes.data(), bytes.size());
+    Finish(target);
+}
+
+void OutputPlan::Stage(size_t target, const std::function<void(const ByteSink&)>& produce) {
+    constexpr size_t kBufferBytes = 64 * 1024;
+    std::vector<uint8_t> buffer;
+    buffer.reserve(kBufferBytes);
+    produce([&](const uint8_t* bytes, size_t size) {
+        if (buffer.size() + size > kBufferBytes) {
+            Write(target, buffer.data(), buffer.size());
+            buffer.clear();
+        }
+        if (size >= kBufferBytes)
+            Write(target, bytes, size);
+        else
+            buffer.insert(buffer.end(), bytes, bytes + size);
+    });
+    Write(target, buffer.data(), buffer.size());
+    Finish(target);
+}
+
+void OutputPlan::Commit() {
+    for (size_t i = 0; i < targets_.size(); ++i) {
+        if (targets_[i].dropped) continue;
+        // A target nobody wrote would land as an empty file passed off as complete.
+        if (targets_[i].temporary.empty() && !targets_[i].finished && targets_[i].bytes.empty())
+            throw std::runtime_error(targets_[i].path + ": nothing was written for it");
+        Finish(i);
+    }
+    // Straight writes first: they can block on a pipe, and a stop meanwhile still finds
+    // every staged file to remove.
+    for (Target& t : targets_) {
+        if (t.dropped) continue;
+        if (t.kind == Kind::StandardOutput) {
+            WriteAll(STDOUT_FILENO, t.bytes.data(), t.bytes.size(), "standard output");
+        } else if (t.kind == Kind::Direct) {
+            int fd = open(t.final.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0) throw std::runtime_error(t.path + ": cannot open: " + Errno());
+            try {
+                WriteAll(fd, t.bytes.data(), t.bytes.size(), t.path);
+            } catch (...) {
+                close(fd);
+                throw;
+            }
+            if (close(fd) != 0) throw std::runtime_error(t.path + ": cannot finish writing: " + Errno());
+        }
+        t.bytes = {};
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stopped_) WaitForTheEnd(lock);
+    if (aborted_) throw std::runtime_error("stopped before the outputs were in place");
+    size_t renamed = 0, staged = 0;
+    for (const Target& t : targets_) staged += !t.temporary.empty();
+    for (Target& t : targets_) {
+        if (t.temporary.empty()) continue;
+        if (std::rename(t.temporary.c_str(), t.final.c_str()) != 0) {
+            const std::string error = Errno();
+            committed_ = renamed > 0;
+            AbortLocked(true);
+            throw std::runtime_error(t.path + ": cannot move the finished file into place: " + error + " (" +
+                                     std::to_string(renamed) + " of " + std::to_string(staged) +
+                                     " files were already in place)");
+        }
+        t.temporary.clear();
+        ++renamed;
+    }
+    committed_ = true;
+    madeFolders_.clear();
+}
+
+void OutputPlan::Abort() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    AbortLocked(true);
+}
+
+void OutputPlan::AbortLocked(bool closeFiles) {
+    aborted_ = true;
+    for (Target& t : targets_) {
+        // From the stop thread a worker may still be writing: its descriptor stays open
+        // (the process ends next), so the number cannot be reused under it.
+        if (closeFiles && t.fd >= 0) {
+            close(t.fd);
+            t.fd = -1;
+        }
+        if (!t.temporary.empty()) unlink(t.temporary.c_str());
+        t.temporary.clear();
+    }
+    // Folders made for the outputs go again, deepest first, where nothing else came in.
+    for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it) rmdir(it->c_str());
+    madeFolders_.clear();
+}
+
+}  // namespace flatten

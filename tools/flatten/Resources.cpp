@@ -1,0 +1,91 @@
+#include "flatten/Resources.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "asefile/DecodeCel.h"
+#include "asefile/FramePlan.h"
+#include "asefile/OutOfMemory.h"
+#include "asefile/ReadError.h"
+
+namespace flatten {
+
+unsigned AllowedCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
+    return unsigned(std::max(1, CPU_COUNT(&allowed)));
+}
+
+namespace {
+
+uint64_t ControlGroupLimit() {
+    for (const char* path : {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
+        std::ifstream file(path);
+        uint64_t bytes = 0;
+        if (file >> bytes && bytes > 0) return bytes;  // "max" (no limit) does not parse
+    }
+    return UINT64_MAX;
+}
+
+// Group images and cel blocks of one list held at once, with its merge output and flipped copy.
+uint64_t ListBytes(const asefile::Document& document, const std::vector<asefile::DrawItem>& items) {
+    const uint64_t canvas = uint64_t(document.header.width) * document.header.height * 4;
+    uint64_t blocks = 0, deepest = 0;
+    for (const asefile::DrawItem& item : items) {
+        if (item.IsGroup()) {
+            deepest = std::max(deepest, blocks + ListBytes(document, item.children));
+            blocks += canvas;
+        } else {
+            const uint64_t pixels = asefile::CelPixelCount(document, item.layer, *item.cel->content);
+            blocks += std::min(pixels * 4, canvas);
+        }
+    }
+    return std::max(deepest, blocks + 2 * canvas);
+}
+
+}  // namespace
+
+uint64_t DefaultMemoryBudget() {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const uint64_t physical = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : uint64_t(1) << 32;
+    struct rlimit space {};
+    const uint64_t addressSpace =
+        getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY ? uint64_t(space.rlim_cur) : UINT64_MAX;
+    return std::min({physical, ControlGroupLimit(), addressSpace}) / 4;
+}
+
+uint64_t BytesPerJob(const asefile::Document& document, const std::vector<size_t>& frames,
+                     const std::vector<bool>& drawnLayers) {
+    const uint64_t canvas = uint64_t(document.header.width) * document.header.height * 4;
+    uint64_t most = 0;
+    for (size_t frame : frames) {
+        uint64_t decoded = 0;
+        for (const asefile::Cel& cel : document.frames[frame].cels)
+            if (drawnLayers[cel.layer]) decoded += asefile::DecodedBytes(document, *cel.content);
+        most = std::max(most, canvas + decoded + ListBytes(document, asefile::PlanFrame(document, frame, drawnLayers)));
+    }
+    return most;
+}
+
+JobChoice ChooseJobs(unsigned requested, size_t frameCount, uint64_t perJob, uint64_t shared, uint64_t budget) {
+    JobChoice choice;
+    const unsigned wanted = requested ? requested : AllowedCores();
+    const uint64_t usable = std::min<uint64_t>(wanted, std::max<size_t>(frameCount, 1));
+    if (shared + perJob > budget)
+        throw asefile::LimitError(asefile::LimitKind::MemoryBytes, "flattening with one job needs about", shared + perJob, budget);
+    const uint64_t fit = perJob ? (budget - shared) / perJob : usable;
+    choice.jobs = unsigned(std::max<uint64_t>(1, std::min(usable, fit)));
+    if (requested && choice.jobs < usable)
+        choice.note = "--jobs " + std::to_string(requested) + " would need about " +
+                      asefile::ByteSize(shared + usable * perJob) + ", above the memory budget of " +
+                      asefile::ByteSize(budget) + "; running " + std::to_string(choice.jobs) +
+                      (choice.jobs == 1 ? " job" : " jobs") + " (raise it with --max-memory)";
+    return choice;
+}
+
+}  // namespace flatten

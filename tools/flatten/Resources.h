@@ -1,0 +1,35 @@
+#pragma once
+// How many frames may be flattened at once: the cores this process may run on, within a
+// memory budget.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "asefile/AseFile.h"
+
+namespace flatten {
+
+// CPUs in this process's affinity mask (at least 1).
+unsigned AllowedCores();
+
+// A quarter of the memory this process can have: physical memory, or the control group's
+// limit or the address-space limit (ulimit -v) when lower.
+uint64_t DefaultMemoryBudget();
+
+// Bytes one job holds at most while flattening one of these frames: the frame image, the
+// merged image and its flipped copy, every cel block and group image of one merge, and the
+// frame's decoded cels.
+uint64_t BytesPerJob(const asefile::Document& document, const std::vector<size_t>& frames,
+                     const std::vector<bool>& drawnLayers);
+
+struct JobChoice {
+    unsigned jobs = 1;
+    std::string note;  // when an asked-for count was lowered to fit the budget
+};
+
+// `requested` 0 means as many as there are allowed cores. The jobs are lowered (with a
+// note when the count was asked for) until jobs × perJob + shared fits `budget`; throws
+// asefile::LimitError when even one job does not fit.
+JobChoice ChooseJobs(unsigned requested, size_t frameCount, uint64_t perJob, uint64_t shared, uint64_t budget);
+
+}  // namespace flatten

@@ -1,0 +1,113 @@
+#include "flatten/StopHandling.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "flatten/OutputPlan.h"
+
+namespace flatten {
+
+namespace {
+
+sigset_t StopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        default: return "SIGHUP";
+    }
+}
+
+timespec Until(const timespec& deadline) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long ns = (deadline.tv_sec - now.tv_sec) * 1000000000LL + (deadline.tv_nsec - now.tv_nsec);
+    if (ns < 0) ns = 0;
+    return {time_t(ns / 1000000000LL), long(ns % 1000000000LL)};
+}
+
+// The stop's line, on a line of its own should the progress line be showing.
+void Tell(const std::string& line) {
+    const std::string text = (isatty(STDERR_FILENO) ? "\r\033[K" : "") + line;
+    (void)!::write(STDERR_FILENO, text.data(), text.size());
+}
+
+std::atomic<bool> gStopping{false};
+
+// An exit from another thread while a stop is under way waits for the stop to end the
+// process, so its status and line are the stop's.
+void HoldExitWhileStopping() {
+    while (gStopping) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void Wait(sigset_t set, std::optional<double> timeoutSeconds, std::string prefix) {
+    timespec deadline{};
+    if (timeoutSeconds) {
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        double whole = std::floor(*timeoutSeconds);
+        deadline.tv_sec += time_t(whole);
+        deadline.tv_nsec += long((*timeoutSeconds - whole) * 1e9);
+        if (deadline.tv_nsec >= 1000000000L) {
+            ++deadline.tv_sec;
+            deadline.tv_nsec -= 1000000000L;
+        }
+    }
+    for (;;) {
+        int signal;
+        if (timeoutSeconds) {
+            timespec left = Until(deadline);
+            signal = sigtimedwait(&set, nullptr, &left);
+            if (signal < 0 && errno == EAGAIN) {
+                gStopping = true;
+                // The outputs went into place just before the deadline: the run is done.
+                if (!OutputPlan::AbortAll()) {
+                    gStopping = false;
+                    return;
+                }
+                char seconds[32];
+                std::snprintf(seconds, sizeof seconds, "%g", *timeoutSeconds);
+                std::string line = prefix + "stopped after --timeout " + seconds +
+                                   (*timeoutSeconds == 1 ? " second" : " seconds") + "; nothing was written\n";
+                Tell(line);
+                _exit(1);
+            }
+        } else {
+            signal = sigwaitinfo(&set, nullptr);
+        }
+        if (signal < 0) continue;  // EINTR
+        gStopping = true;
+        OutputPlan::AbortAll();
+        std::string line = prefix + "stopped by " + SignalName(signal) + "\n";
+        Tell(line);
+        _exit(128 + signal);
+    }
+}
+
+}  // namespace
+
+void StartStopHandling(std::optional<double> timeoutSeconds, const std::string& messagePrefix) {
+    signal(SIGPIPE, SIG_IGN);
+    sigset_t set = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::atexit(HoldExitWhileStopping);
+    std::thread(Wait, set, timeoutSeconds, messagePrefix).detach();
+}
+
+}  // namespace flatten
