@@ -33,7 +33,7 @@ void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray&
     Color32 outColor{};
     const int32_t layerCount = Length(textures);
     // The processor's vector kernel, chosen for this call; null on the exact path.
-    const int64_t work = int64_t(combined.width) * combined.height * layerCount;
+    const int64_t work = int64_t(pixelCount) * layerCount;  // both below 2^31: no overflow
     const Kernels::TargetKernels kernels =
         Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAsking));
     Kernels::BlendRunFunction vectorRun = kernels.blendRun;
