@@ -1,5 +1,6 @@
 #include "asefile/DecodeCel.h"
 
+#include "asefile/Counted.h"
 #include "asefile/Inflate.h"
 #include "asefile/ReadError.h"
 
@@ -16,7 +17,7 @@ void CheckTileIds(const Document& document, const Layer& layer, const CelContent
         bool empty = zeroIsEmpty ? id == 0 : tile == 0xFFFFFFFFu;
         if (!empty && id >= tileset.tileCount)
             throw ReadError(content.where + ": tile id " + std::to_string(id) + " is past the tileset's " +
-                            std::to_string(tileset.tileCount) + " tiles");
+                            Counted(tileset.tileCount, "tile"));
     }
 }
 

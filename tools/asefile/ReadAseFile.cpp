@@ -1,4 +1,6 @@
 #include "asefile/ReadAseFile.h"
+
+#include "asefile/Counted.h"
 #include "asefile/QuotedName.h"
 
 #include <algorithm>
@@ -67,7 +69,7 @@ private:
 
     void ReadHeader() {
         if (size_ < 128)
-            throw ReadError("file is too short for the 128-byte header (" + std::to_string(size_) + " bytes)");
+            throw ReadError("file is too short for the 128-byte header (" + Counted(size_, "byte") + ")");
         ByteReader r(data_, 128, "header");
         Header& h = document_.header;
         h.fileSize = r.U32();
@@ -119,7 +121,7 @@ private:
         if (frameBytes < 16) throw ReadError(where + ": frame size " + std::to_string(frameBytes) + " is below its 16-byte header");
         if (frameBytes > end_ - position)
             throw ReadError(where + ": frame size " + std::to_string(frameBytes) + " runs past the end of the file (" +
-                            std::to_string(end_) + " bytes)");
+                            Counted(end_, "byte") + ")");
         Frame& frame = document_.frames[frameIndex];
         frame.duration = duration ? duration : document_.header.speed;
         uint32_t chunkCount = newCount ? newCount : oldCount;

@@ -4,12 +4,11 @@
 #include <cstddef>
 #include <string>
 
+#include "asefile/Counted.h"
+
 namespace flatten {
 
-// "1 layer", "3 layers".
-inline std::string Counted(size_t n, const std::string& noun) {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
+using asefile::Counted;
 
 // Control characters (C0, DEL and the C1 range, which terminals also obey) and bytes that
 // are not UTF-8 written as \xNN, so a message stays one line and cannot drive the terminal;
