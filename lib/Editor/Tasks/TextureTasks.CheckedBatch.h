@@ -30,7 +30,7 @@ inline bool BatchReadableAndWritable(const NativeArray& array, int64_t first, in
 // Asks the processor to start loading count elements (a hint, no access): with the nearest
 // hint (PrefetchForRead), or with the farthest short of non-temporal (PrefetchIntoOuterCaches).
 // The merge asks for the next row of every layer at once, and with the nearest hint a fifth
-// of its time went to waiting on the requests themselves; the far hint took 10-25 % off
+// of its time went to waiting on the requests themselves; the far hint takes 12-19 % off
 // merges of 1024 and 4096 square, while the flip, asking for one row, does best with the near one.
 template <int locality, class T>
 inline void PrefetchLines(const T* elements, int32_t count) {
