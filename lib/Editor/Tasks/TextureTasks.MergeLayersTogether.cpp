@@ -68,7 +68,7 @@ bool MergeLayersTogether(const Kernels::TargetKernels& kernels, const NativeArra
                 segments[segmentCount++] = LayerSegment{source, layer.mode, from - runStart, to - from};
                 // The same run one image row up is the block row below, in another page, where
                 // the processor's own prefetcher would start over.
-                if (layerRow + 1 < layer.height) PrefetchForRead(source - layer.width, to - from);
+                if (layerRow + 1 < layer.height) PrefetchIntoOuterCaches(source - layer.width, to - from);
             }
             if (segmentCount == 0) continue;
             if (!exact) {
