@@ -22,16 +22,26 @@ KORRO_VECTOR_INLINE int WithMode(int32_t mode, Arguments... arguments) {
     }
 }
 
+// Both return how many pixels went through the full blend (the planes count whole vectors).
 template <class Mode>
 struct PixelRun {
     static int With(const unsigned char* layer, unsigned char* canvas, int count) {
-        return BlendRunWith<Mode>(layer, canvas, count);
+        return BlendRunWith<Mode>(layer, canvas, count) * kLanes;
     }
 };
+#if defined(KORRO_KERNELS_DEFER_LANES)
+// Normal defers the lanes that need the full blend.
+template <>
+struct PixelRun<NormalMode> {
+    static int With(const unsigned char* layer, unsigned char* canvas, int count) {
+        return BlendRunDeferred<NormalMode>(layer, canvas, count);
+    }
+};
+#endif
 template <class Mode>
 struct PlaneRun {
     static int With(const unsigned char* layer, float* planes, int count) {
-        return BlendPlanesWith<Mode>(layer, planes, count);
+        return BlendPlanesWith<Mode>(layer, planes, count) * kLanes;
     }
 };
 
@@ -50,7 +60,7 @@ int32_t BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, C
             blends += WithMode<PixelRun>(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
                                          run + 4 * segment.offset, int(segment.count));
         }
-        return blends * kLanes;
+        return blends;
     }
     alignas(64) float planes[4 * kPlaneStride];
     LoadRunPlanes(run, planes, count);
@@ -60,7 +70,7 @@ int32_t BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, C
                                      planes + segment.offset, int(segment.count));
     }
     StoreRunPlanes(planes, run, count);
-    return blends * kLanes;
+    return blends;
 }
 
 void ScaleAlphaRun(Color32* pixels, int32_t count, float opacity) {

@@ -3,6 +3,8 @@
 // 32-bit lane, with mask registers for comparisons and the tail.
 #include <immintrin.h>
 
+#include <cstdint>
+
 #define KORRO_VECTOR_INLINE inline __attribute__((always_inline))
 
 namespace korro::Kernels::Avx512 {
@@ -100,6 +102,43 @@ KORRO_VECTOR_INLINE I32 LoadPixels(const void* p, int count) {
 KORRO_VECTOR_INLINE Mask FirstLanes(int count) { return {__mmask16((1u << count) - 1u)}; }
 KORRO_VECTOR_INLINE void StorePixels(void* p, I32 x, int count) {
     _mm512_mask_storeu_epi32(p, __mmask16((1u << count) - 1u), x.v);
+}
+
+// Lane j of a mask as bit j.
+KORRO_VECTOR_INLINE int LaneBits(Mask m) { return int(m.v); }
+KORRO_VECTOR_INLINE Mask MaskOfBits(int bits) { return {__mmask16(bits)}; }
+KORRO_VECTOR_INLINE int CountBits(int bits) { return __builtin_popcount(unsigned(bits)); }
+// Only the lanes of m are read (the others are zero); the others may lie outside any
+// allocation.
+KORRO_VECTOR_INLINE I32 LoadPixels(const void* p, Mask m) { return {_mm512_maskz_loadu_epi32(m.v, p)}; }
+KORRO_VECTOR_INLINE I32 LaneNumbers() {
+    return {_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)};
+}
+// The lanes of bits, in order, from the first lane on (the others zero).
+KORRO_VECTOR_INLINE I32 Compress(I32 x, int bits) { return {_mm512_maskz_compress_epi32(__mmask16(bits), x.v)}; }
+// Lane j from at on takes packed[j - at]; the lanes below at keep into.
+KORRO_VECTOR_INLINE I32 PlaceAt(I32 into, I32 packed, int at) {
+    return {_mm512_mask_permutexvar_epi32(into.v, __mmask16(0xFFFFu << at), _mm512_sub_epi32(LaneNumbers().v, _mm512_set1_epi32(at)),
+                                          packed.v)};
+}
+// Lane j takes packed[j + by] (0 <= by < kLanes); the lanes past the end hold whatever.
+KORRO_VECTOR_INLINE I32 ShiftDown(I32 packed, int by) {
+    return {_mm512_permutexvar_epi32(_mm512_add_epi32(LaneNumbers().v, _mm512_set1_epi32(by)), packed.v)};
+}
+// groups[at .. at + kLanes - 1], from the two whole vectors of groups (vector-aligned)
+// that hold them: a load that matches a store of one whole vector is served from the
+// store at once, where one that spans several stores waits until they reach the cache.
+KORRO_VECTOR_INLINE I32 LoadWindow(const uint32_t* groups, int at) {
+    const int base = at & ~(kLanes - 1);
+    const __m512i low = _mm512_load_si512(groups + base);
+    const __m512i high = _mm512_load_si512(groups + base + kLanes);
+    const __m512i order = _mm512_add_epi32(LaneNumbers().v, _mm512_set1_epi32(at - base));
+    return {_mm512_permutex2var_epi32(low, order, high)};
+}
+// Lane j of bits takes the next value of packed, from its first lane on; the other lanes
+// keep into.
+KORRO_VECTOR_INLINE I32 ExpandInto(I32 into, I32 packed, int bits) {
+    return {_mm512_mask_expand_epi32(into.v, __mmask16(bits), packed.v)};
 }
 
 }  // namespace korro::Kernels::Avx512
