@@ -199,18 +199,40 @@ TEST_P(KernelsBlendRunTest, NormalOverItsWholeDomain) {
     EXPECT_EQ(total, 0u) << "alpha pairs with a differing pixel";
 }
 
-// Several layers' segments over one run of the image, as the merge hands them over: the same
-// pixels as blending each segment in turn with the scalar functions, and nothing outside.
-// Every target takes the same 900 draws; the rare pixels that catch a rule's end cases are
-// among them.
+// Clear and opaque pixels with one or two others (partial, or alpha 0 with a colour) in
+// about every vector, as on the anti-aliased rims of sprites: the lanes the packed form
+// defers come one or two a vector, and their packs fill and spill over many vectors.
+std::vector<Color32> RimPixels(std::mt19937& rng, size_t count) {
+    std::vector<Color32> pixels = RunsOfPixelKinds(rng, count);
+    for (Color32& p : pixels)
+        if (p.a != 0 && p.a != 255) p.a = 255;
+    for (size_t k = rng() % 16; k < count; k += 1 + rng() % 16) pixels[k].a = uint8_t(rng() % 4 == 0 ? 0 : 1 + rng() % 254);
+    return pixels;
+}
+
+const char* FormName(korro::Kernels::RunForm form) {
+    switch (form) {
+        case korro::Kernels::RunForm::Pixels: return "pixels";
+        case korro::Kernels::RunForm::PackedPixels: return "packed pixels";
+        case korro::Kernels::RunForm::Planes: return "planes";
+    }
+    return "?";
+}
+
+// Several layers' segments over one run of the image, as the merge hands them over, in each
+// form the run can be held in: the same pixels as blending each segment in turn with the
+// scalar functions, and nothing outside. Every target takes the same 1200 draws; the rare
+// pixels that catch a rule's end cases are among them.
 TEST_P(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
     std::mt19937 rng(11);
     const Target target = GetParam();
-    for (int trial = 0; trial < 900; ++trial) {
+    for (int trial = 0; trial < 1200; ++trial) {
         const int32_t count = 1 + int32_t(rng() % korro::Kernels::kLayersRunPixels);
-        // Random pixels or runs of pixel kinds, so the short-cuts meet too.
-        const bool runs = trial % 2 == 1;
-        const auto pixels = [&](size_t n) { return runs ? RunsOfPixelKinds(rng, n) : RandomLayerPixels(rng, n); };
+        // Random pixels, runs of pixel kinds, or sprite rims, so the short-cuts meet too.
+        const int kind = trial % 3;
+        const auto pixels = [&](size_t n) {
+            return kind == 0 ? RandomLayerPixels(rng, n) : kind == 1 ? RunsOfPixelKinds(rng, n) : RimPixels(rng, n);
+        };
         const std::vector<Color32> canvas = pixels(size_t(count) + 8);
         std::vector<Color32> expected = canvas;
         std::vector<std::vector<Color32>> sources;
@@ -220,7 +242,8 @@ TEST_P(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
             const int32_t offset = int32_t(rng() % uint32_t(count));
             const int32_t length = 1 + int32_t(rng() % uint32_t(count - offset));
             sources.push_back(pixels(size_t(length)));
-            const int32_t mode = AllModeValues()[rng() % AllModeValues().size()];
+            // Half the draws all Normal, the mode whose deferred lanes are packed.
+            const int32_t mode = trial % 2 ? 0 : AllModeValues()[rng() % AllModeValues().size()];
             segments.push_back({sources.back().data(), mode, offset, length});
             const auto blend = ScalarBlend(mode);
             for (int32_t k = 0; k < length; ++k) {
@@ -229,12 +252,12 @@ TEST_P(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
                 expected[size_t(offset + k)] = out;
             }
         }
-        for (korro::Kernels::RunForm form : {korro::Kernels::RunForm::Pixels, korro::Kernels::RunForm::Planes}) {
+        for (korro::Kernels::RunForm form : {korro::Kernels::RunForm::Pixels, korro::Kernels::RunForm::PackedPixels,
+                                             korro::Kernels::RunForm::Planes}) {
             std::vector<Color32> run = canvas;
             KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form);
             ASSERT_EQ(std::memcmp(run.data(), expected.data(), run.size() * sizeof(Color32)), 0)
-                << "trial " << trial << " count " << count << " as "
-                << (form == korro::Kernels::RunForm::Pixels ? "pixels" : "planes");
+                << "trial " << trial << " count " << count << " as " << FormName(form);
         }
     }
 }

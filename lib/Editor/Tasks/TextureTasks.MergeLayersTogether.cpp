@@ -72,13 +72,9 @@ bool MergeLayersTogether(const Kernels::TargetKernels& kernels, const NativeArra
             }
             if (segmentCount == 0) continue;
             if (!exact) {
-                const int32_t blended = kernels.blendLayersOverRun(segments, segmentCount, image + rowStart + runStart,
-                                                                   runEnd - runStart, form);
-                // Where most pixels needed the full blend, the next run (most likely alike) is
-                // held as planes; where most took a short-cut, as pixels.
-                int32_t pixels = 0;
-                for (int32_t i = 0; i < segmentCount; ++i) pixels += segments[i].count;
-                form = 2 * int64_t(blended) > pixels ? Kernels::RunForm::Planes : Kernels::RunForm::Pixels;
+                // Each run takes the form the one before it favoured.
+                form = kernels.blendLayersOverRun(segments, segmentCount, image + rowStart + runStart,
+                                                  runEnd - runStart, form);
                 continue;
             }
             for (int32_t i = 0; i < segmentCount; ++i) {

@@ -20,7 +20,7 @@ KORRO_VECTOR_INLINE void LaneKinds(const NormalMode*, const Backdrop& prev, I32 
 inline constexpr int kDeferredChunk = kLayersRunPixels;
 
 // canvas[k] = Mode(canvas[k], layer[k]) for k < count (at most kDeferredChunk). Returns how
-// many pixels took the full blend.
+// many vectors had a lane that needed the full blend.
 // Every lane first gets its short-cut (the deferred lanes keep their pixel) and the vectors
 // with deferred lanes are listed, both without a branch. Then the deferred lanes of the
 // listed vectors are packed side by side in registers, blended kLanes at a time, and
@@ -82,7 +82,7 @@ KORRO_VECTOR_INLINE int BlendChunkDeferred(const unsigned char* layer, unsigned 
         else StorePixels(at, ExpandInto(LoadPixels(at, count - k), LoadWindow(blended, done), bits), count - k);
         done += CountBits(bits);
     }
-    return done;
+    return marked;
 }
 
 template <class Mode>

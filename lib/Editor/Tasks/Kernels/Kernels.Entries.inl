@@ -22,55 +22,84 @@ KORRO_VECTOR_INLINE int WithMode(int32_t mode, Arguments... arguments) {
     }
 }
 
-// Both return how many pixels went through the full blend (the planes count whole vectors).
+// Each returns how many of its vectors had a lane that needed the full blend.
 template <class Mode>
 struct PixelRun {
     static int With(const unsigned char* layer, unsigned char* canvas, int count) {
-        return BlendRunWith<Mode>(layer, canvas, count) * kLanes;
+        return BlendRunWith<Mode>(layer, canvas, count);
+    }
+};
+template <class Mode>
+struct PlaneRun {
+    static int With(const unsigned char* layer, float* planes, int count) {
+        return BlendPlanesWith<Mode>(layer, planes, count);
     }
 };
 #if defined(KORRO_KERNELS_DEFER_LANES)
-// Normal defers the lanes that need the full blend.
+// Normal packs the lanes that need the full blend; the other modes blend as pixels.
+template <class Mode>
+struct PackedPixelRun : PixelRun<Mode> {};
 template <>
-struct PixelRun<NormalMode> {
+struct PackedPixelRun<NormalMode> {
     static int With(const unsigned char* layer, unsigned char* canvas, int count) {
         return BlendRunDeferred<NormalMode>(layer, canvas, count);
     }
 };
+// Packing pays where each layer's pass over a run has this many vectors needing the full
+// blend on average: fewer, and what it costs each pass outweighs the blends it saves.
+inline constexpr int32_t kPackedWorthVectors = 5;
 #endif
-template <class Mode>
-struct PlaneRun {
-    static int With(const unsigned char* layer, float* planes, int count) {
-        return BlendPlanesWith<Mode>(layer, planes, count) * kLanes;
-    }
-};
+
+// The form of the next run (most likely alike) from this one's count of vectors that needed
+// the full blend: planes where more than half did, packed pixels where the passes had
+// enough of them to pack, else pixels.
+KORRO_VECTOR_INLINE RunForm NextRunForm(int32_t blended, int32_t vectors, int32_t segmentCount) {
+    if (2 * blended > vectors) return RunForm::Planes;
+#if defined(KORRO_KERNELS_DEFER_LANES)
+    if (blended >= kPackedWorthVectors * segmentCount) return RunForm::PackedPixels;
+#endif
+    (void)segmentCount;
+    return RunForm::Pixels;
+}
 
 void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count) {
     WithMode<PixelRun>(mode, reinterpret_cast<const unsigned char*>(layer), reinterpret_cast<unsigned char*>(canvas),
                        int(count));
 }
 
-int32_t BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count,
+RunForm BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count,
                            RunForm form) {
     unsigned char* run = reinterpret_cast<unsigned char*>(canvas);
-    int32_t blends = 0;
-    if (form == RunForm::Pixels) {
+    int32_t blended = 0, vectors = 0;
+    for (int32_t i = 0; i < segmentCount; ++i) vectors += (segments[i].count + kLanes - 1) / kLanes;
+    const auto over = [&](auto runWith) {
         for (int32_t i = 0; i < segmentCount; ++i) {
             const LayerSegment& segment = segments[i];
-            blends += WithMode<PixelRun>(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
-                                         run + 4 * segment.offset, int(segment.count));
+            blended += runWith(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
+                               run + 4 * segment.offset, int(segment.count));
         }
-        return blends;
+    };
+    if (form == RunForm::Planes) {
+        alignas(64) float planes[4 * kPlaneStride];
+        LoadRunPlanes(run, planes, count);
+        for (int32_t i = 0; i < segmentCount; ++i) {
+            const LayerSegment& segment = segments[i];
+            blended += WithMode<PlaneRun>(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
+                                          planes + segment.offset, int(segment.count));
+        }
+        StoreRunPlanes(planes, run, count);
+#if defined(KORRO_KERNELS_DEFER_LANES)
+    } else if (form == RunForm::PackedPixels) {
+        over([](int32_t mode, const unsigned char* layer, unsigned char* at, int n) {
+            return WithMode<PackedPixelRun>(mode, layer, at, n);
+        });
+#endif
+    } else {
+        over([](int32_t mode, const unsigned char* layer, unsigned char* at, int n) {
+            return WithMode<PixelRun>(mode, layer, at, n);
+        });
     }
-    alignas(64) float planes[4 * kPlaneStride];
-    LoadRunPlanes(run, planes, count);
-    for (int32_t i = 0; i < segmentCount; ++i) {
-        const LayerSegment& segment = segments[i];
-        blends += WithMode<PlaneRun>(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
-                                     planes + segment.offset, int(segment.count));
-    }
-    StoreRunPlanes(planes, run, count);
-    return blends;
+    return NextRunForm(blended, vectors, segmentCount);
 }
 
 void ScaleAlphaRun(Color32* pixels, int32_t count, float opacity) {

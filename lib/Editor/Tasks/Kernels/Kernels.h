@@ -50,13 +50,15 @@ struct LayerSegment {
 };
 // A run of at most kLayersRunPixels pixels of the merged image, with the segments blended
 // onto it in order: the same pixels as blending each segment in turn with BlendRunFunction.
-// The run is held either as pixels, where the short-cuts cost least, or as float planes,
-// where full blends of layer after layer cost least (no conversion between layers); both
-// give the same bytes. Returns how many of the segments' pixels went through the full blend
-// (in whole vectors), by which the caller picks the form of the next run.
+// The run is held as pixels, where the short-cuts cost least; as pixels whose lanes that
+// need the full blend are packed together and blended kLanes at a time, where many vectors
+// have one or two such lanes (AVX-512 only; the other targets take it as pixels); or as
+// float planes, where full blends of layer after layer cost least (no conversion between
+// layers). Every form gives the same bytes. Returns the form for the next run, chosen from
+// how this run's pixels went.
 inline constexpr int32_t kLayersRunPixels = 512;
-enum class RunForm : int32_t { Pixels, Planes };
-using BlendLayersOverRunFunction = int32_t (*)(const LayerSegment* segments, int32_t segmentCount, Color32* canvas,
+enum class RunForm : int32_t { Pixels, PackedPixels, Planes };
+using BlendLayersOverRunFunction = RunForm (*)(const LayerSegment* segments, int32_t segmentCount, Color32* canvas,
                                                int32_t count, RunForm form);
 // The alpha of each pixel scaled by opacity as AddOpacity does it.
 using ScaleAlphaRunFunction = void (*)(Color32* pixels, int32_t count, float opacity);
@@ -73,7 +75,7 @@ TargetKernels KernelsFor(Target target);
 
 #define KORRO_TARGET_KERNELS                                                         \
     void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count); \
-    int32_t BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count, \
+    RunForm BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count, \
                                RunForm form);                                                                 \
     void ScaleAlphaRun(Color32* pixels, int32_t count, float opacity);              \
     void CopyRun(const Color32* from, Color32* to, int32_t count);

@@ -4,8 +4,6 @@
 // namespace, so nothing compiled for AVX2 can be merged into another target's code.
 #include <immintrin.h>
 
-#include <cstdint>
-
 #define KORRO_VECTOR_INLINE inline __attribute__((always_inline))
 
 namespace korro::Kernels::Avx2 {
@@ -112,78 +110,6 @@ KORRO_VECTOR_INLINE I32 LoadPixels(const void* p, int count) {
 KORRO_VECTOR_INLINE Mask FirstLanes(int count) { return {TailMask(count)}; }
 KORRO_VECTOR_INLINE void StorePixels(void* p, I32 x, int count) {
     _mm256_maskstore_epi32(static_cast<int*>(p), TailMask(count), x.v);
-}
-
-// Lane j of a mask as bit j, and back.
-KORRO_VECTOR_INLINE int LaneBits(Mask m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m.v)); }
-KORRO_VECTOR_INLINE Mask MaskOfBits(int bits) {
-    const __m256i lane = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-    return {_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(bits), lane), lane)};
-}
-KORRO_VECTOR_INLINE int CountBits(int bits) { return __builtin_popcount(unsigned(bits)); }
-// Only the lanes of m are read (the others are zero); the others may lie outside any
-// allocation.
-KORRO_VECTOR_INLINE I32 LoadPixels(const void* p, Mask m) {
-    return {_mm256_maskload_epi32(static_cast<const int*>(p), m.v)};
-}
-
-// For each 8-bit lane mask, lane orders as eight 4-bit lane numbers (lane 0 lowest): the
-// lanes of the mask in order (compress), and for each lane of the mask the number of mask
-// lanes below it (expand).
-struct LaneOrders {
-    uint32_t compress[256];
-    uint32_t expand[256];
-};
-constexpr LaneOrders MakeLaneOrders() {
-    LaneOrders orders{};
-    for (int bits = 0; bits < 256; ++bits) {
-        int n = 0;
-        for (int lane = 0; lane < 8; ++lane) {
-            if (!(bits >> lane & 1)) continue;
-            orders.compress[bits] |= uint32_t(lane) << (4 * n);
-            orders.expand[bits] |= uint32_t(n) << (4 * lane);
-            ++n;
-        }
-    }
-    return orders;
-}
-inline constexpr LaneOrders kLaneOrders = MakeLaneOrders();
-KORRO_VECTOR_INLINE __m256i LaneOrder(uint32_t nibbles) {
-    // The permutation reads the low three bits of each lane.
-    return _mm256_srlv_epi32(_mm256_set1_epi32(int(nibbles)), _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28));
-}
-KORRO_VECTOR_INLINE __m256i LaneNumbers() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
-// The lanes of bits, in order, from the first lane on (the others hold whatever).
-KORRO_VECTOR_INLINE I32 Compress(I32 x, int bits) {
-    return {_mm256_permutevar8x32_epi32(x.v, LaneOrder(kLaneOrders.compress[bits]))};
-}
-// Lane j from at on takes packed[j - at]; the lanes below at keep into.
-KORRO_VECTOR_INLINE I32 PlaceAt(I32 into, I32 packed, int at) {
-    const __m256i from = _mm256_sub_epi32(LaneNumbers(), _mm256_set1_epi32(at));
-    return {_mm256_blendv_epi8(into.v, _mm256_permutevar8x32_epi32(packed.v, from),
-                               _mm256_cmpgt_epi32(from, _mm256_set1_epi32(-1)))};
-}
-// Lane j takes packed[j + by] (0 <= by < kLanes); the lanes past the end hold whatever.
-KORRO_VECTOR_INLINE I32 ShiftDown(I32 packed, int by) {
-    return {_mm256_permutevar8x32_epi32(packed.v, _mm256_add_epi32(LaneNumbers(), _mm256_set1_epi32(by)))};
-}
-// groups[at .. at + kLanes - 1], from the two whole vectors of groups (vector-aligned)
-// that hold them: a load that matches a store of one whole vector is served from the
-// store at once, where one that spans several stores waits until they reach the cache.
-KORRO_VECTOR_INLINE I32 LoadWindow(const uint32_t* groups, int at) {
-    const int base = at & ~(kLanes - 1);
-    const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups + base));
-    const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups + base + kLanes));
-    const __m256i order = _mm256_add_epi32(LaneNumbers(), _mm256_set1_epi32(at - base));
-    const __m256i fromHigh = _mm256_cmpgt_epi32(order, _mm256_set1_epi32(kLanes - 1));
-    return {_mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, order), _mm256_permutevar8x32_epi32(high, order),
-                               fromHigh)};
-}
-// Lane j of bits takes the next value of packed, from its first lane on; the other lanes
-// keep into.
-KORRO_VECTOR_INLINE I32 ExpandInto(I32 into, I32 packed, int bits) {
-    const __m256i spread = _mm256_permutevar8x32_epi32(packed.v, LaneOrder(kLaneOrders.expand[bits]));
-    return {_mm256_blendv_epi8(into.v, spread, MaskOfBits(bits).v)};
 }
 
 }  // namespace korro::Kernels::Avx2
