@@ -58,17 +58,21 @@ KORRO_VECTOR_INLINE int BlendChunkDeferred(const unsigned char* layer, unsigned 
     for (int i = 0; i < marked; ++i) {
         const int k = vectors[i], bits = lanes[i];
         const int rest = count - k < kLanes ? count - k : kLanes;
-        const I32 in = Compress(rest == kLanes ? LoadPixels(layer + 4 * k) : LoadPixels(layer + 4 * k, rest), bits);
-        const I32 prev = Compress(rest == kLanes ? LoadPixels(canvas + 4 * k) : LoadPixels(canvas + 4 * k, rest), bits);
-        sources = PlaceAt(sources, in, filled);
-        backdrops = PlaceAt(backdrops, prev, filled);
+        const I32 in = rest == kLanes ? LoadPixels(layer + 4 * k) : LoadPixels(layer + 4 * k, rest);
+        const I32 prev = rest == kLanes ? LoadPixels(canvas + 4 * k) : LoadPixels(canvas + 4 * k, rest);
+        // The deferred lanes' numbers in order, once for both pixels.
+        const I32 order = Compress(LaneNumbers(), bits);
+        const I32 placed = ShiftUp(order, filled);
+        sources = PermuteFrom(sources, in, placed, filled);
+        backdrops = PermuteFrom(backdrops, prev, placed, filled);
         const int added = CountBits(bits);
         filled += added;
         if (filled >= kLanes) {
             blendInto(blended + kLanes * groups++, sources, backdrops);
             filled -= kLanes;
-            sources = ShiftDown(in, added - filled);
-            backdrops = ShiftDown(prev, added - filled);
+            const I32 carried = ShiftDown(order, added - filled);
+            sources = Permute(in, carried);
+            backdrops = Permute(prev, carried);
         }
     }
     // The last group's lanes past the deferred ones are blended too and never written back.

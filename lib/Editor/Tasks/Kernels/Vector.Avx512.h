@@ -116,14 +116,19 @@ KORRO_VECTOR_INLINE I32 LaneNumbers() {
 }
 // The lanes of bits, in order, from the first lane on (the others zero).
 KORRO_VECTOR_INLINE I32 Compress(I32 x, int bits) { return {_mm512_maskz_compress_epi32(__mmask16(bits), x.v)}; }
-// Lane j from at on takes packed[j - at]; the lanes below at keep into.
-KORRO_VECTOR_INLINE I32 PlaceAt(I32 into, I32 packed, int at) {
-    return {_mm512_mask_permutexvar_epi32(into.v, __mmask16(0xFFFFu << at), _mm512_sub_epi32(LaneNumbers().v, _mm512_set1_epi32(at)),
-                                          packed.v)};
+// Lane j takes x[order[j]].
+KORRO_VECTOR_INLINE I32 Permute(I32 x, I32 order) { return {_mm512_permutexvar_epi32(order.v, x.v)}; }
+// Lane j from at on takes x[order[j]]; the lanes below at keep into.
+KORRO_VECTOR_INLINE I32 PermuteFrom(I32 into, I32 x, I32 order, int at) {
+    return {_mm512_mask_permutexvar_epi32(into.v, __mmask16(0xFFFFu << at), order.v, x.v)};
 }
-// Lane j takes packed[j + by] (0 <= by < kLanes); the lanes past the end hold whatever.
-KORRO_VECTOR_INLINE I32 ShiftDown(I32 packed, int by) {
-    return {_mm512_permutexvar_epi32(_mm512_add_epi32(LaneNumbers().v, _mm512_set1_epi32(by)), packed.v)};
+// Lane j takes x[j - by] (0 <= by < kLanes); the lanes below by hold whatever.
+KORRO_VECTOR_INLINE I32 ShiftUp(I32 x, int by) {
+    return {_mm512_permutexvar_epi32(_mm512_sub_epi32(LaneNumbers().v, _mm512_set1_epi32(by)), x.v)};
+}
+// Lane j takes x[j + by] (0 <= by < kLanes); the lanes past the end hold whatever.
+KORRO_VECTOR_INLINE I32 ShiftDown(I32 x, int by) {
+    return {_mm512_permutexvar_epi32(_mm512_add_epi32(LaneNumbers().v, _mm512_set1_epi32(by)), x.v)};
 }
 // groups[at .. at + kLanes - 1], from the two whole vectors of groups (vector-aligned)
 // that hold them: a load that matches a store of one whole vector is served from the
