@@ -36,11 +36,14 @@ inline Target SelectTarget(int64_t work, int64_t worthAsking) {
     if (work < worthAsking) return Target::Sse2;
     return SupportedTarget();
 }
-// Where asking the processor (two cpuid leaves: about 9 µs under a hypervisor) costs more
-// than the wider vectors save, measured on the forced paths: layer pixels of a merge (its
-// image's pixels times its layer count), pixels of an opacity change. A flip is a copy,
-// bound by memory and allocation, where wider vectors gain nothing measurable: it never asks.
-inline constexpr int64_t kMergeWorkWorthAsking = 4096;
+// Where asking the processor (two cpuid leaves: 9-13 µs under a hypervisor) costs more
+// than the wider vectors save, measured on builds that always or never ask: layer pixels of
+// a merge (its image's pixels times its layer count), pixels of an opacity change. Below
+// 8,192 layer pixels SSE2 merges sprite-like layers faster than AVX-512 plus the question
+// and random ones about as fast (4 x 32²: 9.8 against 15.6 µs, 17.0 against 15.6 µs); at
+// 8 x 32² random layers take twice as long on SSE2. A flip is a copy, bound by memory and
+// allocation, where wider vectors gain nothing measurable: it never asks.
+inline constexpr int64_t kMergeWorkWorthAsking = 8192;
 inline constexpr int64_t kOpacityWorkWorthAsking = 32768;
 inline constexpr int64_t kFlipWorkWorthAsking = INT64_MAX;
 
