@@ -86,7 +86,7 @@ struct TargetKernels {
     ScaleAlphaRunFunction scaleAlphaRun;
     CopyRunFunction copyRun;
 };
-inline TargetKernels KernelsFor(Target target);
+TargetKernels KernelsFor(Target target);
 
 #define KORRO_TARGET_KERNELS                                                         \
     void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count); \
