@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 
 #include "bench/BenchInputs.h"
 #include "bench/MergeCalls.h"
@@ -27,32 +30,37 @@ void SetCallCounters(benchmark::State& state, int calls, int64_t itemsPerCall) {
                                                                           benchmark::Counter::kInvert);
 }
 
-// kSmallMerges separate stacks of eight 64 x 64 layers cut from one large random stack, so
-// the pixels have the mix of the large merges.
+// kSmallMerges separate stacks of layerCount side x side layers cut from one large stack, so
+// the pixels have the mix of the large merges: random, or sprite-like (tiles of one sprite-like
+// stack eight tiles wide and high, taken in turn).
 struct SmallStack {
     std::vector<std::vector<Color32>> layers;
-    host::HostArray<uint64_t> textures = host::HostArray<uint64_t>(kLayerCount);
-    host::HostArray<RectInt> sizes = host::HostArray<RectInt>(kLayerCount);
-    host::HostArray<int32_t> modes = host::HostArray<int32_t>(kLayerCount);
+    host::HostArray<uint64_t> textures;
+    host::HostArray<RectInt> sizes;
+    host::HostArray<int32_t> modes;
+    explicit SmallStack(int layerCount) : textures(layerCount), sizes(layerCount), modes(layerCount) {}
 };
-const std::vector<std::unique_ptr<SmallStack>>& SmallStacks() {
-    static std::vector<std::unique_ptr<SmallStack>> stacks;
+using SmallStacks = std::vector<std::unique_ptr<SmallStack>>;
+const SmallStacks& SmallStacksOf(bool sprite, int layerCount, int side) {
+    static std::map<std::tuple<bool, int, int>, SmallStacks> made;
+    SmallStacks& stacks = made[{sprite, layerCount, side}];
     if (!stacks.empty()) return stacks;
     constexpr int kAcross = 8;
-    LayerStack& source = Stack(kMergeSide * kAcross, kMergeSide * (kSmallMerges / kAcross));
+    LayerStack& source = sprite ? SpriteStack(side * kAcross) : Stack(side * kAcross, side * (kSmallMerges / kAcross));
+    const int tilesDown = source.height / side;
     for (int m = 0; m < kSmallMerges; ++m) {
-        auto small = std::make_unique<SmallStack>();
-        small->layers.resize(kLayerCount);
-        for (int i = 0; i < kLayerCount; ++i) {
+        auto small = std::make_unique<SmallStack>(layerCount);
+        small->layers.resize(size_t(layerCount));
+        const int tileRow = m / kAcross % tilesDown, tileColumn = m % kAcross;
+        for (int i = 0; i < layerCount; ++i) {
             auto& layer = small->layers[size_t(i)];
-            layer.resize(kMergeSide * kMergeSide);
-            for (int row = 0; row < kMergeSide; ++row)
-                std::memcpy(&layer[size_t(row * kMergeSide)],
-                            &source.layers[size_t(i)][size_t((m / kAcross * kMergeSide + row) * source.width +
-                                                             (m % kAcross) * kMergeSide)],
-                            kMergeSide * sizeof(Color32));
+            layer.resize(size_t(side * side));
+            for (int row = 0; row < side; ++row)
+                std::memcpy(&layer[size_t(row * side)],
+                            &source.layers[size_t(i)][size_t((tileRow * side + row) * source.width + tileColumn * side)],
+                            size_t(side) * sizeof(Color32));
             small->textures[i] = uint64_t(uintptr_t(layer.data()));
-            small->sizes[i] = RectInt{0, 0, kMergeSide, kMergeSide};
+            small->sizes[i] = RectInt{0, 0, side, side};
             small->modes[i] = 0;
         }
         stacks.push_back(std::move(small));
@@ -60,8 +68,8 @@ const std::vector<std::unique_ptr<SmallStack>>& SmallStacks() {
     return stacks;
 }
 
-void SmallMerges(benchmark::State& state) {
-    const auto& stacks = SmallStacks();
+void SmallMerges(benchmark::State& state, bool sprite, int layerCount, int side) {
+    const auto& stacks = SmallStacksOf(sprite, layerCount, side);
     host::Library& lib = Library();
     std::vector<korro::MergeOutput> outputs(kSmallMerges);
     for (auto _ : state) {
@@ -73,7 +81,7 @@ void SmallMerges(benchmark::State& state) {
         for (auto& output : outputs) Dispose(output);
         state.ResumeTiming();
     }
-    SetCallCounters(state, kSmallMerges, int64_t(kLayerCount) * kMergeSide * kMergeSide);
+    SetCallCounters(state, kSmallMerges, int64_t(layerCount) * side * side);
 }
 
 void LargeMerge(benchmark::State& state) {
@@ -134,13 +142,21 @@ void RegisterCallCostBenchmarks() {
         benchmark::RegisterBenchmark(name.c_str(), arguments...)
             ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
     };
-    reg("calls/so/MergeTextures/8x64x64", SmallMerges);
+    reg("calls/so/MergeTextures/8x64x64", SmallMerges, false, kLayerCount, kMergeSide);
     reg("calls/so/MergeTextures/8x1024x1024", LargeMerge);
     reg("calls/so/AddOpacity/64", SmallOpacities);
     reg("calls/memcpy/AddOpacity/64", Memcpys, kOpacityCalls, kOpacityPixels);
     reg("calls/so/FlipTextureY/64x64", SmallFlips, false);
     reg("calls/so-plain-alloc/FlipTextureY/64x64", SmallFlips, true);
     reg("calls/memcpy/FlipTextureY/64x64", Memcpys, kFlips, kFlipSide * kFlipSide);
+    // Small merges around the work below which a merge takes SSE2 without asking the
+    // processor: run against builds of the library that always or never ask.
+    for (const bool sprite : {false, true})
+        for (const int layerCount : {4, 8})
+            for (const int side : {16, 32, 48, 64})
+                reg("small-merges/so/" + std::string(sprite ? "sprite" : "random") + "/" + std::to_string(layerCount) +
+                        "x" + std::to_string(side) + "x" + std::to_string(side),
+                    SmallMerges, sprite, layerCount, side);
 }
 
 }  // namespace bench

@@ -120,7 +120,9 @@ TEST_P(KernelsAdjustmentsTest, OpacityRestrictedRangesAndDeniedWords) {
 // random bit patterns, against the scalar call on the same pixels.
 TEST_P(KernelsAdjustmentsTest, OpacityKernelOverEveryAlpha) {
     std::mt19937 rng(75);
-    std::vector<float> opacities = {1.0f, 255.0f / 254.0f, 1.0039216f, 0.0f, -0.0f, 1e-38f, 0.5f, 3.0f, -1.0f};
+    // 0 and 1 bound the opacities the kernel scales without clamping: each side of both.
+    std::vector<float> opacities = {1.0f,  255.0f / 254.0f, 1.0039216f, 0.0f,     -0.0f,   1e-38f, 0.5f,
+                                    3.0f,  -1.0f,           0.99999994f, 1.0000001f, 1.4e-45f, -1.4e-45f};
     for (int k = 0; k < 2000; ++k) {
         uint32_t bits = rng();
         float f;

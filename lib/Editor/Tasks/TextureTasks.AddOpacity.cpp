@@ -15,28 +15,42 @@ uint8_t ScaledAlpha(uint8_t alpha, float opacity) {
     return uint8_t(int32_t(product));
 }
 
-}  // namespace
-
-void TextureTasks::AddOpacity(NativeArray& texture, float opacity) {
+// Pixels from..length - 1, each through the checked element access.
+[[gnu::noinline]] void ScaleEachFrom(NativeArray& texture, int32_t from, float opacity) {
     const int32_t length = Length(texture);
-    // Batches that pass the checks as a whole go to the processor's vector kernel; from the
-    // first that does not, every pixel is exact.
-    constexpr int32_t kBatch = 4096;
-    const Kernels::ScaleAlphaRunFunction scaleAlphaRun =
-        Kernels::KernelsFor(Kernels::SelectTarget(length, Kernels::kOpacityWorkWorthAsking)).scaleAlphaRun;
-    int32_t i = 0;
-    if (scaleAlphaRun) {
-        for (; i < length; i += kBatch) {
-            const int32_t count = length - i < kBatch ? length - i : kBatch;
-            if (!TextureTasks::BatchReadableAndWritable(texture, i, count)) break;
-            scaleAlphaRun(ElementAddress<Color32>(texture, i), count, opacity);
-        }
-    }
-    for (; i < length; ++i) {
+    for (int32_t i = from; i < length; ++i) {
         Color32 pixel = ReadElement<Color32>(texture, i);
         pixel.a = ScaledAlpha(pixel.a, opacity);
         WriteElement<Color32>(texture, i, pixel);
     }
+}
+
+// Batches that pass the checks as a whole go to the processor's vector kernel (none when
+// run is null); from the first that does not, every pixel is exact.
+constexpr int32_t kBatch = 4096;
+[[gnu::noinline]] void ScaleInBatches(NativeArray& texture, Kernels::ScaleAlphaRunFunction run, float opacity) {
+    const int32_t length = Length(texture);
+    int32_t i = 0;
+    if (run) {
+        for (; i < length; i += kBatch) {
+            const int32_t count = length - i < kBatch ? length - i : kBatch;
+            if (!TextureTasks::BatchReadableAndWritable(texture, i, count)) break;
+            run(ElementAddress<Color32>(texture, i), count, opacity);
+        }
+    }
+    ScaleEachFrom(texture, i, opacity);
+}
+
+}  // namespace
+
+void TextureTasks::AddOpacity(NativeArray& texture, float opacity) {
+    const int32_t length = Length(texture);
+    const Kernels::ScaleAlphaRunFunction run =
+        Kernels::KernelsFor(Kernels::SelectTarget(length, Kernels::kOpacityWorkWorthAsking)).scaleAlphaRun;
+    // Most calls are one batch: checked and handed to the kernel with no frame of our own.
+    if (run && length <= kBatch && TextureTasks::BatchReadableAndWritable(texture, 0, length))
+        return run(ElementAddress<Color32>(texture, 0), length, opacity);
+    ScaleInBatches(texture, run, opacity);
 }
 
 }  // namespace korro

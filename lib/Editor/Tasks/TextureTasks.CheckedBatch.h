@@ -1,7 +1,7 @@
 #pragma once
 // A run of contiguous element accesses checked as one batch: the first and the last index
-// against the accepted range, and one fresh load of the version word for the read test and
-// one for the write test. When a batch passes, every per-element check of the run would
+// against the accepted range, and one fresh load of the version word for the read test, the
+// write test or both. When a batch passes, every per-element check of the run would
 // have passed on its fast path and called no host service, so the vector path may do the
 // run. When it fails, the caller does the run (and what follows) on the exact per-element
 // path, which makes the host calls the scalar path makes, in its order.
@@ -24,7 +24,7 @@ inline bool BatchWritable(const NativeArray& array, int64_t first, int64_t count
 }
 
 inline bool BatchReadableAndWritable(const NativeArray& array, int64_t first, int64_t count) {
-    return BatchInRange(array, first, count) && ReadTestPasses(array.safety) && WriteTestPasses(array.safety);
+    return BatchInRange(array, first, count) && ReadAndWriteTestsPass(array.safety);
 }
 
 // Asks the processor to start loading count elements (a hint, no access): with the nearest

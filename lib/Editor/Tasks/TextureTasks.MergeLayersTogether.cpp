@@ -50,7 +50,7 @@ bool MergeLayersTogether(const Kernels::TargetKernels& kernels, const NativeArra
     bool exact = false;
     Kernels::RunForm form = Kernels::RunForm::Pixels;
     for (int32_t row = 0; row < ch; ++row) {
-        if (!exact && !(ReadTestPasses(merged.safety) && WriteTestPasses(merged.safety))) exact = true;
+        if (!exact && !ReadAndWriteTestsPass(merged.safety)) exact = true;
         const int32_t rowStart = row * cw;
         for (int32_t runStart = 0; runStart < cw; runStart += kLayersRunPixels) {
             const int32_t runEnd = cw - runStart > kLayersRunPixels ? runStart + kLayersRunPixels : cw;

@@ -2,16 +2,17 @@
 // an opacity, and a run copied, lane by lane as the scalar path.
 
 // alpha × opacity, NaN and negative products to 0, products above 255 to 255, else
-// truncated; r, g, b unchanged.
-KORRO_VECTOR_INLINE void ScaleAlphaRunWith(unsigned char* pixels, int count, float opacity) {
+// truncated; r, g, b unchanged. clamps: whether a product may lie outside 0..255 or be NaN.
+template <bool clamps>
+KORRO_VECTOR_INLINE void ScaleAlphaRunIn(unsigned char* pixels, int count, float opacity) {
     const F32 factor = Splat(opacity);
     const I32 colour = Splat(0x00FFFFFF);
     const auto scaled = [&](I32 p) {
-        const F32 product = ToFloat(ShiftRight<24>(p)) * factor;
+        F32 product = ToFloat(ShiftRight<24>(p)) * factor;
         // Clamped to 0..255 before truncating. The processor's max gives its second operand
         // when the first is NaN, so a NaN product becomes 0 here too.
-        const I32 alpha = TruncToInt(Min(Max(product, Splat(0.0f)), Splat(255.0f)));
-        return (p & colour) | ShiftLeft<24>(alpha);
+        if constexpr (clamps) product = Min(Max(product, Splat(0.0f)), Splat(255.0f));
+        return (p & colour) | ShiftLeft<24>(TruncToInt(product));
     };
     int k = 0;
     for (; k + 4 * kLanes <= count; k += 4 * kLanes) {
@@ -26,6 +27,13 @@ KORRO_VECTOR_INLINE void ScaleAlphaRunWith(unsigned char* pixels, int count, flo
     }
     for (; k + kLanes <= count; k += kLanes) StorePixels(pixels + 4 * k, scaled(LoadPixels(pixels + 4 * k)));
     if (k < count) StorePixels(pixels + 4 * k, scaled(LoadPixels(pixels + 4 * k, count - k)), count - k);
+}
+
+// With 0 <= opacity <= 1 (the opacities layers and cels have) the exact product lies in
+// [0, alpha], and rounding keeps it there, so there is nothing to clamp.
+KORRO_VECTOR_INLINE void ScaleAlphaRunWith(unsigned char* pixels, int count, float opacity) {
+    if (opacity >= 0.0f && opacity <= 1.0f) ScaleAlphaRunIn<false>(pixels, count, opacity);
+    else ScaleAlphaRunIn<true>(pixels, count, opacity);
 }
 
 KORRO_VECTOR_INLINE void CopyRunWith(const unsigned char* from, unsigned char* to, int count) {

@@ -37,29 +37,10 @@ Target SupportedTarget() {
     return Target::Avx2;
 }
 
-Target SelectTarget(int64_t work, int64_t worthAsking) {
 #if defined(KORRO_HOSTED_BUILD)
-    const int32_t forced = __atomic_load_n(&forcedTarget, __ATOMIC_RELAXED);
-    if (forced >= 0) return Target(forced);
-#endif
-    // SSE2 is the x86-64 baseline: taking it needs no question.
-    if (work < worthAsking) return Target::Sse2;
-    return SupportedTarget();
-}
-
-#if defined(KORRO_HOSTED_BUILD)
+int32_t ForcedTarget() { return __atomic_load_n(&forcedTarget, __ATOMIC_RELAXED); }
 void ForceTarget(Target target) { __atomic_store_n(&forcedTarget, int32_t(target), __ATOMIC_RELAXED); }
 void StopForcingTarget() { __atomic_store_n(&forcedTarget, -1, __ATOMIC_RELAXED); }
 #endif
-
-TargetKernels KernelsFor(Target target) {
-    switch (target) {
-        case Target::Sse2: return {&Sse2::BlendRun, &Sse2::BlendLayersOverRun, &Sse2::ScaleAlphaRun, &Sse2::CopyRun};
-        case Target::Avx2: return {&Avx2::BlendRun, &Avx2::BlendLayersOverRun, &Avx2::ScaleAlphaRun, &Avx2::CopyRun};
-        case Target::Avx512: return {&Avx512::BlendRun, &Avx512::BlendLayersOverRun, &Avx512::ScaleAlphaRun, &Avx512::CopyRun};
-        case Target::Scalar:
-        default: return {nullptr, nullptr, nullptr, nullptr};
-    }
-}
 
 }  // namespace korro::Kernels

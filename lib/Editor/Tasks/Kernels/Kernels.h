@@ -17,16 +17,33 @@ enum class Target : int32_t { Scalar = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
 // call (two cpuid leaves, and xgetbv for the register state the system saves).
 Target SupportedTarget();
 
+#if defined(KORRO_HOSTED_BUILD)
+// Hosted build only: the target a test or benchmark forced, or -1.
+int32_t ForcedTarget();
+#endif
+
 // The target a texture task uses for this call: SSE2 without asking when work (the task's
 // own measure of it) is below worthAsking, else SupportedTarget(); in the hosted build the
 // target a test or benchmark forced, whatever the work. Every target gives the same bytes,
-// so only the time depends on it.
-Target SelectTarget(int64_t work, int64_t worthAsking);
-// Where asking the processor (two cpuid leaves: about 9 µs under a hypervisor) costs more
-// than the wider vectors save, measured on the forced paths: layer pixels of a merge (its
-// image's pixels times its layer count), pixels of an opacity change. A flip is a copy,
-// bound by memory and allocation, where wider vectors gain nothing measurable: it never asks.
-inline constexpr int64_t kMergeWorkWorthAsking = 4096;
+// so only the time depends on it. Inline, with KernelsFor, so that a small call picks the
+// SSE2 kernels without a call or a table of pointers.
+inline Target SelectTarget(int64_t work, int64_t worthAsking) {
+#if defined(KORRO_HOSTED_BUILD)
+    const int32_t forced = ForcedTarget();
+    if (forced >= 0) return Target(forced);
+#endif
+    // SSE2 is the x86-64 baseline: taking it needs no question.
+    if (work < worthAsking) return Target::Sse2;
+    return SupportedTarget();
+}
+// Where asking the processor (two cpuid leaves: 9-13 µs under a hypervisor) costs more
+// than the wider vectors save, measured on builds that always or never ask: layer pixels of
+// a merge (its image's pixels times its layer count), pixels of an opacity change. Below
+// 8,192 layer pixels SSE2 merges sprite-like layers faster than AVX-512 plus the question
+// and random ones about as fast (4 x 32²: 9.8 against 15.6 µs, 17.0 against 15.6 µs); at
+// 8 x 32² random layers take twice as long on SSE2. A flip is a copy, bound by memory and
+// allocation, where wider vectors gain nothing measurable: it never asks.
+inline constexpr int64_t kMergeWorkWorthAsking = 8192;
 inline constexpr int64_t kOpacityWorkWorthAsking = 32768;
 inline constexpr int64_t kFlipWorkWorthAsking = INT64_MAX;
 
@@ -83,5 +100,15 @@ namespace Sse2 { KORRO_TARGET_KERNELS }
 namespace Avx2 { KORRO_TARGET_KERNELS }
 namespace Avx512 { KORRO_TARGET_KERNELS }
 #undef KORRO_TARGET_KERNELS
+
+inline TargetKernels KernelsFor(Target target) {
+    switch (target) {
+        case Target::Sse2: return {&Sse2::BlendRun, &Sse2::BlendLayersOverRun, &Sse2::ScaleAlphaRun, &Sse2::CopyRun};
+        case Target::Avx2: return {&Avx2::BlendRun, &Avx2::BlendLayersOverRun, &Avx2::ScaleAlphaRun, &Avx2::CopyRun};
+        case Target::Avx512: return {&Avx512::BlendRun, &Avx512::BlendLayersOverRun, &Avx512::ScaleAlphaRun, &Avx512::CopyRun};
+        case Target::Scalar:
+        default: return {nullptr, nullptr, nullptr, nullptr};
+    }
+}
 
 }  // namespace korro::Kernels

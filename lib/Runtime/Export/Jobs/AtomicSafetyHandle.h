@@ -31,6 +31,11 @@ inline bool ReadTestPasses(const AtomicSafetyHandle& handle) {
 inline bool WriteTestPasses(const AtomicSafetyHandle& handle) {
     return handle.version == (LoadVersionWord(handle) & kWriteTestMask);
 }
+// Both tests on one load of the word, for a run of reads and writes checked as one batch.
+inline bool ReadAndWriteTestsPass(const AtomicSafetyHandle& handle) {
+    const uint32_t word = LoadVersionWord(handle);
+    return handle.version == (word & kReadTestMask) && handle.version == (word & kWriteTestMask);
+}
 // A handle without a word (the all-zero default a host hands out) is not valid, and nothing
 // is read through it; the access tests above stay a single load on the hot path.
 inline bool IsHandleValid(const AtomicSafetyHandle& handle) {
