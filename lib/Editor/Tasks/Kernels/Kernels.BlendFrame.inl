@@ -30,21 +30,27 @@ KORRO_VECTOR_INLINE I32 Pack(const Planes& p) {
     return PackBytes(TruncToInt(p.r), TruncToInt(p.g), TruncToInt(p.b), TruncToInt(p.a));
 }
 
-// Source-over of the colour (r, g, b, inAlpha) onto prev. A colour above 255 (a fraction
-// of the alpha lost to truncation) is stored as 255, as the scalar path does.
+// fl(a / 255) for the whole numbers a = 0..255 without a division: 1/255 is 2^-8 (a times it
+// is exact) plus 1/65280, and the rounded sum is the rounded quotient for every such a.
+KORRO_VECTOR_INLINE F32 ByteOver255(F32 a) { return (a * Splat(1.0f / 256.0f)) + (a * Splat(1.0f / 65280.0f)); }
+
+// Source-over of the colour (r, g, b, inAlpha) onto prev: inAlpha and prev whole numbers
+// 0..255, the colour whole numbers 0..255 or +-0. A colour above 255 (a fraction of the alpha
+// lost to truncation) is stored as 255, as the scalar path does.
 KORRO_VECTOR_INLINE Planes SourceOver(const Planes& prev, F32 r, F32 g, F32 b, F32 inAlpha) {
-    const F32 ia = DivideBy255(inAlpha);
+    const F32 ia = ByteOver255(inAlpha);
     const F32 k = Splat(1.0f) - ia;
     const F32 kPrevAlpha = k * prev.a;
     const F32 af = kPrevAlpha + inAlpha;
     const F32 alpha = Truncate(af);
-    // For alpha 0, s = 1 is 255 / 255, so no lane divides by zero.
+    // Alpha 0 comes only from a clear alpha over a clear alpha (ia = 0 and w = 0), where the
+    // sums below are +0 and stay +0 for any finite s: 255 / 1 serves as well as 1.
     const F32 byteMax = Splat(255.0f);
-    const F32 s = byteMax / Select(alpha == Splat(0.0f), byteMax, alpha);
+    const F32 s = byteMax / MaxOfOrdered(alpha, Splat(1.0f));
     const F32 w = DivideBy255(kPrevAlpha);
-    return {Min(Truncate(((ia * r) + (w * prev.r)) * s), byteMax),
-            Min(Truncate(((ia * g) + (w * prev.g)) * s), byteMax),
-            Min(Truncate(((ia * b) + (w * prev.b)) * s), byteMax), alpha};
+    return {MinOfOrdered(Truncate(((ia * r) + (w * prev.r)) * s), byteMax),
+            MinOfOrdered(Truncate(((ia * g) + (w * prev.g)) * s), byteMax),
+            MinOfOrdered(Truncate(((ia * b) + (w * prev.b)) * s), byteMax), alpha};
 }
 
 // What a rule may read of the two pixels; the forms it does not use are never computed.
@@ -93,7 +99,11 @@ struct NormalMode {
     static KORRO_VECTOR_INLINE Step Plan(const Backdrop& prev, I32 in, Mask outside, Mask& take) {
         take = IsOpaque(in);
         if (All(take)) return Step::TakeSource;
-        const Mask keep = ((in == Splat(0)) & (prev.Opaque() | prev.Clear())) | outside;
+        const Mask clearIn = in == Splat(0);
+        // A lane with a partial source blends whatever lies beneath it: the backdrop's tests
+        // can wait until every source lane is opaque or clear.
+        if (!All(take | clearIn | outside)) return Step::Blend;
+        const Mask keep = (clearIn & (prev.Opaque() | prev.Clear())) | outside;
         if (!All(take | keep)) return Step::Blend;
         return Any(take) ? Step::TakeSource : Step::Keep;
     }
@@ -178,32 +188,38 @@ KORRO_VECTOR_INLINE int BlendRunWith(const unsigned char* layer, unsigned char* 
 // The last vector of a segment may reach up to kLanes - 1 lanes past the run: the planes
 // have room for them, and they hold zeros.
 inline constexpr int kPlaneStride = kLayersRunPixels + 2 * kLanes;
+// One vector of the planes at `at` under the source pixels in, of which the first rest lanes
+// count (all of them when whole: no lane to keep aside). Returns 1 for a full blend.
+template <class Mode, bool whole>
+KORRO_VECTOR_INLINE int BlendPlanesVector(I32 in, float* at, int rest) {
+    const Planes prev{LoadFloats(at), LoadFloats(at + kPlaneStride), LoadFloats(at + 2 * kPlaneStride),
+                      LoadFloats(at + 3 * kPlaneStride)};
+    const Mask outside = Not(FirstLanes(whole ? kLanes : rest));
+    Mask take;
+    Planes next;
+    int blends = 0;
+    switch (Mode::Plan(PlanesBackdrop{prev}, in, outside, take)) {
+        case Step::Keep: return 0;
+        case Step::TakeSource: next = Select(take, ToPlanes(Unpack(in)), prev); break;
+        case Step::OpaqueRule: next = Mode::OpaqueRule(prev, in); break;
+        case Step::Blend:
+            next = Mode::Blend(prev, in);
+            blends = 1;
+            break;
+    }
+    if (!whole) next = Select(outside, prev, next);
+    StoreFloats(at, next.r);
+    StoreFloats(at + kPlaneStride, next.g);
+    StoreFloats(at + 2 * kPlaneStride, next.b);
+    StoreFloats(at + 3 * kPlaneStride, next.a);
+    return blends;
+}
 template <class Mode>
 KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* layer, float* planes, int count) {
     int blends = 0;
-    for (int k = 0; k < count; k += kLanes) {
-        float* at = planes + k;
-        const int rest = count - k < kLanes ? count - k : kLanes;
-        const I32 in = rest == kLanes ? LoadPixels(layer + 4 * k) : LoadPixels(layer + 4 * k, rest);
-        const Planes prev{LoadFloats(at), LoadFloats(at + kPlaneStride), LoadFloats(at + 2 * kPlaneStride),
-                          LoadFloats(at + 3 * kPlaneStride)};
-        const Mask outside = Not(FirstLanes(rest));
-        Mask take;
-        Planes next;
-        switch (Mode::Plan(PlanesBackdrop{prev}, in, outside, take)) {
-            case Step::Keep: continue;
-            case Step::TakeSource: next = Select(take, ToPlanes(Unpack(in)), prev); break;
-            case Step::OpaqueRule: next = Select(outside, prev, Mode::OpaqueRule(prev, in)); break;
-            case Step::Blend:
-                next = Select(outside, prev, Mode::Blend(prev, in));
-                ++blends;
-                break;
-        }
-        StoreFloats(at, next.r);
-        StoreFloats(at + kPlaneStride, next.g);
-        StoreFloats(at + 2 * kPlaneStride, next.b);
-        StoreFloats(at + 3 * kPlaneStride, next.a);
-    }
+    int k = 0;
+    for (; k + kLanes <= count; k += kLanes) blends += BlendPlanesVector<Mode, true>(LoadPixels(layer + 4 * k), planes + k, kLanes);
+    if (k < count) blends += BlendPlanesVector<Mode, false>(LoadPixels(layer + 4 * k, count - k), planes + k, count - k);
     return blends;
 }
 
