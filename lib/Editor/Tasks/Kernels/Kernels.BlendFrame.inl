@@ -188,38 +188,70 @@ KORRO_VECTOR_INLINE int BlendRunWith(const unsigned char* layer, unsigned char* 
 // The last vector of a segment may reach up to kLanes - 1 lanes past the run: the planes
 // have room for them, and they hold zeros.
 inline constexpr int kPlaneStride = kLayersRunPixels + 2 * kLanes;
-// One vector of the planes at `at` under the source pixels in, of which the first rest lanes
-// count (all of them when whole: no lane to keep aside). Returns 1 for a full blend.
+
+KORRO_VECTOR_INLINE Planes LoadPlanes(const float* at) {
+    return {LoadFloats(at), LoadFloats(at + kPlaneStride), LoadFloats(at + 2 * kPlaneStride),
+            LoadFloats(at + 3 * kPlaneStride)};
+}
+KORRO_VECTOR_INLINE void StorePlanes(float* at, const Planes& p) {
+    StoreFloats(at, p.r);
+    StoreFloats(at + kPlaneStride, p.g);
+    StoreFloats(at + 2 * kPlaneStride, p.b);
+    StoreFloats(at + 3 * kPlaneStride, p.a);
+}
+
+// One vector of planes, held in registers, under the source pixels in, of which the lanes
+// outside do not count (none when whole, which spares the select). Returns 1 for a full blend.
 template <class Mode, bool whole>
-KORRO_VECTOR_INLINE int BlendPlanesVector(I32 in, float* at, int rest) {
-    const Planes prev{LoadFloats(at), LoadFloats(at + kPlaneStride), LoadFloats(at + 2 * kPlaneStride),
-                      LoadFloats(at + 3 * kPlaneStride)};
-    const Mask outside = Not(FirstLanes(whole ? kLanes : rest));
+KORRO_VECTOR_INLINE int BlendPlanesVector(I32 in, Planes& p, Mask outside) {
     Mask take;
     Planes next;
     int blends = 0;
-    switch (Mode::Plan(PlanesBackdrop{prev}, in, outside, take)) {
+    switch (Mode::Plan(PlanesBackdrop{p}, in, outside, take)) {
         case Step::Keep: return 0;
-        case Step::TakeSource: next = Select(take, ToPlanes(Unpack(in)), prev); break;
-        case Step::OpaqueRule: next = Mode::OpaqueRule(prev, in); break;
+        case Step::TakeSource: next = Select(take, ToPlanes(Unpack(in)), p); break;
+        case Step::OpaqueRule: next = Mode::OpaqueRule(p, in); break;
         case Step::Blend:
-            next = Mode::Blend(prev, in);
+            next = Mode::Blend(p, in);
             blends = 1;
             break;
     }
-    if (!whole) next = Select(outside, prev, next);
-    StoreFloats(at, next.r);
-    StoreFloats(at + kPlaneStride, next.g);
-    StoreFloats(at + 2 * kPlaneStride, next.b);
-    StoreFloats(at + 3 * kPlaneStride, next.a);
+    p = whole ? next : Select(outside, p, next);
     return blends;
 }
+
+// Layers of one mode over the same count pixels of the run, in order: each vector of the
+// planes is loaded once, goes through every layer in registers and is stored once. Two
+// vectors go side by side, so the processor has a second chain of layers to work on while
+// one waits on its divisions.
 template <class Mode>
-KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* layer, float* planes, int count) {
+KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* const* layers, int layerCount, float* planes, int count) {
+    const Mask none = Not(FirstLanes(kLanes));
     int blends = 0;
     int k = 0;
-    for (; k + kLanes <= count; k += kLanes) blends += BlendPlanesVector<Mode, true>(LoadPixels(layer + 4 * k), planes + k, kLanes);
-    if (k < count) blends += BlendPlanesVector<Mode, false>(LoadPixels(layer + 4 * k, count - k), planes + k, count - k);
+    for (; k + 2 * kLanes <= count; k += 2 * kLanes) {
+        Planes p0 = LoadPlanes(planes + k), p1 = LoadPlanes(planes + k + kLanes);
+        for (int i = 0; i < layerCount; ++i) {
+            const unsigned char* layer = layers[i] + 4 * k;
+            blends += BlendPlanesVector<Mode, true>(LoadPixels(layer), p0, none);
+            blends += BlendPlanesVector<Mode, true>(LoadPixels(layer + 4 * kLanes), p1, none);
+        }
+        StorePlanes(planes + k, p0);
+        StorePlanes(planes + k + kLanes, p1);
+    }
+    for (; k < count; k += kLanes) {
+        const int rest = count - k;
+        Planes p = LoadPlanes(planes + k);
+        if (rest >= kLanes) {
+            for (int i = 0; i < layerCount; ++i)
+                blends += BlendPlanesVector<Mode, true>(LoadPixels(layers[i] + 4 * k), p, none);
+        } else {
+            const Mask outside = Not(FirstLanes(rest));
+            for (int i = 0; i < layerCount; ++i)
+                blends += BlendPlanesVector<Mode, false>(LoadPixels(layers[i] + 4 * k, rest), p, outside);
+        }
+        StorePlanes(planes + k, p);
+    }
     return blends;
 }
 
@@ -228,17 +260,12 @@ KORRO_VECTOR_INLINE void LoadRunPlanes(const unsigned char* canvas, float* plane
     for (int k = 0; k < count + kLanes; k += kLanes) {
         const int rest = count - k > 0 ? count - k : 0;
         const I32 pixels = rest >= kLanes ? LoadPixels(canvas + 4 * k) : LoadPixels(canvas + 4 * k, rest);
-        const Planes p = ToPlanes(Unpack(pixels));
-        StoreFloats(planes + k, p.r);
-        StoreFloats(planes + kPlaneStride + k, p.g);
-        StoreFloats(planes + 2 * kPlaneStride + k, p.b);
-        StoreFloats(planes + 3 * kPlaneStride + k, p.a);
+        StorePlanes(planes + k, ToPlanes(Unpack(pixels)));
     }
 }
 KORRO_VECTOR_INLINE void StoreRunPlanes(const float* planes, unsigned char* canvas, int count) {
     for (int k = 0; k < count; k += kLanes) {
-        const Planes p{LoadFloats(planes + k), LoadFloats(planes + kPlaneStride + k),
-                       LoadFloats(planes + 2 * kPlaneStride + k), LoadFloats(planes + 3 * kPlaneStride + k)};
+        const Planes p = LoadPlanes(planes + k);
         if (count - k >= kLanes) StorePixels(canvas + 4 * k, Pack(p));
         else StorePixels(canvas + 4 * k, Pack(p), count - k);
     }

@@ -30,8 +30,8 @@ struct PixelRun {
 };
 template <class Mode>
 struct PlaneRun {
-    static int With(const unsigned char* layer, float* planes, int count) {
-        return BlendPlanesWith<Mode>(layer, planes, count);
+    static int With(const unsigned char* const* layers, int layerCount, float* planes, int count) {
+        return BlendPlanesWith<Mode>(layers, layerCount, planes, count);
     }
 };
 
@@ -54,10 +54,19 @@ int32_t BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, C
     }
     alignas(64) float planes[4 * kPlaneStride];
     LoadRunPlanes(run, planes, count);
-    for (int32_t i = 0; i < segmentCount; ++i) {
-        const LayerSegment& segment = segments[i];
-        blends += WithMode<PlaneRun>(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
-                                     planes + segment.offset, int(segment.count));
+    // Consecutive segments of one mode over the same pixels go through the planes together,
+    // up to a group's worth at a time.
+    constexpr int32_t kGroupLayers = 16;
+    const unsigned char* group[kGroupLayers];
+    for (int32_t i = 0, n; i < segmentCount; i += n) {
+        const LayerSegment& first = segments[i];
+        for (n = 0; i + n < segmentCount && n < kGroupLayers; ++n) {
+            const LayerSegment& segment = segments[i + n];
+            if (segment.mode != first.mode || segment.offset != first.offset || segment.count != first.count) break;
+            group[n] = reinterpret_cast<const unsigned char*>(segment.source);
+        }
+        blends += WithMode<PlaneRun>(first.mode, static_cast<const unsigned char* const*>(group), int(n),
+                                     planes + first.offset, int(first.count));
     }
     StoreRunPlanes(planes, run, count);
     return blends * kLanes;
