@@ -239,6 +239,50 @@ TEST_P(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
     }
 }
 
+// Stacks of layers that share a mode and the same pixels of the run, as full-image layers
+// hand them over: the plane form blends each such group in one pass, two vectors at a time,
+// with a tail vector and groups longer than one pass takes. Each segment names a row up to
+// ask for, which must change nothing.
+TEST_P(KernelsBlendRunTest, LayerGroupsOverOneRun) {
+    std::mt19937 rng(12);
+    const Target target = GetParam();
+    const std::vector<Color32> rowUp(korro::Kernels::kLayersRunPixels, Color32{1, 2, 3, 4});
+    for (int trial = 0; trial < 400; ++trial) {
+        const int32_t count = 1 + int32_t(rng() % korro::Kernels::kLayersRunPixels);
+        const bool runs = trial % 2 == 1;
+        const auto pixels = [&](size_t n) { return runs ? RunsOfPixelKinds(rng, n) : RandomLayerPixels(rng, n); };
+        const std::vector<Color32> canvas = pixels(size_t(count) + 8);
+        std::vector<Color32> expected = canvas;
+        std::vector<std::vector<Color32>> sources;
+        std::vector<korro::Kernels::LayerSegment> segments;
+        const int groupCount = 1 + int(rng() % 3);
+        for (int g = 0; g < groupCount; ++g) {
+            const bool whole = rng() % 2 == 0;
+            const int32_t offset = whole ? 0 : int32_t(rng() % uint32_t(count));
+            const int32_t length = whole ? count : 1 + int32_t(rng() % uint32_t(count - offset));
+            const int32_t mode = rng() % 2 == 0 ? 0 : AllModeValues()[rng() % AllModeValues().size()];
+            const int layers = trial % 10 == 0 ? 20 : 1 + int(rng() % 9);
+            const auto blend = ScalarBlend(mode);
+            for (int l = 0; l < layers; ++l) {
+                sources.push_back(pixels(size_t(length)));
+                segments.push_back({sources.back().data(), mode, offset, length, rowUp.data()});
+                for (int32_t k = 0; k < length; ++k) {
+                    Color32 out{};
+                    blend(expected[size_t(offset + k)], sources.back()[size_t(k)], out);
+                    expected[size_t(offset + k)] = out;
+                }
+            }
+        }
+        for (korro::Kernels::RunForm form : {korro::Kernels::RunForm::Pixels, korro::Kernels::RunForm::Planes}) {
+            std::vector<Color32> run = canvas;
+            KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form);
+            ASSERT_EQ(std::memcmp(run.data(), expected.data(), run.size() * sizeof(Color32)), 0)
+                << "trial " << trial << " count " << count << " as "
+                << (form == korro::Kernels::RunForm::Pixels ? "pixels" : "planes");
+        }
+    }
+}
+
 KORRO_EVERY_VECTOR_TARGET(KernelsBlendRunTest);
 
 }  // namespace

@@ -220,18 +220,27 @@ KORRO_VECTOR_INLINE int BlendPlanesVector(I32 in, Planes& p, Mask outside) {
     return blends;
 }
 
+// Asks the processor for the cache lines of bytes at p (a hint, no access), with the farthest
+// hint short of non-temporal: the nearest one kept too many requests waiting at once.
+KORRO_VECTOR_INLINE void AskForLines(const unsigned char* p, int bytes) {
+    for (int b = 0; b < bytes; b += 64) __builtin_prefetch(p + b, 0, 1);
+}
+
 // Layers of one mode over the same count pixels of the run, in order: each vector of the
 // planes is loaded once, goes through every layer in registers and is stored once. Two
 // vectors go side by side, so the processor has a second chain of layers to work on while
-// one waits on its divisions.
+// one waits on its divisions. ahead[i]: where to ask for the pixels layer i needs next, a
+// few lines per vector, so that the requests spread over the blends.
 template <class Mode>
-KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* const* layers, int layerCount, float* planes, int count) {
+KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* const* layers, const unsigned char* const* ahead,
+                                        int layerCount, float* planes, int count) {
     const Mask none = Not(FirstLanes(kLanes));
     int blends = 0;
     int k = 0;
     for (; k + 2 * kLanes <= count; k += 2 * kLanes) {
         Planes p0 = LoadPlanes(planes + k), p1 = LoadPlanes(planes + k + kLanes);
         for (int i = 0; i < layerCount; ++i) {
+            AskForLines(ahead[i] + 4 * k, 2 * 4 * kLanes);
             const unsigned char* layer = layers[i] + 4 * k;
             blends += BlendPlanesVector<Mode, true>(LoadPixels(layer), p0, none);
             blends += BlendPlanesVector<Mode, true>(LoadPixels(layer + 4 * kLanes), p1, none);
@@ -242,6 +251,7 @@ KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* const* layers, int 
     for (; k < count; k += kLanes) {
         const int rest = count - k;
         Planes p = LoadPlanes(planes + k);
+        for (int i = 0; i < layerCount; ++i) AskForLines(ahead[i] + 4 * k, 4 * kLanes);
         if (rest >= kLanes) {
             for (int i = 0; i < layerCount; ++i)
                 blends += BlendPlanesVector<Mode, true>(LoadPixels(layers[i] + 4 * k), p, none);

@@ -30,8 +30,9 @@ struct PixelRun {
 };
 template <class Mode>
 struct PlaneRun {
-    static int With(const unsigned char* const* layers, int layerCount, float* planes, int count) {
-        return BlendPlanesWith<Mode>(layers, layerCount, planes, count);
+    static int With(const unsigned char* const* layers, const unsigned char* const* ahead, int layerCount,
+                    float* planes, int count) {
+        return BlendPlanesWith<Mode>(layers, ahead, layerCount, planes, count);
     }
 };
 
@@ -45,6 +46,9 @@ int32_t BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, C
     unsigned char* run = reinterpret_cast<unsigned char*>(canvas);
     int32_t blends = 0;
     if (form == RunForm::Pixels) {
+        for (int32_t i = 0; i < segmentCount; ++i)
+            if (segments[i].rowUp)
+                AskForLines(reinterpret_cast<const unsigned char*>(segments[i].rowUp), 4 * segments[i].count);
         for (int32_t i = 0; i < segmentCount; ++i) {
             const LayerSegment& segment = segments[i];
             blends += WithMode<PixelRun>(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
@@ -57,16 +61,20 @@ int32_t BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, C
     // Consecutive segments of one mode over the same pixels go through the planes together,
     // up to a group's worth at a time.
     constexpr int32_t kGroupLayers = 16;
+    // Where a layer has no row up, the kernel asks for its own pixels again, which costs nothing.
     const unsigned char* group[kGroupLayers];
+    const unsigned char* ahead[kGroupLayers];
     for (int32_t i = 0, n; i < segmentCount; i += n) {
         const LayerSegment& first = segments[i];
         for (n = 0; i + n < segmentCount && n < kGroupLayers; ++n) {
             const LayerSegment& segment = segments[i + n];
             if (segment.mode != first.mode || segment.offset != first.offset || segment.count != first.count) break;
             group[n] = reinterpret_cast<const unsigned char*>(segment.source);
+            ahead[n] = reinterpret_cast<const unsigned char*>(segment.rowUp ? segment.rowUp : segment.source);
         }
-        blends += WithMode<PlaneRun>(first.mode, static_cast<const unsigned char* const*>(group), int(n),
-                                     planes + first.offset, int(first.count));
+        blends += WithMode<PlaneRun>(first.mode, static_cast<const unsigned char* const*>(group),
+                                     static_cast<const unsigned char* const*>(ahead), int(n), planes + first.offset,
+                                     int(first.count));
     }
     StoreRunPlanes(planes, run, count);
     return blends * kLanes;
