@@ -226,41 +226,58 @@ KORRO_VECTOR_INLINE void AskForLines(const unsigned char* p, int bytes) {
     for (int b = 0; b < bytes; b += 64) __builtin_prefetch(p + b, 0, 1);
 }
 
+// Where a group's planes live between its layers: in the run's plane buffer, or nowhere
+// when one group covers the whole run, which then goes from its pixels to planes in
+// registers and back.
+struct HeldAsPlanes {
+    float* planes;
+    KORRO_VECTOR_INLINE Planes Load(int k, int) const { return LoadPlanes(planes + k); }
+    KORRO_VECTOR_INLINE void Store(int k, const Planes& p, int) const { StorePlanes(planes + k, p); }
+};
+struct HeldAsPixels {
+    unsigned char* canvas;
+    KORRO_VECTOR_INLINE Planes Load(int k, int rest) const {
+        return ToPlanes(Unpack(rest >= kLanes ? LoadPixels(canvas + 4 * k) : LoadPixels(canvas + 4 * k, rest)));
+    }
+    KORRO_VECTOR_INLINE void Store(int k, const Planes& p, int rest) const {
+        if (rest >= kLanes) StorePixels(canvas + 4 * k, Pack(p));
+        else StorePixels(canvas + 4 * k, Pack(p), rest);
+    }
+};
+
 // Layers of one mode over the same count pixels of the run, in order: each vector of the
 // planes is loaded once, goes through every layer in registers and is stored once. Two
 // vectors go side by side, so the processor has a second chain of layers to work on while
 // one waits on its divisions. ahead[i]: where to ask for the pixels layer i needs next, a
 // few lines per vector, so that the requests spread over the blends.
-template <class Mode>
+template <class Mode, class Held>
 KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* const* layers, const unsigned char* const* ahead,
-                                        int layerCount, float* planes, int count) {
+                                        int layerCount, Held held, int count) {
     const Mask none = Not(FirstLanes(kLanes));
     int blends = 0;
     int k = 0;
     for (; k + 2 * kLanes <= count; k += 2 * kLanes) {
-        Planes p0 = LoadPlanes(planes + k), p1 = LoadPlanes(planes + k + kLanes);
+        Planes p0 = held.Load(k, kLanes), p1 = held.Load(k + kLanes, kLanes);
         for (int i = 0; i < layerCount; ++i) {
             AskForLines(ahead[i] + 4 * k, 2 * 4 * kLanes);
             const unsigned char* layer = layers[i] + 4 * k;
             blends += BlendPlanesVector<Mode, true>(LoadPixels(layer), p0, none);
             blends += BlendPlanesVector<Mode, true>(LoadPixels(layer + 4 * kLanes), p1, none);
         }
-        StorePlanes(planes + k, p0);
-        StorePlanes(planes + k + kLanes, p1);
+        held.Store(k, p0, kLanes);
+        held.Store(k + kLanes, p1, kLanes);
     }
+    // At most one whole vector and a partial one are left.
     for (; k < count; k += kLanes) {
-        const int rest = count - k;
-        Planes p = LoadPlanes(planes + k);
-        for (int i = 0; i < layerCount; ++i) AskForLines(ahead[i] + 4 * k, 4 * kLanes);
-        if (rest >= kLanes) {
-            for (int i = 0; i < layerCount; ++i)
-                blends += BlendPlanesVector<Mode, true>(LoadPixels(layers[i] + 4 * k), p, none);
-        } else {
-            const Mask outside = Not(FirstLanes(rest));
-            for (int i = 0; i < layerCount; ++i)
-                blends += BlendPlanesVector<Mode, false>(LoadPixels(layers[i] + 4 * k, rest), p, outside);
+        const int rest = count - k < kLanes ? count - k : kLanes;
+        const Mask outside = Not(FirstLanes(rest));
+        Planes p = held.Load(k, rest);
+        for (int i = 0; i < layerCount; ++i) {
+            AskForLines(ahead[i] + 4 * k, 4 * kLanes);
+            const I32 in = rest == kLanes ? LoadPixels(layers[i] + 4 * k) : LoadPixels(layers[i] + 4 * k, rest);
+            blends += BlendPlanesVector<Mode, false>(in, p, outside);
         }
-        StorePlanes(planes + k, p);
+        held.Store(k, p, rest);
     }
     return blends;
 }
