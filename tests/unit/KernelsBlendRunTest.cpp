@@ -2,6 +2,7 @@
 // functions, pixel for pixel: exhaustive over alpha pairs and over one channel's pairs,
 // grays, the saturation cases of source-over, random stacks and every tail length.
 #include <thread>
+#include <utility>
 
 #include "tests/unit/KernelsTestSupport.h"
 
@@ -219,6 +220,37 @@ const char* FormName(korro::Kernels::RunForm form) {
     return "?";
 }
 
+// A run of the image, segments over it and what blending each in turn with the scalar
+// functions makes of it.
+struct SegmentsOverRun {
+    std::vector<Color32> canvas, expected;
+    std::vector<std::vector<Color32>> sources;
+    std::vector<korro::Kernels::LayerSegment> segments;
+
+    explicit SegmentsOverRun(std::vector<Color32> pixels) : canvas(pixels), expected(std::move(pixels)) {}
+    void Add(std::vector<Color32> source, int32_t mode, int32_t offset, const Color32* rowUp = nullptr) {
+        sources.push_back(std::move(source));
+        const int32_t length = int32_t(sources.back().size());
+        segments.push_back({sources.back().data(), mode, offset, length, rowUp});
+        const auto blend = ScalarBlend(mode);
+        for (int32_t k = 0; k < length; ++k) {
+            Color32 out{};
+            blend(expected[size_t(offset + k)], sources.back()[size_t(k)], out);
+            expected[size_t(offset + k)] = out;
+        }
+    }
+    // The run's first count pixels blended in each form, and nothing outside them.
+    void ExpectEveryForm(Target target, int32_t count, int trial) const {
+        for (korro::Kernels::RunForm form : {korro::Kernels::RunForm::Pixels, korro::Kernels::RunForm::PackedPixels,
+                                             korro::Kernels::RunForm::Planes}) {
+            std::vector<Color32> run = canvas;
+            KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form);
+            ASSERT_EQ(std::memcmp(run.data(), expected.data(), run.size() * sizeof(Color32)), 0)
+                << "trial " << trial << " count " << count << " as " << FormName(form);
+        }
+    }
+};
+
 // Several layers' segments over one run of the image, as the merge hands them over, in each
 // form the run can be held in: the same pixels as blending each segment in turn with the
 // scalar functions, and nothing outside. Every target takes the same 1200 draws; the rare
@@ -233,32 +265,43 @@ TEST_P(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
         const auto pixels = [&](size_t n) {
             return kind == 0 ? RandomLayerPixels(rng, n) : kind == 1 ? RunsOfPixelKinds(rng, n) : RimPixels(rng, n);
         };
-        const std::vector<Color32> canvas = pixels(size_t(count) + 8);
-        std::vector<Color32> expected = canvas;
-        std::vector<std::vector<Color32>> sources;
-        std::vector<korro::Kernels::LayerSegment> segments;
+        SegmentsOverRun run(pixels(size_t(count) + 8));
         const int segmentCount = 1 + int(rng() % 9);
         for (int s = 0; s < segmentCount; ++s) {
             const int32_t offset = int32_t(rng() % uint32_t(count));
             const int32_t length = 1 + int32_t(rng() % uint32_t(count - offset));
-            sources.push_back(pixels(size_t(length)));
+            std::vector<Color32> source = pixels(size_t(length));
             // Half the draws all Normal, the mode whose deferred lanes are packed.
             const int32_t mode = trial % 2 ? 0 : AllModeValues()[rng() % AllModeValues().size()];
-            segments.push_back({sources.back().data(), mode, offset, length});
-            const auto blend = ScalarBlend(mode);
-            for (int32_t k = 0; k < length; ++k) {
-                Color32 out{};
-                blend(expected[size_t(offset + k)], sources.back()[size_t(k)], out);
-                expected[size_t(offset + k)] = out;
-            }
+            run.Add(std::move(source), mode, offset);
         }
-        for (korro::Kernels::RunForm form : {korro::Kernels::RunForm::Pixels, korro::Kernels::RunForm::PackedPixels,
-                                             korro::Kernels::RunForm::Planes}) {
-            std::vector<Color32> run = canvas;
-            KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form);
-            ASSERT_EQ(std::memcmp(run.data(), expected.data(), run.size() * sizeof(Color32)), 0)
-                << "trial " << trial << " count " << count << " as " << FormName(form);
+        run.ExpectEveryForm(target, count, trial);
+    }
+}
+
+// Stacks of layers that share a mode and the same pixels of the run, as full-image layers
+// hand them over: the plane form blends each such group in one pass, two vectors at a time,
+// with a tail vector and groups longer than one pass takes. Each segment names a row up to
+// ask for, which must change nothing.
+TEST_P(KernelsBlendRunTest, LayerGroupsOverOneRun) {
+    std::mt19937 rng(12);
+    const Target target = GetParam();
+    const std::vector<Color32> rowUp(korro::Kernels::kLayersRunPixels, Color32{1, 2, 3, 4});
+    for (int trial = 0; trial < 400; ++trial) {
+        const int32_t count = 1 + int32_t(rng() % korro::Kernels::kLayersRunPixels);
+        const bool runs = trial % 2 == 1;
+        const auto pixels = [&](size_t n) { return runs ? RunsOfPixelKinds(rng, n) : RandomLayerPixels(rng, n); };
+        SegmentsOverRun run(pixels(size_t(count) + 8));
+        const int groupCount = 1 + int(rng() % 3);
+        for (int g = 0; g < groupCount; ++g) {
+            const bool whole = rng() % 2 == 0;
+            const int32_t offset = whole ? 0 : int32_t(rng() % uint32_t(count));
+            const int32_t length = whole ? count : 1 + int32_t(rng() % uint32_t(count - offset));
+            const int32_t mode = rng() % 2 == 0 ? 0 : AllModeValues()[rng() % AllModeValues().size()];
+            const int layers = trial % 10 == 0 ? 20 : 1 + int(rng() % 9);
+            for (int l = 0; l < layers; ++l) run.Add(pixels(size_t(length)), mode, offset, rowUp.data());
         }
+        run.ExpectEveryForm(target, count, trial);
     }
 }
 

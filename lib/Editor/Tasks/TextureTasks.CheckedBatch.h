@@ -27,24 +27,14 @@ inline bool BatchReadableAndWritable(const NativeArray& array, int64_t first, in
     return BatchInRange(array, first, count) && ReadAndWriteTestsPass(array.safety);
 }
 
-// Asks the processor to start loading count elements (a hint, no access): with the nearest
-// hint (PrefetchForRead), or with the farthest short of non-temporal (PrefetchIntoOuterCaches).
-// The merge asks for the next row of every layer at once, and with the nearest hint a fifth
-// of its time went to waiting on the requests themselves; the far hint takes 12-19 % off
-// merges of 1024 and 4096 square, while the flip, asking for one row, does best with the near one.
-template <int locality, class T>
-inline void PrefetchLines(const T* elements, int32_t count) {
-    const char* from = reinterpret_cast<const char*>(elements);
-    const char* to = reinterpret_cast<const char*>(elements + count);
-    for (const char* line = from; line < to; line += 64) __builtin_prefetch(line, 0, locality);
-}
+// Asks the processor to start loading count elements (a hint, no access), with the nearest
+// hint: the flip asks for one row at a time. (The merge's kernels ask for their layers' next
+// rows themselves, spread over the blends, with the far hint.)
 template <class T>
 inline void PrefetchForRead(const T* elements, int32_t count) {
-    PrefetchLines<3>(elements, count);
-}
-template <class T>
-inline void PrefetchIntoOuterCaches(const T* elements, int32_t count) {
-    PrefetchLines<1>(elements, count);
+    const char* from = reinterpret_cast<const char*>(elements);
+    const char* to = reinterpret_cast<const char*>(elements + count);
+    for (const char* line = from; line < to; line += 64) __builtin_prefetch(line, 0, 3);
 }
 
 }  // namespace korro::TextureTasks

@@ -65,10 +65,10 @@ bool MergeLayersTogether(const Kernels::TargetKernels& kernels, const NativeArra
                 // Block rows run from the highest y down.
                 const Color32* source =
                     layer.block + ptrdiff_t(layer.height - 1 - layerRow) * layer.width + (from - layer.left);
-                segments[segmentCount++] = LayerSegment{source, layer.mode, from - runStart, to - from};
                 // The same run one image row up is the block row below, in another page, where
-                // the processor's own prefetcher would start over.
-                if (layerRow + 1 < layer.height) PrefetchIntoOuterCaches(source - layer.width, to - from);
+                // the processor's own prefetcher would start over: the kernel asks for it.
+                segments[segmentCount++] = LayerSegment{source, layer.mode, from - runStart, to - from,
+                                                        layerRow + 1 < layer.height ? source - layer.width : nullptr};
             }
             if (segmentCount == 0) continue;
             if (!exact) {

@@ -30,21 +30,27 @@ KORRO_VECTOR_INLINE I32 Pack(const Planes& p) {
     return PackBytes(TruncToInt(p.r), TruncToInt(p.g), TruncToInt(p.b), TruncToInt(p.a));
 }
 
-// Source-over of the colour (r, g, b, inAlpha) onto prev. A colour above 255 (a fraction
-// of the alpha lost to truncation) is stored as 255, as the scalar path does.
+// fl(a / 255) for the whole numbers a = 0..255 without a division: 1/255 is 2^-8 (a times it
+// is exact) plus 1/65280, and the rounded sum is the rounded quotient for every such a.
+KORRO_VECTOR_INLINE F32 ByteOver255(F32 a) { return (a * Splat(1.0f / 256.0f)) + (a * Splat(1.0f / 65280.0f)); }
+
+// Source-over of the colour (r, g, b, inAlpha) onto prev: inAlpha and prev whole numbers
+// 0..255, the colour whole numbers 0..255 or +-0. A colour above 255 (a fraction of the alpha
+// lost to truncation) is stored as 255, as the scalar path does.
 KORRO_VECTOR_INLINE Planes SourceOver(const Planes& prev, F32 r, F32 g, F32 b, F32 inAlpha) {
-    const F32 ia = DivideBy255(inAlpha);
+    const F32 ia = ByteOver255(inAlpha);
     const F32 k = Splat(1.0f) - ia;
     const F32 kPrevAlpha = k * prev.a;
     const F32 af = kPrevAlpha + inAlpha;
     const F32 alpha = Truncate(af);
-    // For alpha 0, s = 1 is 255 / 255, so no lane divides by zero.
+    // Alpha 0 comes only from a clear alpha over a clear alpha (ia = 0 and w = 0), where the
+    // sums below are +0 and stay +0 for any finite s: 255 / 1 serves as well as 1.
     const F32 byteMax = Splat(255.0f);
-    const F32 s = byteMax / Select(alpha == Splat(0.0f), byteMax, alpha);
+    const F32 s = byteMax / MaxOfOrdered(alpha, Splat(1.0f));
     const F32 w = DivideBy255(kPrevAlpha);
-    return {Min(Truncate(((ia * r) + (w * prev.r)) * s), byteMax),
-            Min(Truncate(((ia * g) + (w * prev.g)) * s), byteMax),
-            Min(Truncate(((ia * b) + (w * prev.b)) * s), byteMax), alpha};
+    return {MinOfOrdered(Truncate(((ia * r) + (w * prev.r)) * s), byteMax),
+            MinOfOrdered(Truncate(((ia * g) + (w * prev.g)) * s), byteMax),
+            MinOfOrdered(Truncate(((ia * b) + (w * prev.b)) * s), byteMax), alpha};
 }
 
 // What a rule may read of the two pixels; the forms it does not use are never computed.
@@ -93,7 +99,11 @@ struct NormalMode {
     static KORRO_VECTOR_INLINE Step Plan(const Backdrop& prev, I32 in, Mask outside, Mask& take) {
         take = IsOpaque(in);
         if (All(take)) return Step::TakeSource;
-        const Mask keep = ((in == Splat(0)) & (prev.Opaque() | prev.Clear())) | outside;
+        const Mask clearIn = in == Splat(0);
+        // A lane with a partial source blends whatever lies beneath it: the backdrop's tests
+        // can wait until every source lane is opaque or clear.
+        if (!All(take | clearIn | outside)) return Step::Blend;
+        const Mask keep = (clearIn & (prev.Opaque() | prev.Clear())) | outside;
         if (!All(take | keep)) return Step::Blend;
         return Any(take) ? Step::TakeSource : Step::Keep;
     }
@@ -178,31 +188,96 @@ KORRO_VECTOR_INLINE int BlendRunWith(const unsigned char* layer, unsigned char* 
 // The last vector of a segment may reach up to kLanes - 1 lanes past the run: the planes
 // have room for them, and they hold zeros.
 inline constexpr int kPlaneStride = kLayersRunPixels + 2 * kLanes;
-template <class Mode>
-KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* layer, float* planes, int count) {
+
+KORRO_VECTOR_INLINE Planes LoadPlanes(const float* at) {
+    return {LoadFloats(at), LoadFloats(at + kPlaneStride), LoadFloats(at + 2 * kPlaneStride),
+            LoadFloats(at + 3 * kPlaneStride)};
+}
+KORRO_VECTOR_INLINE void StorePlanes(float* at, const Planes& p) {
+    StoreFloats(at, p.r);
+    StoreFloats(at + kPlaneStride, p.g);
+    StoreFloats(at + 2 * kPlaneStride, p.b);
+    StoreFloats(at + 3 * kPlaneStride, p.a);
+}
+
+// One vector of planes, held in registers, under the source pixels in, of which the lanes
+// outside do not count (none when whole, which spares the select). Returns 1 for a full blend.
+template <class Mode, bool whole>
+KORRO_VECTOR_INLINE int BlendPlanesVector(I32 in, Planes& p, Mask outside) {
+    Mask take;
+    Planes next;
     int blends = 0;
-    for (int k = 0; k < count; k += kLanes) {
-        float* at = planes + k;
-        const int rest = count - k < kLanes ? count - k : kLanes;
-        const I32 in = rest == kLanes ? LoadPixels(layer + 4 * k) : LoadPixels(layer + 4 * k, rest);
-        const Planes prev{LoadFloats(at), LoadFloats(at + kPlaneStride), LoadFloats(at + 2 * kPlaneStride),
-                          LoadFloats(at + 3 * kPlaneStride)};
-        const Mask outside = Not(FirstLanes(rest));
-        Mask take;
-        Planes next;
-        switch (Mode::Plan(PlanesBackdrop{prev}, in, outside, take)) {
-            case Step::Keep: continue;
-            case Step::TakeSource: next = Select(take, ToPlanes(Unpack(in)), prev); break;
-            case Step::OpaqueRule: next = Select(outside, prev, Mode::OpaqueRule(prev, in)); break;
-            case Step::Blend:
-                next = Select(outside, prev, Mode::Blend(prev, in));
-                ++blends;
-                break;
+    switch (Mode::Plan(PlanesBackdrop{p}, in, outside, take)) {
+        case Step::Keep: return 0;
+        case Step::TakeSource: next = Select(take, ToPlanes(Unpack(in)), p); break;
+        case Step::OpaqueRule: next = Mode::OpaqueRule(p, in); break;
+        case Step::Blend:
+            next = Mode::Blend(p, in);
+            blends = 1;
+            break;
+    }
+    p = whole ? next : Select(outside, p, next);
+    return blends;
+}
+
+// Asks the processor for the cache lines of bytes at p (a hint, no access), with the farthest
+// hint short of non-temporal: the nearest one kept too many requests waiting at once.
+KORRO_VECTOR_INLINE void AskForLines(const unsigned char* p, int bytes) {
+    for (int b = 0; b < bytes; b += 64) __builtin_prefetch(p + b, 0, 1);
+}
+
+// Where a group's planes live between its layers: in the run's plane buffer, or nowhere
+// when one group covers the whole run, which then goes from its pixels to planes in
+// registers and back.
+struct HeldAsPlanes {
+    float* planes;
+    KORRO_VECTOR_INLINE Planes Load(int k, int) const { return LoadPlanes(planes + k); }
+    KORRO_VECTOR_INLINE void Store(int k, const Planes& p, int) const { StorePlanes(planes + k, p); }
+};
+struct HeldAsPixels {
+    unsigned char* canvas;
+    KORRO_VECTOR_INLINE Planes Load(int k, int rest) const {
+        return ToPlanes(Unpack(rest >= kLanes ? LoadPixels(canvas + 4 * k) : LoadPixels(canvas + 4 * k, rest)));
+    }
+    KORRO_VECTOR_INLINE void Store(int k, const Planes& p, int rest) const {
+        if (rest >= kLanes) StorePixels(canvas + 4 * k, Pack(p));
+        else StorePixels(canvas + 4 * k, Pack(p), rest);
+    }
+};
+
+// Layers of one mode over the same count pixels of the run, in order: each vector of the
+// planes is loaded once, goes through every layer in registers and is stored once. Two
+// vectors go side by side, so the processor has a second chain of layers to work on while
+// one waits on its divisions. ahead[i]: where to ask for the pixels layer i needs next, a
+// few lines per vector, so that the requests spread over the blends.
+template <class Mode, class Held>
+KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* const* layers, const unsigned char* const* ahead,
+                                        int layerCount, Held held, int count) {
+    const Mask none = Not(FirstLanes(kLanes));
+    int blends = 0;
+    int k = 0;
+    for (; k + 2 * kLanes <= count; k += 2 * kLanes) {
+        Planes p0 = held.Load(k, kLanes), p1 = held.Load(k + kLanes, kLanes);
+        for (int i = 0; i < layerCount; ++i) {
+            AskForLines(ahead[i] + 4 * k, 2 * 4 * kLanes);
+            const unsigned char* layer = layers[i] + 4 * k;
+            blends += BlendPlanesVector<Mode, true>(LoadPixels(layer), p0, none);
+            blends += BlendPlanesVector<Mode, true>(LoadPixels(layer + 4 * kLanes), p1, none);
         }
-        StoreFloats(at, next.r);
-        StoreFloats(at + kPlaneStride, next.g);
-        StoreFloats(at + 2 * kPlaneStride, next.b);
-        StoreFloats(at + 3 * kPlaneStride, next.a);
+        held.Store(k, p0, kLanes);
+        held.Store(k + kLanes, p1, kLanes);
+    }
+    // At most one whole vector and a partial one are left.
+    for (; k < count; k += kLanes) {
+        const int rest = count - k < kLanes ? count - k : kLanes;
+        const Mask outside = Not(FirstLanes(rest));
+        Planes p = held.Load(k, rest);
+        for (int i = 0; i < layerCount; ++i) {
+            AskForLines(ahead[i] + 4 * k, 4 * kLanes);
+            const I32 in = rest == kLanes ? LoadPixels(layers[i] + 4 * k) : LoadPixels(layers[i] + 4 * k, rest);
+            blends += BlendPlanesVector<Mode, false>(in, p, outside);
+        }
+        held.Store(k, p, rest);
     }
     return blends;
 }
@@ -212,17 +287,12 @@ KORRO_VECTOR_INLINE void LoadRunPlanes(const unsigned char* canvas, float* plane
     for (int k = 0; k < count + kLanes; k += kLanes) {
         const int rest = count - k > 0 ? count - k : 0;
         const I32 pixels = rest >= kLanes ? LoadPixels(canvas + 4 * k) : LoadPixels(canvas + 4 * k, rest);
-        const Planes p = ToPlanes(Unpack(pixels));
-        StoreFloats(planes + k, p.r);
-        StoreFloats(planes + kPlaneStride + k, p.g);
-        StoreFloats(planes + 2 * kPlaneStride + k, p.b);
-        StoreFloats(planes + 3 * kPlaneStride + k, p.a);
+        StorePlanes(planes + k, ToPlanes(Unpack(pixels)));
     }
 }
 KORRO_VECTOR_INLINE void StoreRunPlanes(const float* planes, unsigned char* canvas, int count) {
     for (int k = 0; k < count; k += kLanes) {
-        const Planes p{LoadFloats(planes + k), LoadFloats(planes + kPlaneStride + k),
-                       LoadFloats(planes + 2 * kPlaneStride + k), LoadFloats(planes + 3 * kPlaneStride + k)};
+        const Planes p = LoadPlanes(planes + k);
         if (count - k >= kLanes) StorePixels(canvas + 4 * k, Pack(p));
         else StorePixels(canvas + 4 * k, Pack(p), count - k);
     }

@@ -29,10 +29,25 @@ struct PixelRun {
         return BlendRunWith<Mode>(layer, canvas, count);
     }
 };
+// Only Normal, the mode of nearly every real layer, has a kernel that goes straight from a
+// run's pixels to planes and back: each kernel is compiled for every mode and target.
+template <class Mode>
+inline constexpr bool kStraightFromPixels = false;
+template <>
+inline constexpr bool kStraightFromPixels<NormalMode> = true;
+
 template <class Mode>
 struct PlaneRun {
-    static int With(const unsigned char* layer, float* planes, int count) {
-        return BlendPlanesWith<Mode>(layer, planes, count);
+    static int With(const unsigned char* const* layers, const unsigned char* const* ahead, int layerCount,
+                    HeldAsPlanes held, int count) {
+        return BlendPlanesWith<Mode>(layers, ahead, layerCount, held, count);
+    }
+    // -1: this mode takes the plane buffer.
+    static int With(const unsigned char* const* layers, const unsigned char* const* ahead, int layerCount,
+                    HeldAsPixels held, int count) {
+        if constexpr (kStraightFromPixels<Mode>) return BlendPlanesWith<Mode>(layers, ahead, layerCount, held, count);
+        (void)layers, (void)ahead, (void)layerCount, (void)held, (void)count;
+        return -1;
     }
 };
 #if defined(KORRO_KERNELS_DEFER_LANES)
@@ -72,33 +87,64 @@ RunForm BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, C
     unsigned char* run = reinterpret_cast<unsigned char*>(canvas);
     int32_t blended = 0, vectors = 0;
     for (int32_t i = 0; i < segmentCount; ++i) vectors += (segments[i].count + kLanes - 1) / kLanes;
-    const auto over = [&](auto runWith) {
-        for (int32_t i = 0; i < segmentCount; ++i) {
-            const LayerSegment& segment = segments[i];
-            blended += runWith(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
-                               run + 4 * segment.offset, int(segment.count));
-        }
-    };
-    if (form == RunForm::Planes) {
-        alignas(64) float planes[4 * kPlaneStride];
-        LoadRunPlanes(run, planes, count);
-        for (int32_t i = 0; i < segmentCount; ++i) {
-            const LayerSegment& segment = segments[i];
-            blended += WithMode<PlaneRun>(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
-                                          planes + segment.offset, int(segment.count));
-        }
-        StoreRunPlanes(planes, run, count);
+    if (form != RunForm::Planes) {
+        for (int32_t i = 0; i < segmentCount; ++i)
+            if (segments[i].rowUp)
+                AskForLines(reinterpret_cast<const unsigned char*>(segments[i].rowUp), 4 * segments[i].count);
+        const auto over = [&](auto runWith) {
+            for (int32_t i = 0; i < segmentCount; ++i) {
+                const LayerSegment& segment = segments[i];
+                blended += runWith(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
+                                   run + 4 * segment.offset, int(segment.count));
+            }
+        };
 #if defined(KORRO_KERNELS_DEFER_LANES)
-    } else if (form == RunForm::PackedPixels) {
-        over([](int32_t mode, const unsigned char* layer, unsigned char* at, int n) {
-            return WithMode<PackedPixelRun>(mode, layer, at, n);
-        });
+        if (form == RunForm::PackedPixels) {
+            over([](int32_t mode, const unsigned char* layer, unsigned char* at, int n) {
+                return WithMode<PackedPixelRun>(mode, layer, at, n);
+            });
+            return NextRunForm(blended, vectors, segmentCount);
+        }
 #endif
-    } else {
         over([](int32_t mode, const unsigned char* layer, unsigned char* at, int n) {
             return WithMode<PixelRun>(mode, layer, at, n);
         });
+        return NextRunForm(blended, vectors, segmentCount);
     }
+    // Consecutive segments of one mode over the same pixels go through the planes together,
+    // up to a group's worth at a time. Where a layer has no row up, the kernel asks for its
+    // own pixels again, which costs nothing.
+    constexpr int32_t kGroupLayers = 16;
+    const unsigned char* group[kGroupLayers];
+    const unsigned char* ahead[kGroupLayers];
+    const auto groupFrom = [&](int32_t i) {
+        const LayerSegment& first = segments[i];
+        int32_t n = 0;
+        for (; i + n < segmentCount && n < kGroupLayers; ++n) {
+            const LayerSegment& segment = segments[i + n];
+            if (segment.mode != first.mode || segment.offset != first.offset || segment.count != first.count) break;
+            group[n] = reinterpret_cast<const unsigned char*>(segment.source);
+            ahead[n] = reinterpret_cast<const unsigned char*>(segment.rowUp ? segment.rowUp : segment.source);
+        }
+        return n;
+    };
+    const auto blendGroup = [&](int32_t mode, int32_t n, auto held, int32_t groupCount) {
+        return WithMode<PlaneRun>(mode, static_cast<const unsigned char* const*>(group),
+                                  static_cast<const unsigned char* const*>(ahead), int(n), held, int(groupCount));
+    };
+    // One group over the whole run may need no plane buffer.
+    const int32_t firstGroup = groupFrom(0);
+    if (firstGroup == segmentCount && segments[0].offset == 0 && segments[0].count == count) {
+        const int32_t straight = blendGroup(segments[0].mode, firstGroup, HeldAsPixels{run}, count);
+        if (straight >= 0) return NextRunForm(straight, vectors, segmentCount);
+    }
+    alignas(64) float planes[4 * kPlaneStride];
+    LoadRunPlanes(run, planes, count);
+    for (int32_t i = 0, n; i < segmentCount; i += n) {
+        n = groupFrom(i);
+        blended += blendGroup(segments[i].mode, n, HeldAsPlanes{planes + segments[i].offset}, segments[i].count);
+    }
+    StoreRunPlanes(planes, run, count);
     return NextRunForm(blended, vectors, segmentCount);
 }
 

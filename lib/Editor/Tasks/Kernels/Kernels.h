@@ -58,12 +58,14 @@ void StopForcingTarget();
 // values outside the blend-mode table). layer and canvas do not overlap.
 using BlendRunFunction = void (*)(int32_t mode, const Color32* layer, Color32* canvas, int32_t count);
 // One layer's part of a run of the merged image: count pixels from source onto the run's
-// pixels offset .. offset + count - 1.
+// pixels offset .. offset + count - 1. rowUp: the same pixels of the layer one image row up,
+// which the kernel asks the processor for while it blends these (null where there are none).
 struct LayerSegment {
     const Color32* source;
     int32_t mode;
     int32_t offset;
     int32_t count;
+    const Color32* rowUp = nullptr;
 };
 // A run of at most kLayersRunPixels pixels of the merged image, with the segments blended
 // onto it in order: the same pixels as blending each segment in turn with BlendRunFunction.

@@ -42,8 +42,17 @@ KORRO_VECTOR_INLINE F32 Truncate(F32 x) { return {_mm256_round_ps(x.v, _MM_FROUN
 // With a NaN operand the second one is the result, as the processor gives it.
 KORRO_VECTOR_INLINE F32 Min(F32 a, F32 b) { return {_mm256_min_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 Max(F32 a, F32 b) { return {_mm256_max_ps(a.v, b.v)}; }
+// The same for operands that are not NaN, one of them with its sign bit clear: on the bits
+// as integers, which order such floats as their values, in any vector port.
+KORRO_VECTOR_INLINE F32 MinOfOrdered(F32 a, F32 b) {
+    return {_mm256_castsi256_ps(_mm256_min_epi32(_mm256_castps_si256(a.v), _mm256_castps_si256(b.v)))};
+}
+KORRO_VECTOR_INLINE F32 MaxOfOrdered(F32 a, F32 b) {
+    return {_mm256_castsi256_ps(_mm256_max_epi32(_mm256_castps_si256(a.v), _mm256_castps_si256(b.v)))};
+}
 
-// The four bytes of each pixel, each into the low byte of its own lane.
+// The four bytes of each pixel, each into the low byte of its own lane: the middle bytes by
+// a byte shuffle, the ends by a mask and a shift, which run in more ports than a shuffle.
 KORRO_VECTOR_INLINE void UnpackBytes(I32 pixels, I32& r, I32& g, I32& b, I32& a) {
     const auto pick = [&](char k) {
         const char z = char(0x80);
@@ -51,10 +60,10 @@ KORRO_VECTOR_INLINE void UnpackBytes(I32 pixels, I32& r, I32& g, I32& b, I32& a)
                                                                    char(k + 12), z, z, z, k, z, z, z, char(k + 4), z, z,
                                                                    z, char(k + 8), z, z, z, char(k + 12), z, z, z))};
     };
-    r = pick(0);
+    r = {_mm256_and_si256(pixels.v, _mm256_set1_epi32(0xFF))};
     g = pick(1);
     b = pick(2);
-    a = pick(3);
+    a = {_mm256_srli_epi32(pixels.v, 24)};
 }
 // Lanes holding 0..255 (larger values saturate to 255) back into pixels.
 KORRO_VECTOR_INLINE I32 PackBytes(I32 r, I32 g, I32 b, I32 a) {

@@ -45,13 +45,25 @@ KORRO_VECTOR_INLINE F32 Truncate(F32 x) {
 // With a NaN operand the second one is the result, as the processor gives it.
 KORRO_VECTOR_INLINE F32 Min(F32 a, F32 b) { return {_mm512_min_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 Max(F32 a, F32 b) { return {_mm512_max_ps(a.v, b.v)}; }
+// The same for operands that are not NaN, one of them with its sign bit clear: on the bits
+// as integers, which order such floats as their values, in any vector port.
+KORRO_VECTOR_INLINE F32 MinOfOrdered(F32 a, F32 b) {
+    return {_mm512_castsi512_ps(_mm512_min_epi32(_mm512_castps_si512(a.v), _mm512_castps_si512(b.v)))};
+}
+KORRO_VECTOR_INLINE F32 MaxOfOrdered(F32 a, F32 b) {
+    return {_mm512_castsi512_ps(_mm512_max_epi32(_mm512_castps_si512(a.v), _mm512_castps_si512(b.v)))};
+}
 
-// The four bytes of each pixel, each into the low byte of its own lane.
+// The four bytes of each pixel, each into the low byte of its own lane. The middle bytes
+// move by a byte shuffle, one instruction where a shift and a mask take two (and the shift
+// the adder's ports, the busiest in a blend).
 KORRO_VECTOR_INLINE void UnpackBytes(I32 pixels, I32& r, I32& g, I32& b, I32& a) {
-    const __m512i byte = _mm512_set1_epi32(0xFF);
-    r = {_mm512_and_si512(pixels.v, byte)};
-    g = {_mm512_and_si512(_mm512_srli_epi32(pixels.v, 8), byte)};
-    b = {_mm512_and_si512(_mm512_srli_epi32(pixels.v, 16), byte)};
+    const char z = char(0x80);
+    const __m128i pickG = _mm_setr_epi8(1, z, z, z, 5, z, z, z, 9, z, z, z, 13, z, z, z);
+    const __m128i pickB = _mm_setr_epi8(2, z, z, z, 6, z, z, z, 10, z, z, z, 14, z, z, z);
+    r = {_mm512_and_si512(pixels.v, _mm512_set1_epi32(0xFF))};
+    g = {_mm512_shuffle_epi8(pixels.v, _mm512_broadcast_i32x4(pickG))};
+    b = {_mm512_shuffle_epi8(pixels.v, _mm512_broadcast_i32x4(pickB))};
     a = {_mm512_srli_epi32(pixels.v, 24)};
 }
 // Lanes holding 0..255 (larger values saturate to 255) back into pixels.

@@ -41,6 +41,10 @@ KORRO_VECTOR_INLINE F32 Truncate(F32 x) { return {_mm_cvtepi32_ps(_mm_cvttps_epi
 // With a NaN operand the second one is the result, as the processor gives it.
 KORRO_VECTOR_INLINE F32 Min(F32 a, F32 b) { return {_mm_min_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 Max(F32 a, F32 b) { return {_mm_max_ps(a.v, b.v)}; }
+// The same for operands that are not NaN, one of them with its sign bit clear (SSE2 has no
+// 32-bit integer minimum to do it on the bits).
+KORRO_VECTOR_INLINE F32 MinOfOrdered(F32 a, F32 b) { return Min(a, b); }
+KORRO_VECTOR_INLINE F32 MaxOfOrdered(F32 a, F32 b) { return Max(a, b); }
 
 // The four bytes of each pixel, each into the low byte of its own lane.
 KORRO_VECTOR_INLINE void UnpackBytes(I32 pixels, I32& r, I32& g, I32& b, I32& a) {
