@@ -32,22 +32,32 @@ KORRO_VECTOR_INLINE void BlendNormalStackVector(const LayerSegment* segments, in
     }
     // No layer opaque in every lane: the fold starts from the image's own pixels.
     if (i < 0) pixels = LoadLanes<kWhole>(canvas + 4 * k, rest);
-    // Held as pixels while the short-cuts serve, as planes from the first full blend on (whole
-    // numbers 0..255, so packing them only at the end gives the same bytes).
-    for (++i; i < layers; ++i) {
-        const I32 in = layer(i);
-        Mask take;
-        const Step step = NormalMode::Plan(PixelsBackdrop{pixels}, in, outside, take);
-        if (step == Step::TakeSource) pixels = Select(take, in, pixels);
-        if (step < Step::OpaqueRule) continue;  // OpaqueRule is never planned in Normal
-        Planes planes = NormalMode::Blend(ToPlanes(Unpack(pixels)), in);
+    // While every lane of the vector is clear or opaque (the lanes outside are zeros), as
+    // the opaque layer makes it and the short-cuts keep it, a layer whose lanes are each
+    // clear or opaque needs no blend; held as pixels till then, as planes from the first
+    // full blend on (whole numbers 0..255, so packing them only at the end gives the same
+    // bytes).
+    const PixelsBackdrop backdrop{pixels};
+    if (i >= 0 || All(backdrop.Opaque() | backdrop.Clear())) {
         for (++i; i < layers; ++i) {
-            const I32 above = layer(i);
-            switch (NormalMode::Plan(PlanesBackdrop{planes}, above, outside, take)) {
+            const I32 in = layer(i);
+            const Mask opaque = IsOpaque(in);
+            if (!All(opaque | (in == Splat(0)))) break;
+            pixels = Select(opaque, in, pixels);
+        }
+    } else {
+        i = 0;
+    }
+    if (i < layers) {
+        Planes planes = ToPlanes(Unpack(pixels));
+        for (; i < layers; ++i) {
+            const I32 in = layer(i);
+            Mask take;
+            switch (NormalMode::Plan(PlanesBackdrop{planes}, in, outside, take)) {
                 case Step::Keep: break;
-                case Step::TakeSource: planes = Select(take, ToPlanes(Unpack(above)), planes); break;
-                case Step::OpaqueRule:
-                case Step::Blend: planes = NormalMode::Blend(planes, above); break;
+                case Step::TakeSource: planes = Select(take, ToPlanes(Unpack(in)), planes); break;
+                case Step::OpaqueRule:  // never planned in Normal
+                case Step::Blend: planes = NormalMode::Blend(planes, in); break;
             }
         }
         pixels = Pack(planes);
