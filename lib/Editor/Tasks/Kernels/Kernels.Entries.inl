@@ -70,12 +70,11 @@ void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count
 RunForm BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count,
                            RunForm form) {
     unsigned char* run = reinterpret_cast<unsigned char*>(canvas);
-    if (IsNormalStackOverRun(segments, segmentCount, count)) {
-        BlendNormalStackOverRun(segments, segmentCount, run, int(count));
-        return form;
-    }
     int32_t blended = 0, vectors = 0;
     for (int32_t i = 0; i < segmentCount; ++i) vectors += (segments[i].count + kLanes - 1) / kLanes;
+    // Where layer after layer takes the full blend, the planes cost less.
+    if (form != RunForm::Planes && IsNormalStackOverRun(segments, segmentCount, count))
+        return NextRunForm(BlendNormalStackOverRun(segments, segmentCount, run, int(count)), vectors, segmentCount);
     const auto over = [&](auto runWith) {
         for (int32_t i = 0; i < segmentCount; ++i) {
             const LayerSegment& segment = segments[i];

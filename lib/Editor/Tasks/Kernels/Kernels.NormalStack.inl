@@ -17,8 +17,9 @@ KORRO_VECTOR_INLINE I32 LoadLanes(const unsigned char* at, int rest) {
     return kWhole ? LoadPixels(at) : LoadPixels(at, rest);
 }
 
+// Returns how many of the vector's layers took the full blend.
 template <bool kWhole>
-KORRO_VECTOR_INLINE void BlendNormalStackVector(const LayerSegment* segments, int32_t layers, unsigned char* canvas,
+KORRO_VECTOR_INLINE int BlendNormalStackVector(const LayerSegment* segments, int32_t layers, unsigned char* canvas,
                                                 int k, int rest) {
     const Mask outside = Not(FirstLanes(rest));
     const auto layer = [&](int32_t i) {
@@ -48,6 +49,7 @@ KORRO_VECTOR_INLINE void BlendNormalStackVector(const LayerSegment* segments, in
     } else {
         i = 0;
     }
+    int blends = 0;
     if (i < layers) {
         Planes planes = ToPlanes(Unpack(pixels));
         for (; i < layers; ++i) {
@@ -57,18 +59,25 @@ KORRO_VECTOR_INLINE void BlendNormalStackVector(const LayerSegment* segments, in
                 case Step::Keep: break;
                 case Step::TakeSource: planes = Select(take, ToPlanes(Unpack(in)), planes); break;
                 case Step::OpaqueRule:  // never planned in Normal
-                case Step::Blend: planes = NormalMode::Blend(planes, in); break;
+                case Step::Blend:
+                    planes = NormalMode::Blend(planes, in);
+                    ++blends;
+                    break;
             }
         }
         pixels = Pack(planes);
     }
     if (kWhole) StorePixels(canvas + 4 * k, pixels);
     else StorePixels(canvas + 4 * k, pixels, rest);
+    return blends;
 }
 
-KORRO_VECTOR_INLINE void BlendNormalStackOverRun(const LayerSegment* segments, int32_t layers, unsigned char* canvas,
+// Returns how many (vector, layer) pairs took the full blend.
+KORRO_VECTOR_INLINE int32_t BlendNormalStackOverRun(const LayerSegment* segments, int32_t layers, unsigned char* canvas,
                                                  int count) {
+    int32_t blends = 0;
     int k = 0;
-    for (; k + kLanes <= count; k += kLanes) BlendNormalStackVector<true>(segments, layers, canvas, k, kLanes);
-    if (k < count) BlendNormalStackVector<false>(segments, layers, canvas, k, count - k);
+    for (; k + kLanes <= count; k += kLanes) blends += BlendNormalStackVector<true>(segments, layers, canvas, k, kLanes);
+    if (k < count) blends += BlendNormalStackVector<false>(segments, layers, canvas, k, count - k);
+    return blends;
 }
