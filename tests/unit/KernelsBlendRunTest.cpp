@@ -1,6 +1,7 @@
 // The vector blend kernels of every target this processor runs, against the scalar blend
 // functions, pixel for pixel: exhaustive over alpha pairs and over one channel's pairs,
 // grays, the saturation cases of source-over, random stacks and every tail length.
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -220,6 +221,23 @@ const char* FormName(korro::Kernels::RunForm form) {
     return "?";
 }
 
+// The run after blending each segment onto it in turn with the scalar functions.
+std::vector<Color32> ScalarFold(std::vector<Color32> run, const std::vector<korro::Kernels::LayerSegment>& segments) {
+    for (const korro::Kernels::LayerSegment& segment : segments) {
+        const auto blend = ScalarBlend(segment.mode);
+        for (int32_t k = 0; k < segment.count; ++k) {
+            Color32 out{};
+            blend(run[size_t(segment.offset + k)], segment.source[k], out);
+            run[size_t(segment.offset + k)] = out;
+        }
+    }
+    return run;
+}
+
+constexpr korro::Kernels::RunForm kEveryRunForm[] = {korro::Kernels::RunForm::Pixels,
+                                                     korro::Kernels::RunForm::PackedPixels,
+                                                     korro::Kernels::RunForm::Planes};
+
 // A run of the image, segments over it and what blending each in turn with the scalar
 // functions makes of it.
 struct SegmentsOverRun {
@@ -232,17 +250,11 @@ struct SegmentsOverRun {
         sources.push_back(std::move(source));
         const int32_t length = int32_t(sources.back().size());
         segments.push_back({sources.back().data(), mode, offset, length, rowUp});
-        const auto blend = ScalarBlend(mode);
-        for (int32_t k = 0; k < length; ++k) {
-            Color32 out{};
-            blend(expected[size_t(offset + k)], sources.back()[size_t(k)], out);
-            expected[size_t(offset + k)] = out;
-        }
+        expected = ScalarFold(std::move(expected), {segments.back()});
     }
     // The run's first count pixels blended in each form, and nothing outside them.
     void ExpectEveryForm(Target target, int32_t count, int trial) const {
-        for (korro::Kernels::RunForm form : {korro::Kernels::RunForm::Pixels, korro::Kernels::RunForm::PackedPixels,
-                                             korro::Kernels::RunForm::Planes}) {
+        for (korro::Kernels::RunForm form : kEveryRunForm) {
             std::vector<Color32> run = canvas;
             KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form);
             ASSERT_EQ(std::memcmp(run.data(), expected.data(), run.size() * sizeof(Color32)), 0)
@@ -302,6 +314,63 @@ TEST_P(KernelsBlendRunTest, LayerGroupsOverOneRun) {
             for (int l = 0; l < layers; ++l) run.Add(pixels(size_t(length)), mode, offset, rowUp.data());
         }
         run.ExpectEveryForm(target, count, trial);
+    }
+}
+
+// Stacks of layers that each cover the whole run, as full-canvas layers do, with blocks of 16
+// pixels (a whole vector on every target) made opaque in one or two drawn layers, or opaque
+// but for one partial lane: all Normal, where each vector starts from its highest layer
+// opaque in every lane, and with one layer of another mode or one layer short of the run,
+// where the run falls back to the layer-major forms.
+TEST_P(KernelsBlendRunTest, StacksCoveringTheRun) {
+    std::mt19937 rng(23);
+    const Target target = GetParam();
+    for (int trial = 0; trial < 800; ++trial) {
+        const int32_t count = trial % 4 == 0 ? 1 + int32_t(rng() % 40) : 1 + int32_t(rng() % korro::Kernels::kLayersRunPixels);
+        const int kind = trial % 3;
+        const auto pixels = [&](size_t n) {
+            return kind == 0 ? RandomLayerPixels(rng, n) : kind == 1 ? RunsOfPixelKinds(rng, n) : RimPixels(rng, n);
+        };
+        const std::vector<Color32> canvas = pixels(size_t(count) + 8);
+        const int layerCount = 1 + int(rng() % 10);
+        std::vector<std::vector<Color32>> sources;
+        for (int l = 0; l < layerCount; ++l) sources.push_back(pixels(size_t(count)));
+        for (int32_t block = 0; block < count; block += 16) {
+            const int32_t end = std::min(count, block + 16);
+            const auto makeOpaque = [&](int l) {
+                for (int32_t k = block; k < end; ++k) sources[size_t(l)][size_t(k)].a = 255;
+            };
+            switch (rng() % 4) {
+                case 0: break;
+                case 1: makeOpaque(int(rng() % uint32_t(layerCount))); break;
+                case 2: {
+                    const int l = int(rng() % uint32_t(layerCount));
+                    makeOpaque(l);
+                    sources[size_t(l)][size_t(block + int32_t(rng() % uint32_t(end - block)))].a = uint8_t(1 + rng() % 254);
+                    break;
+                }
+                default:
+                    makeOpaque(int(rng() % uint32_t(layerCount)));
+                    makeOpaque(int(rng() % uint32_t(layerCount)));
+            }
+        }
+        std::vector<korro::Kernels::LayerSegment> segments;
+        for (const auto& source : sources) segments.push_back({source.data(), 0, 0, count});
+        const int variant = trial % 4;  // 0, 1: all Normal; 2: another mode; 3: a shorter layer
+        korro::Kernels::LayerSegment& odd = segments[rng() % segments.size()];
+        if (variant == 2) odd.mode = AllModeValues()[1 + rng() % (AllModeValues().size() - 1)];
+        if (variant == 3 && count > 1) {
+            odd.count = count - 1;
+            if (rng() % 2) odd.offset = 1;
+        }
+        const std::vector<Color32> expected = ScalarFold(canvas, segments);
+        for (korro::Kernels::RunForm form : kEveryRunForm) {
+            std::vector<Color32> run = canvas;
+            KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form);
+            ASSERT_EQ(std::memcmp(run.data(), expected.data(), run.size() * sizeof(Color32)), 0)
+                << "trial " << trial << " count " << count << " layers " << layerCount << " variant " << variant
+                << " as " << FormName(form);
+        }
     }
 }
 

@@ -91,6 +91,9 @@ RunForm BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, C
         for (int32_t i = 0; i < segmentCount; ++i)
             if (segments[i].rowUp)
                 AskForLines(reinterpret_cast<const unsigned char*>(segments[i].rowUp), 4 * segments[i].count);
+        // Where layer after layer takes the full blend, the planes cost less.
+        if (IsNormalStackOverRun(segments, segmentCount, count))
+            return NextRunForm(BlendNormalStackOverRun(segments, segmentCount, run, int(count)), vectors, segmentCount);
         const auto over = [&](auto runWith) {
             for (int32_t i = 0; i < segmentCount; ++i) {
                 const LayerSegment& segment = segments[i];

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Export/Math/Color32.h"
+#include "Editor/Tasks/BlendModes.h"
 
 namespace korro::Kernels {
 

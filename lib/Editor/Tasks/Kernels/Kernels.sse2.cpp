@@ -7,6 +7,7 @@
 
 namespace korro::Kernels::Sse2 {
 #include "Editor/Tasks/Kernels/Kernels.BlendFrame.inl"
+#include "Editor/Tasks/Kernels/Kernels.NormalStack.inl"
 #include "Editor/Tasks/Kernels/Kernels.SeparableRules.inl"
 #include "Editor/Tasks/Kernels/Kernels.NonSeparableRules.inl"
 #include "Editor/Tasks/Kernels/Kernels.ScaleAndCopy.inl"
