@@ -21,7 +21,7 @@ struct PlacedLayer {
 
 }  // namespace
 
-bool MergeLayersTogether(const Kernels::TargetKernels& kernels, const NativeArray& textures, const NativeArray& textureSizes,
+bool MergeLayersTogether(Kernels::TargetKernels kernels, const NativeArray& textures, const NativeArray& textureSizes,
                          const NativeArray& blendModes, const NativeArray& merged, const RectInt& combined) {
     const int32_t layerCount = Length(textures);
     if (!kernels.blendLayersOverRun || layerCount <= 0 || layerCount > kMaxTogether) return false;
@@ -49,6 +49,7 @@ bool MergeLayersTogether(const Kernels::TargetKernels& kernels, const NativeArra
     LayerSegment segments[kMaxTogether];
     bool exact = false;
     Kernels::RunForm form = Kernels::RunForm::Pixels;
+    bool askedAgain = false;  // layer after layer of full blends: worth the wider vectors
     for (int32_t row = 0; row < ch; ++row) {
         if (!exact && !ReadAndWriteTestsPass(merged.safety)) exact = true;
         const int32_t rowStart = row * cw;
@@ -75,6 +76,11 @@ bool MergeLayersTogether(const Kernels::TargetKernels& kernels, const NativeArra
                 // Each run takes the form the one before it favoured.
                 form = kernels.blendLayersOverRun(segments, segmentCount, image + rowStart + runStart,
                                                   runEnd - runStart, form);
+                if (form == Kernels::RunForm::Planes && !askedAgain) {
+                    askedAgain = true;
+                    const int64_t workLeft = int64_t(ch - row) * cw * placedCount;
+                    kernels = Kernels::KernelsFor(Kernels::SelectTarget(workLeft, Kernels::kMergeWorkWorthAsking));
+                }
                 continue;
             }
             for (int32_t i = 0; i < segmentCount; ++i) {

@@ -32,14 +32,18 @@ void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray&
     const NativeArray merged = CreateNativeArray(pixelCount, sizeof(Color32), NativeArrayOptions::ClearMemory);
     Color32 outColor{};
     const int32_t layerCount = Length(textures);
-    // The processor's vector kernel, chosen for this call; null on the exact path.
+    // The processor's vector kernels, chosen for this call; null on the exact path.
     const int64_t work = int64_t(pixelCount) * layerCount;  // both below 2^31: no overflow
-    const Kernels::TargetKernels kernels =
-        Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAsking));
-    Kernels::BlendRunFunction vectorRun = kernels.blendRun;
-    if (!TextureTasks::MergeLayersTogether(kernels, textures, textureSizes, blendModes, merged, combined))
-        for (int32_t i = 0; i < layerCount; ++i)
-            MergeLayer(merged, combined, ReadLayer(textures, textureSizes, blendModes, i), outColor, vectorRun);
+    if (TextureTasks::MergeLayersTogether(
+            Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAskingFirst)), textures,
+            textureSizes, blendModes, merged, combined)) {
+        output = MergeOutput{combined, merged};
+        return;
+    }
+    Kernels::BlendRunFunction vectorRun =
+        Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAsking)).blendRun;
+    for (int32_t i = 0; i < layerCount; ++i)
+        MergeLayer(merged, combined, ReadLayer(textures, textureSizes, blendModes, i), outColor, vectorRun);
     output = MergeOutput{combined, merged};
 }
 
