@@ -116,25 +116,29 @@ TEST_P(KernelsMergeTexturesTest, StacksOfRunsOfPixelKinds) {
 }
 
 // A merge between the two thresholds of asking starts on SSE2 without asking and takes the
-// widest target from the first run that favours planes: here rows of clear and opaque
-// pixels, then rows of random ones, as the processor chooses (nothing forced).
+// widest target, as the processor chooses (nothing forced): an all-Normal stack from the
+// first run that favours planes (rows of clear and opaque pixels, then rows of random ones),
+// a stack with other modes at once.
 TEST_P(KernelsMergeTexturesTest, MergesThatAskHalfway) {
     std::mt19937 rng(67);
     const int32_t side = 48;
     static_assert(8 * 48 * 48 >= korro::Kernels::kMergeWorkWorthAsking &&
                   8 * 48 * 48 < korro::Kernels::kMergeWorkWorthAskingFirst);
-    std::vector<Layer> layers;
-    for (int i = 0; i < 8; ++i) {
-        Layer layer = RandomLayer(rng, RectInt{0, 0, side, side}, i % 3 == 2 ? RandomMode(rng) : 0);
-        for (size_t k = 0; k < layer.block.size() / 2; ++k)
-            layer.block[k] = rng() % 2 ? Color32{} : Color32{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 255};
-        layers.push_back(std::move(layer));
+    for (bool allNormal : {true, false}) {
+        std::vector<Layer> layers;
+        for (int i = 0; i < 8; ++i) {
+            Layer layer = RandomLayer(rng, RectInt{0, 0, side, side}, allNormal || i % 3 ? 0 : RandomMode(rng));
+            for (size_t k = 0; k < layer.block.size() / 2; ++k)
+                layer.block[k] = rng() % 2 ? Color32{} : Color32{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 255};
+            layers.push_back(std::move(layer));
+        }
+        MergeInputs inputs(layers);
+        const Outcome scalar = Run(Target::Scalar, inputs);
+        MergeOutput output = SentinelOutput();
+        korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(),
+                                           output);
+        EXPECT_TRUE(HostArray<Color32>::Adopt(output.texture).values() == scalar.pixels) << "all Normal " << allNormal;
     }
-    MergeInputs inputs(layers);
-    const Outcome scalar = Run(Target::Scalar, inputs);
-    MergeOutput output = SentinelOutput();
-    korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(), output);
-    EXPECT_TRUE(HostArray<Color32>::Adopt(output.texture).values() == scalar.pixels);
 }
 
 // Negative rectangles make a combined rectangle that cuts layers; a wrapped pixel count and

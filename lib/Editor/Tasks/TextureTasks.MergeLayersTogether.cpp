@@ -49,7 +49,16 @@ bool MergeLayersTogether(Kernels::TargetKernels kernels, const NativeArray& text
     LayerSegment segments[kMaxTogether];
     bool exact = false;
     Kernels::RunForm form = Kernels::RunForm::Pixels;
-    bool askedAgain = false;  // layer after layer of full blends: worth the wider vectors
+    // Asks for the widest target once, for the rest of the merge; the other modes run their
+    // rules slower on SSE2 even where their short-cuts hold, so they are worth asking for at once.
+    bool askedAgain = false;
+    const auto askOnce = [&](int32_t rowsLeft) {
+        askedAgain = true;
+        const int64_t workLeft = int64_t(rowsLeft) * cw * placedCount;
+        kernels = Kernels::KernelsFor(Kernels::SelectTarget(workLeft, Kernels::kMergeWorkWorthAsking));
+    };
+    for (int32_t i = 0; i < placedCount && !askedAgain; ++i)
+        if (layers[i].mode != int32_t(BlendModes::Normal)) askOnce(ch);
     for (int32_t row = 0; row < ch; ++row) {
         if (!exact && !ReadAndWriteTestsPass(merged.safety)) exact = true;
         const int32_t rowStart = row * cw;
@@ -76,11 +85,7 @@ bool MergeLayersTogether(Kernels::TargetKernels kernels, const NativeArray& text
                 // Each run takes the form the one before it favoured.
                 form = kernels.blendLayersOverRun(segments, segmentCount, image + rowStart + runStart,
                                                   runEnd - runStart, form);
-                if (form == Kernels::RunForm::Planes && !askedAgain) {
-                    askedAgain = true;
-                    const int64_t workLeft = int64_t(ch - row) * cw * placedCount;
-                    kernels = Kernels::KernelsFor(Kernels::SelectTarget(workLeft, Kernels::kMergeWorkWorthAsking));
-                }
+                if (form == Kernels::RunForm::Planes && !askedAgain) askOnce(ch - row);
                 continue;
             }
             for (int32_t i = 0; i < segmentCount; ++i) {

@@ -45,12 +45,12 @@ inline Target SelectTarget(int64_t work, int64_t worthAsking) {
 // 8 x 32² random layers take twice as long on SSE2. A flip is a copy, bound by memory and
 // allocation, where wider vectors gain nothing measurable: it never asks.
 inline constexpr int64_t kMergeWorkWorthAsking = 8192;
-// A merge of fewer layer pixels than this starts on SSE2 without asking and asks only once a
-// run shows its layers taking the full blend (the run favours planes) with at least
-// kMergeWorkWorthAsking layer pixels left: on sprite-like layers, nearly all clear and opaque
-// pixels, SSE2 is about as fast as AVX-512 at 8 x 64² (1.86 against 1.88 G layer pixels/s),
-// and at 8 x 256² (2.87 against 4.18) the wider vectors pay for the question from about
-// 90,000 layer pixels on.
+// A merge of Normal layers of fewer layer pixels than this starts on SSE2 without asking and
+// asks only once a run shows its layers taking the full blend (the run favours planes) with
+// at least kMergeWorkWorthAsking layer pixels left: on sprite-like layers, nearly all clear
+// and opaque pixels, SSE2 is about as fast as AVX-512 at 8 x 64² (1.86 against 1.88 G layer
+// pixels/s), and at 8 x 256² (2.87 against 4.18) the wider vectors pay for the question from
+// about 90,000 layer pixels on. Other modes ask at once (SSE2 runs their rules at half speed).
 inline constexpr int64_t kMergeWorkWorthAskingFirst = 131072;
 inline constexpr int64_t kOpacityWorkWorthAsking = 32768;
 inline constexpr int64_t kFlipWorkWorthAsking = INT64_MAX;
