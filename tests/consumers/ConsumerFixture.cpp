@@ -19,14 +19,7 @@ LayerSpec NamedLayer(const std::string& name, uint8_t opacity = 255) {
 }
 
 CelSpec Block(uint16_t layer, int16_t x, int16_t y, uint16_t w, uint16_t h, Rgba colour) {
-    CelSpec c;
-    c.layer = layer;
-    c.x = x;
-    c.y = y;
-    c.width = w;
-    c.height = h;
-    c.pixels = Fill(size_t(w) * h, colour);
-    return c;
+    return ImageCel(layer, x, y, w, h, Fill(size_t(w) * h, colour));
 }
 
 // 24x16, six frames: a ground strip, a block moving right, a half-transparent glow layer.

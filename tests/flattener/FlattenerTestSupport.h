@@ -99,16 +99,6 @@ inline asefile::writer::LayerSpec Layer(const std::string& name, uint16_t mode =
     l.type = type;
     return l;
 }
-inline asefile::writer::CelSpec ImageCel(uint16_t layer, int16_t x, int16_t y, uint16_t w, uint16_t h,
-                                         std::vector<uint8_t> pixels) {
-    asefile::writer::CelSpec c;
-    c.layer = layer;
-    c.x = x;
-    c.y = y;
-    c.width = w;
-    c.height = h;
-    c.pixels = std::move(pixels);
-    return c;
-}
+using asefile::writer::ImageCel;
 
 }  // namespace flattener_test

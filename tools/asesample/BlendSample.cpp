@@ -100,16 +100,6 @@ std::string Upper(std::string text) {
     return text;
 }
 
-CelSpec ImageCel(uint16_t layer, int x, int y, int width, int height, std::vector<uint8_t> pixels) {
-    CelSpec cel;
-    cel.layer = layer;
-    cel.x = int16_t(x);
-    cel.y = int16_t(y);
-    cel.width = uint16_t(width);
-    cel.height = uint16_t(height);
-    cel.pixels = std::move(pixels);
-    return cel;
-}
 
 LayerSpec Layer(std::string name, uint16_t mode = 0) {
     LayerSpec layer;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "asefile/AseFile.h"
@@ -55,6 +56,19 @@ struct CelSpec {
     // Replaces everything after the 16-byte common part (e.g. a lying zlib stream).
     std::optional<std::vector<uint8_t>> bodyOverride;
 };
+
+// An image cel of width × height pixels at (x, y), compressed.
+inline CelSpec ImageCel(uint16_t layer, int16_t x, int16_t y, uint16_t width, uint16_t height,
+                        std::vector<uint8_t> pixels) {
+    CelSpec c;
+    c.layer = layer;
+    c.x = x;
+    c.y = y;
+    c.width = width;
+    c.height = height;
+    c.pixels = std::move(pixels);
+    return c;
+}
 
 struct ChunkSpec {
     uint16_t type = 0;
