@@ -22,14 +22,8 @@ std::vector<uint8_t> Bytes(size_t count, uint8_t seed) {
 
 CelSpec ImageCel(uint16_t layer, int16_t x, int16_t y, uint16_t w, uint16_t h, int bytesPerPixel, CelType type,
                  uint8_t seed) {
-    CelSpec cel;
-    cel.layer = layer;
-    cel.x = x;
-    cel.y = y;
-    cel.width = w;
-    cel.height = h;
+    CelSpec cel = asefile::writer::ImageCel(layer, x, y, w, h, Bytes(size_t(w) * h * size_t(bytesPerPixel), seed));
     cel.type = type;
-    cel.pixels = Bytes(size_t(w) * h * size_t(bytesPerPixel), seed);
     return cel;
 }
 
