@@ -34,16 +34,14 @@ void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray&
     const int32_t layerCount = Length(textures);
     // The processor's vector kernels, chosen for this call; null on the exact path.
     const int64_t work = int64_t(pixelCount) * layerCount;  // both below 2^31: no overflow
-    if (TextureTasks::MergeLayersTogether(
+    if (!TextureTasks::MergeLayersTogether(
             Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAskingFirst)), textures,
             textureSizes, blendModes, merged, combined)) {
-        output = MergeOutput{combined, merged};
-        return;
+        Kernels::BlendRunFunction vectorRun =
+            Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAsking)).blendRun;
+        for (int32_t i = 0; i < layerCount; ++i)
+            MergeLayer(merged, combined, ReadLayer(textures, textureSizes, blendModes, i), outColor, vectorRun);
     }
-    Kernels::BlendRunFunction vectorRun =
-        Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAsking)).blendRun;
-    for (int32_t i = 0; i < layerCount; ++i)
-        MergeLayer(merged, combined, ReadLayer(textures, textureSizes, blendModes, i), outColor, vectorRun);
     output = MergeOutput{combined, merged};
 }
 
