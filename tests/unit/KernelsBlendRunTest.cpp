@@ -291,6 +291,53 @@ TEST_P(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
     }
 }
 
+// Normal layers where each pixel has its own highest opaque layer, or none, with partial and
+// alpha-0-with-colour pixels above it and pixels of every kind beneath, so that whatever a
+// vector reads beneath its lanes' opaque layers would show: a vector starts from the lowest
+// layer where every lane has met an opaque source. Each block of 16 pixels (a whole vector
+// on every target) takes one pattern: one layer for every lane, a layer rising or falling
+// from lane to lane, a layer drawn per lane (or none), one layer but one lane with none.
+// The layers cover the whole run (blended straight from its pixels), follow a layer of
+// another mode (held in the plane buffer), or fall short of the run on either side (the
+// pixels next to them untouched).
+TEST_P(KernelsBlendRunTest, OpaqueCoversOfEachLane) {
+    std::mt19937 rng(31);
+    const Target target = GetParam();
+    for (int trial = 0; trial < 600; ++trial) {
+        const int32_t count = trial % 4 == 0 ? 1 + int32_t(rng() % 40) : 1 + int32_t(rng() % korro::Kernels::kLayersRunPixels);
+        const int layerCount = 1 + int(rng() % 10);
+        const int variant = trial % 3;  // 0: the whole run; 1: after a layer of another mode; 2: short of the run
+        const int32_t offset = variant == 2 ? int32_t(rng() % uint32_t(count)) : 0;
+        const int32_t length = variant == 2 ? 1 + int32_t(rng() % uint32_t(count - offset)) : count;
+        std::vector<int> highest(static_cast<size_t>(length));
+        for (int32_t block = 0; block < length; block += 16) {
+            const int32_t end = std::min(length, block + 16);
+            const uint32_t pattern = rng() % 5;
+            const int drawn = int(rng() % uint32_t(layerCount));
+            for (int32_t k = block; k < end; ++k) {
+                const int lane = int(k - block);
+                highest[size_t(k)] = pattern == 1   ? lane % layerCount
+                                 : pattern == 2 ? layerCount - 1 - lane % layerCount
+                                 : pattern == 3 ? int(rng() % uint32_t(layerCount + 1)) - 1
+                                                : drawn;
+            }
+            if (pattern == 4) highest[size_t(block + int32_t(rng() % uint32_t(end - block)))] = -1;
+        }
+        SegmentsOverRun run(RandomLayerPixels(rng, size_t(count) + 8));
+        if (variant == 1) run.Add(RandomLayerPixels(rng, size_t(count)), 1, 0);
+        for (int l = 0; l < layerCount; ++l) {
+            std::vector<Color32> layer = RandomLayerPixels(rng, size_t(length));
+            for (int32_t k = 0; k < length; ++k) {
+                Color32& p = layer[size_t(k)];
+                if (l == highest[size_t(k)]) p.a = 255;
+                else if (l > highest[size_t(k)] && p.a == 255) p.a = uint8_t(rng() % 255);
+            }
+            run.Add(std::move(layer), 0, offset);
+        }
+        run.ExpectEveryForm(target, count, trial);
+    }
+}
+
 // Stacks of layers that share a mode and the same pixels of the run, as full-image layers
 // hand them over: the plane form blends each such group in one pass, two vectors at a time,
 // with a tail vector and groups longer than one pass takes. Each segment names a row up to
@@ -319,9 +366,10 @@ TEST_P(KernelsBlendRunTest, LayerGroupsOverOneRun) {
 
 // Stacks of layers that each cover the whole run, as full-canvas layers do, with blocks of 16
 // pixels (a whole vector on every target) made opaque in one or two drawn layers, or opaque
-// but for one partial lane: all Normal, where each vector starts from its highest layer
-// opaque in every lane, and with one layer of another mode or one layer short of the run,
-// where the run falls back to the layer-major forms.
+// but for one partial lane, or each pixel opaque in a layer of its own (with one pixel left
+// out, or none): all Normal, where each vector starts from the highest layer above which
+// every lane has met an opaque source, and with one layer of another mode or one layer short
+// of the run, where the run falls back to the layer-major forms.
 TEST_P(KernelsBlendRunTest, StacksCoveringTheRun) {
     std::mt19937 rng(23);
     const Target target = GetParam();
@@ -340,7 +388,7 @@ TEST_P(KernelsBlendRunTest, StacksCoveringTheRun) {
             const auto makeOpaque = [&](int l) {
                 for (int32_t k = block; k < end; ++k) sources[size_t(l)][size_t(k)].a = 255;
             };
-            switch (rng() % 4) {
+            switch (rng() % 6) {
                 case 0: break;
                 case 1: makeOpaque(int(rng() % uint32_t(layerCount))); break;
                 case 2: {
@@ -349,9 +397,15 @@ TEST_P(KernelsBlendRunTest, StacksCoveringTheRun) {
                     sources[size_t(l)][size_t(block + int32_t(rng() % uint32_t(end - block)))].a = uint8_t(1 + rng() % 254);
                     break;
                 }
-                default:
+                case 3:
                     makeOpaque(int(rng() % uint32_t(layerCount)));
                     makeOpaque(int(rng() % uint32_t(layerCount)));
+                    break;
+                default: {
+                    const int32_t left = rng() % 2 ? block + int32_t(rng() % uint32_t(end - block)) : -1;
+                    for (int32_t k = block; k < end; ++k)
+                        if (k != left) sources[rng() % uint32_t(layerCount)][size_t(k)].a = 255;
+                }
             }
         }
         std::vector<korro::Kernels::LayerSegment> segments;
@@ -370,6 +424,47 @@ TEST_P(KernelsBlendRunTest, StacksCoveringTheRun) {
             ASSERT_EQ(std::memcmp(run.data(), expected.data(), run.size() * sizeof(Color32)), 0)
                 << "trial " << trial << " count " << count << " layers " << layerCount << " variant " << variant
                 << " as " << FormName(form);
+        }
+    }
+}
+
+// Clear layers (all four bytes 0) over every backdrop alpha and every value of each channel,
+// in Normal stacks covering the run: a clear source gives an opaque or a clear backdrop back
+// and a partial one through source-over's divisions. The vectors hold clear lanes beside
+// opaque and partial ones, in the image's own pixels and over a layer opaque in some lanes.
+TEST_P(KernelsBlendRunTest, ClearLayersOverEveryBackdrop) {
+    const Target target = GetParam();
+    std::vector<Color32> backdrops;
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c)
+            backdrops.push_back(Color32{uint8_t(c), uint8_t(255 - c), uint8_t(c * 7), uint8_t(a)});
+    const int32_t count = korro::Kernels::kLayersRunPixels - 3;  // a tail on every target
+    for (size_t from = 0; from < backdrops.size(); from += size_t(count)) {
+        const size_t n = std::min(backdrops.size() - from, size_t(count));
+        std::vector<Color32> canvas(backdrops.begin() + ptrdiff_t(from), backdrops.begin() + ptrdiff_t(from + n));
+        canvas.resize(size_t(count), Color32{0, 0, 0, 0});
+        const Color32 clear{0, 0, 0, 0}, opaque{9, 99, 199, 255}, partial{40, 80, 120, 130};
+        // Over the image: clear, clear with opaque lanes, clear with partial lanes, clear. Over
+        // a layer opaque in some lanes: its other lanes are the backdrops, which the layers
+        // above make partial in places before clear ones pass over them.
+        std::vector<std::vector<Color32>> layers(4, std::vector<Color32>(size_t(count), clear));
+        for (size_t k = 0; k < size_t(count); ++k) {
+            if (k % 11 == 0) layers[1][k] = opaque;
+            if (k % 13 == 0) layers[2][k] = partial;
+        }
+        std::vector<std::vector<Color32>> over = layers;
+        over.insert(over.begin(), canvas);
+        for (size_t k = 0; k < size_t(count); k += 5) over[0][k] = opaque;
+        for (const auto* stack : {&layers, &over}) {
+            std::vector<korro::Kernels::LayerSegment> segments;
+            for (const auto& layer : *stack) segments.push_back({layer.data(), 0, 0, count});
+            const std::vector<Color32> expected = ScalarFold(canvas, segments);
+            std::vector<Color32> run = canvas;
+            KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count,
+                                                  korro::Kernels::RunForm::Pixels);
+            for (size_t k = 0; k < size_t(count); ++k)
+                ASSERT_EQ(run[k], expected[k]) << "backdrop " << Show(canvas[k]) << " pixel " << k << " of run "
+                                               << from / size_t(count) << (stack == &over ? " over a layer" : "");
         }
     }
 }

@@ -5,6 +5,7 @@
 // denied access words.
 #include <optional>
 
+#include "Editor/Tasks/TextureTasks.MergeLayersTogether.h"
 #include "Editor/Tasks/TextureTasks.h"
 #include "tests/unit/KernelsHostedTest.h"
 
@@ -115,6 +116,30 @@ TEST_P(KernelsMergeTexturesTest, StacksOfRunsOfPixelKinds) {
     }
 }
 
+// Layers that start and end on different rows, across several runs of each image row: the
+// runs' segments are kept from row to row and rebuilt where a layer starts, reaches its last
+// row or has ended; with more runs times layers than are kept, each run's are built afresh.
+TEST_P(KernelsMergeTexturesTest, LayersStartingAndEndingAcrossRuns) {
+    std::mt19937 rng(68);
+    struct Case {
+        int layers;
+        int32_t width;
+    };
+    for (const Case c : {Case{4, 1100}, Case{6, 1100}, Case{40, 2500}, Case{33, 4000}}) {
+        std::vector<Layer> layers;
+        for (int i = 0; i < c.layers; ++i) {
+            const int32_t x = int32_t(rng() % 300), y = i == 0 ? 0 : int32_t(rng() % 10);
+            const int32_t w = i == 0 ? c.width : 1 + int32_t(rng() % uint32_t(c.width - 300));
+            const int32_t h = i == 0 ? 12 : 1 + int32_t(rng() % 8);
+            layers.push_back(Layer{RectInt{x, y, w, h}, rng() % 3 ? 0 : RandomMode(rng),
+                                   RunsOfPixelKinds(rng, size_t(w) * size_t(h))});
+        }
+        MergeInputs inputs(layers);
+        ExpectEveryPathLikeScalar(inputs, std::to_string(c.layers) + " layers of width up to " +
+                                              std::to_string(c.width));
+    }
+}
+
 // A merge between the two thresholds of asking starts on SSE2 without asking and takes the
 // widest target, as the processor chooses (nothing forced): an all-Normal stack from the
 // first run that favours planes (rows of clear and opaque pixels, then rows of random ones),
@@ -138,6 +163,54 @@ TEST_P(KernelsMergeTexturesTest, MergesThatAskHalfway) {
         korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(),
                                            output);
         EXPECT_TRUE(HostArray<Color32>::Adopt(output.texture).values() == scalar.pixels) << "all Normal " << allNormal;
+    }
+}
+
+// Nothing forced: a merge asks the processor at most once, and not at all where it stays
+// on SSE2. Layers of clear and opaque pixels never need the full blend; random ones take it
+// in most steps, so a small merge of them asks halfway, once; a large
+// merge, one with other modes or one of more layers than merge together asks at once.
+class KernelsMergeQueryTest : public host::HostTest {
+protected:
+    void SetUp() override {
+        host::HostTest::SetUp();
+        host::BindHostedLibrary();
+    }
+};
+
+TEST_F(KernelsMergeQueryTest, EveryMergeAsksTheProcessorAtMostOnce) {
+    std::mt19937 rng(69);
+    struct Case {
+        int layers;
+        int32_t side;
+        bool random;
+        int32_t otherMode;  // of the second layer; 0: all Normal
+        int64_t fewestQueries, mostQueries;
+    };
+    static_assert(8 * 48 * 48 < korro::Kernels::kMergeWorkWorthAskingFirst &&
+                  8 * 128 * 128 >= korro::Kernels::kMergeWorkWorthAskingFirst &&
+                  korro::TextureTasks::kMaxTogether < 65);
+    for (const Case c : {Case{8, 48, false, 0, 0, 0}, Case{8, 48, true, 0, 1, 1}, Case{8, 48, false, 3, 1, 1},
+                         Case{8, 128, false, 0, 1, 1}, Case{8, 128, true, 0, 1, 1}, Case{8, 128, false, 3, 1, 1},
+                         Case{65, 48, true, 0, 1, 1}}) {
+        std::vector<Layer> layers;
+        for (int i = 0; i < c.layers; ++i) {
+            const size_t count = size_t(c.side) * size_t(c.side);
+            Layer layer{RectInt{0, 0, c.side, c.side}, i == 1 ? c.otherMode : 0, RandomLayerPixels(rng, count)};
+            if (!c.random)
+                for (Color32& p : layer.block) p = rng() % 2 ? Color32{} : Color32{p.r, p.g, p.b, 255};
+            layers.push_back(std::move(layer));
+        }
+        MergeInputs inputs(layers);
+        MergeOutput output{};
+        const int64_t before = korro::Kernels::ProcessorQueries();
+        korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(),
+                                           output);
+        const int64_t queries = korro::Kernels::ProcessorQueries() - before;
+        EXPECT_TRUE(queries >= c.fewestQueries && queries <= c.mostQueries)
+            << queries << " queries, " << c.layers << " x " << c.side << "^2, random " << c.random
+            << ", other mode " << c.otherMode;
+        HostArray<Color32>::Adopt(output.texture);
     }
 }
 

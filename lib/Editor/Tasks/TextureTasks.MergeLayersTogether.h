@@ -17,12 +17,14 @@ namespace korro::TextureTasks {
 // rectangle without any wrapped index, and the image passes its read and write tests.
 // Then blends every layer and returns true. The version word of the image is loaded afresh
 // for each image row; should the host change it during the merge, that row and the rest go
-// through the checked per-element accesses and the scalar blend functions. A layer of a mode
-// other than Normal, or else the first run that favours planes, asks for the widest target
-// (SelectTarget with the layer pixels left and kMergeWorkWorthAsking) and the rest of the
-// merge takes its kernels: every target gives the same bytes.
+// through the checked per-element accesses and the scalar blend functions. Unless kernels
+// already come from asking the processor (asked), a layer of a mode other than Normal, or
+// else the first run whose full blends make wider vectors pay (WiderVectorsPay), asks for the widest target (SelectTarget with the
+// layer pixels left and kMergeWorkWorthAsking) and the rest of the merge takes its kernels:
+// every target gives the same bytes.
 inline constexpr int32_t kMaxTogether = 64;
-bool MergeLayersTogether(Kernels::TargetKernels kernels, const NativeArray& textures, const NativeArray& textureSizes,
-                         const NativeArray& blendModes, const NativeArray& merged, const RectInt& combined);
+bool MergeLayersTogether(Kernels::TargetKernels kernels, bool asked, const NativeArray& textures,
+                         const NativeArray& textureSizes, const NativeArray& blendModes, const NativeArray& merged,
+                         const RectInt& combined);
 
 }  // namespace korro::TextureTasks

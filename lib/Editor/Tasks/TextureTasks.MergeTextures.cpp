@@ -32,13 +32,17 @@ void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray&
     const NativeArray merged = CreateNativeArray(pixelCount, sizeof(Color32), NativeArrayOptions::ClearMemory);
     Color32 outColor{};
     const int32_t layerCount = Length(textures);
-    // The processor's vector kernels, chosen for this call; null on the exact path.
+    // The processor's vector kernels, chosen for this call; null on the exact path. A merge of
+    // this much work asks the processor at once and never again (a question is two cpuid
+    // leaves, a hypervisor exit each); a smaller one starts on SSE2 and may ask once, later.
     const int64_t work = int64_t(pixelCount) * layerCount;  // both below 2^31: no overflow
-    if (!TextureTasks::MergeLayersTogether(
-            Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAskingFirst)), textures,
-            textureSizes, blendModes, merged, combined)) {
+    const bool askedFirst = work >= Kernels::kMergeWorkWorthAskingFirst;
+    const Kernels::TargetKernels first =
+        Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAskingFirst));
+    if (!TextureTasks::MergeLayersTogether(first, askedFirst, textures, textureSizes, blendModes, merged, combined)) {
         Kernels::BlendRunFunction vectorRun =
-            Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAsking)).blendRun;
+            askedFirst ? first.blendRun
+                       : Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAsking)).blendRun;
         for (int32_t i = 0; i < layerCount; ++i)
             MergeLayer(merged, combined, ReadLayer(textures, textureSizes, blendModes, i), outColor, vectorRun);
     }

@@ -109,6 +109,17 @@ struct NormalMode {
     }
     // Never planned: in Normal an opaque source takes itself.
     static KORRO_VECTOR_INLINE Planes OpaqueRule(const Planes& prev, I32) { return prev; }
+    // Blend of a clear source (all four bytes 0) onto every lane: source-over with incoming
+    // alpha 0 is ia = 0, k = 1, w = fl(a / 255) and sums with +0, so dropping those identities
+    // leaves the same operations and the same bytes. Over an opaque or a clear backdrop it
+    // gives the backdrop back; over a partial one the colour need not come back.
+    static KORRO_VECTOR_INLINE Planes ClearOver(const Planes& prev) {
+        const F32 w = ByteOver255(prev.a);
+        const F32 byteMax = Splat(255.0f);
+        const F32 s = byteMax / MaxOfOrdered(prev.a, Splat(1.0f));
+        return {MinOfOrdered(Truncate((w * prev.r) * s), byteMax), MinOfOrdered(Truncate((w * prev.g) * s), byteMax),
+                MinOfOrdered(Truncate((w * prev.b) * s), byteMax), prev.a};
+    }
 };
 
 // The frame of every other mode: a clear previous pixel (all four bytes 0) takes the
@@ -245,40 +256,87 @@ struct HeldAsPixels {
     }
 };
 
+// Only in Normal does an opaque source give itself over any backdrop (its weight is 1, the
+// backdrop's 0), so that the layers beneath one opaque in every lane change nothing.
+template <class Mode>
+inline constexpr bool kOpaqueSourceCovers = false;
+template <>
+inline constexpr bool kOpaqueSourceCovers<NormalMode> = true;
+
+// Looking down from the top layer, the first layer at which every lane of a vector has met
+// an opaque source, or -1. From there on the fold needs no backdrop: that layer's pixels
+// serve as one, since a lane not opaque in it is opaque in a layer above, which overwrites
+// whatever lies beneath exactly. layerAt(i): the vector of layer i; covered: the lanes
+// that need no opaque source (outside the segment); cover: that layer's vector, when found.
+template <class LayerAt>
+KORRO_VECTOR_INLINE int OpaqueCoverFrom(int layerCount, Mask covered, const LayerAt& layerAt, I32& cover) {
+    for (int i = layerCount - 1; i >= 0; --i) {
+        cover = layerAt(i);
+        covered = covered | IsOpaque(cover);
+        if (All(covered)) return i;
+    }
+    return -1;
+}
+
+// One vector of the planes, pixels k .. k + rest - 1 of the count, through every layer: in
+// Normal from its opaque cover where it has one, never reading the layers beneath. Those
+// count as blended, since a run of the stack form would skip them just the same: they speak
+// for neither form. ahead[i]: where to ask for the pixels layer i needs next, a line per
+// vector, so that the requests spread over the blends.
+template <class Mode, bool kWhole, class Held>
+KORRO_VECTOR_INLINE int BlendPlanesColumn(const unsigned char* const* layers, const unsigned char* const* ahead,
+                                          int layerCount, Held held, int k, int rest) {
+    const Mask outside = Not(FirstLanes(rest));
+    const auto layerAt = [&](int i) { return kWhole ? LoadPixels(layers[i] + 4 * k) : LoadPixels(layers[i] + 4 * k, rest); };
+    Planes p;
+    int i = 0, blends = 0;
+    if constexpr (kOpaqueSourceCovers<Mode>) {
+        I32 coverPixels;
+        const int from = OpaqueCoverFrom(layerCount, outside, layerAt, coverPixels);
+        if (from >= 0) {
+            for (; i <= from; ++i) AskForLines(ahead[i] + 4 * k, 4 * kLanes);
+            const Planes cover = ToPlanes(Unpack(coverPixels));
+            // The lanes past count keep what the held planes have there.
+            p = kWhole ? cover : Select(outside, held.Load(k, rest), cover);
+            blends = i;
+        }
+    }
+    if (i == 0) p = held.Load(k, rest);
+    for (; i < layerCount; ++i) {
+        AskForLines(ahead[i] + 4 * k, 4 * kLanes);
+        blends += BlendPlanesVector<Mode, kWhole>(layerAt(i), p, outside);
+    }
+    held.Store(k, p, rest);
+    return blends;
+}
+
 // Layers of one mode over the same count pixels of the run, in order: each vector of the
-// planes is loaded once, goes through every layer in registers and is stored once. Two
-// vectors go side by side, so the processor has a second chain of layers to work on while
-// one waits on its divisions. ahead[i]: where to ask for the pixels layer i needs next, a
-// few lines per vector, so that the requests spread over the blends.
+// planes is loaded once, goes through every layer in registers and is stored once. In the
+// modes other than Normal two vectors go side by side, so the processor has a second chain
+// of layers to work on while one waits on its divisions; a Normal vector goes alone, since
+// it starts from its own opaque cover, and two side by side would have to share the lower.
 template <class Mode, class Held>
 KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* const* layers, const unsigned char* const* ahead,
                                         int layerCount, Held held, int count) {
-    const Mask none = Not(FirstLanes(kLanes));
     int blends = 0;
     int k = 0;
-    for (; k + 2 * kLanes <= count; k += 2 * kLanes) {
-        Planes p0 = held.Load(k, kLanes), p1 = held.Load(k + kLanes, kLanes);
-        for (int i = 0; i < layerCount; ++i) {
-            AskForLines(ahead[i] + 4 * k, 2 * 4 * kLanes);
-            const unsigned char* layer = layers[i] + 4 * k;
-            blends += BlendPlanesVector<Mode, true>(LoadPixels(layer), p0, none);
-            blends += BlendPlanesVector<Mode, true>(LoadPixels(layer + 4 * kLanes), p1, none);
+    if constexpr (!kOpaqueSourceCovers<Mode>) {
+        const Mask none = Not(FirstLanes(kLanes));
+        for (; k + 2 * kLanes <= count; k += 2 * kLanes) {
+            Planes p0 = held.Load(k, kLanes), p1 = held.Load(k + kLanes, kLanes);
+            for (int i = 0; i < layerCount; ++i) {
+                AskForLines(ahead[i] + 4 * k, 2 * 4 * kLanes);
+                const unsigned char* layer = layers[i] + 4 * k;
+                blends += BlendPlanesVector<Mode, true>(LoadPixels(layer), p0, none);
+                blends += BlendPlanesVector<Mode, true>(LoadPixels(layer + 4 * kLanes), p1, none);
+            }
+            held.Store(k, p0, kLanes);
+            held.Store(k + kLanes, p1, kLanes);
         }
-        held.Store(k, p0, kLanes);
-        held.Store(k + kLanes, p1, kLanes);
     }
-    // At most one whole vector and a partial one are left.
-    for (; k < count; k += kLanes) {
-        const int rest = count - k < kLanes ? count - k : kLanes;
-        const Mask outside = Not(FirstLanes(rest));
-        Planes p = held.Load(k, rest);
-        for (int i = 0; i < layerCount; ++i) {
-            AskForLines(ahead[i] + 4 * k, 4 * kLanes);
-            const I32 in = rest == kLanes ? LoadPixels(layers[i] + 4 * k) : LoadPixels(layers[i] + 4 * k, rest);
-            blends += BlendPlanesVector<Mode, false>(in, p, outside);
-        }
-        held.Store(k, p, rest);
-    }
+    for (; k + kLanes <= count; k += kLanes)
+        blends += BlendPlanesColumn<Mode, true>(layers, ahead, layerCount, held, k, kLanes);
+    if (k < count) blends += BlendPlanesColumn<Mode, false>(layers, ahead, layerCount, held, k, count - k);
     return blends;
 }
 

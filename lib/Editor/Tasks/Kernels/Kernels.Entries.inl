@@ -77,23 +77,30 @@ KORRO_VECTOR_INLINE RunForm NextRunForm(int32_t blended, int32_t vectors, int32_
     return RunForm::Pixels;
 }
 
+KORRO_VECTOR_INLINE RunOutcome Outcome(int32_t blended, int32_t vectors, int32_t segmentCount) {
+    return {NextRunForm(blended, vectors, segmentCount), blended, vectors};
+}
+
 void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count) {
     WithMode<PixelRun>(mode, reinterpret_cast<const unsigned char*>(layer), reinterpret_cast<unsigned char*>(canvas),
                        int(count));
 }
 
-RunForm BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count,
-                           RunForm form) {
+RunOutcome BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count,
+                              RunForm form) {
     unsigned char* run = reinterpret_cast<unsigned char*>(canvas);
+    if (form != RunForm::Planes && IsNormalStackOverRun(segments, segmentCount, count)) {
+        // Every segment covers the run. The stack asks for the row up itself, vector by
+        // vector, in the layers it reads.
+        const int32_t vectors = segmentCount * ((count + kLanes - 1) / kLanes);
+        return Outcome(BlendNormalStackOverRun(segments, segmentCount, run, int(count)), vectors, segmentCount);
+    }
     int32_t blended = 0, vectors = 0;
     for (int32_t i = 0; i < segmentCount; ++i) vectors += (segments[i].count + kLanes - 1) / kLanes;
     if (form != RunForm::Planes) {
         for (int32_t i = 0; i < segmentCount; ++i)
             if (segments[i].rowUp)
                 AskForLines(reinterpret_cast<const unsigned char*>(segments[i].rowUp), 4 * segments[i].count);
-        // Where layer after layer takes the full blend, the planes cost less.
-        if (IsNormalStackOverRun(segments, segmentCount, count))
-            return NextRunForm(BlendNormalStackOverRun(segments, segmentCount, run, int(count)), vectors, segmentCount);
         const auto over = [&](auto runWith) {
             for (int32_t i = 0; i < segmentCount; ++i) {
                 const LayerSegment& segment = segments[i];
@@ -106,13 +113,13 @@ RunForm BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, C
             over([](int32_t mode, const unsigned char* layer, unsigned char* at, int n) {
                 return WithMode<PackedPixelRun>(mode, layer, at, n);
             });
-            return NextRunForm(blended, vectors, segmentCount);
+            return Outcome(blended, vectors, segmentCount);
         }
 #endif
         over([](int32_t mode, const unsigned char* layer, unsigned char* at, int n) {
             return WithMode<PixelRun>(mode, layer, at, n);
         });
-        return NextRunForm(blended, vectors, segmentCount);
+        return Outcome(blended, vectors, segmentCount);
     }
     // Consecutive segments of one mode over the same pixels go through the planes together,
     // up to a group's worth at a time. Where a layer has no row up, the kernel asks for its
@@ -139,7 +146,7 @@ RunForm BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, C
     const int32_t firstGroup = groupFrom(0);
     if (firstGroup == segmentCount && segments[0].offset == 0 && segments[0].count == count) {
         const int32_t straight = blendGroup(segments[0].mode, firstGroup, HeldAsPixels{run}, count);
-        if (straight >= 0) return NextRunForm(straight, vectors, segmentCount);
+        if (straight >= 0) return Outcome(straight, vectors, segmentCount);
     }
     alignas(64) float planes[4 * kPlaneStride];
     LoadRunPlanes(run, planes, count);
@@ -148,7 +155,7 @@ RunForm BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, C
         blended += blendGroup(segments[i].mode, n, HeldAsPlanes{planes + segments[i].offset}, segments[i].count);
     }
     StoreRunPlanes(planes, run, count);
-    return NextRunForm(blended, vectors, segmentCount);
+    return Outcome(blended, vectors, segmentCount);
 }
 
 void ScaleAlphaRun(Color32* pixels, int32_t count, float opacity) {

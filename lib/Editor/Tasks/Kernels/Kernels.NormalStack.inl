@@ -1,8 +1,10 @@
 // Included inside a target's namespace after Kernels.BlendFrame.inl: a run where every layer
 // is Normal and covers the whole run (the common stack of full-canvas layers), blended one
 // vector at a time through all its layers, the vector held in a register from layer to layer
-// and stored once. An opaque source gives itself over any backdrop, so a vector starts from
-// the highest layer opaque in every lane, and the layers beneath it are never blended.
+// and stored once. An opaque source gives exactly itself over any backdrop, so a lane's
+// pixel is decided from its highest opaque layer up: a vector starts from the highest layer
+// above which every lane has met an opaque source, the layers beneath it are never read, and
+// a lane whose own opaque layer lies higher is held clear until that layer overwrites it.
 
 KORRO_VECTOR_INLINE bool IsNormalStackOverRun(const LayerSegment* segments, int32_t segmentCount, int32_t count) {
     for (int32_t i = 0; i < segmentCount; ++i)
@@ -25,21 +27,32 @@ KORRO_VECTOR_INLINE int BlendNormalStackVector(const LayerSegment* segments, int
     const auto layer = [&](int32_t i) {
         return LoadLanes<kWhole>(reinterpret_cast<const unsigned char*>(segments[i].source) + 4 * k, rest);
     };
-    int32_t i = layers - 1;
+    // Down from the top: covered holds the lanes with an opaque source at layer i or above.
+    // A lane not opaque at the layer the vector starts from is opaque higher up, and whatever
+    // the layers between make of it, that layer overwrites it exactly.
+    // On the way it asks for the same pixels one image row up in each layer it reads: the
+    // next row's shapes mostly lie where this row's do, and the layers beneath them are not
+    // read. Once a cache line: vectors narrower than one ask for theirs at its first vector.
+    // Where a layer has no row up, it asks for its own pixels again, which costs nothing.
+    const bool ask = 4 * kLanes >= 64 || (4 * k) % 64 == 0;
     I32 pixels;
-    for (; i >= 0; --i) {
-        pixels = layer(i);
-        if (All(IsOpaque(pixels) | outside)) break;
-    }
-    // No layer opaque in every lane: the fold starts from the image's own pixels.
+    int32_t i = OpaqueCoverFrom(layers, outside, [&](int32_t at) {
+        const LayerSegment& segment = segments[at];
+        if (ask) AskForLines(reinterpret_cast<const unsigned char*>(segment.rowUp ? segment.rowUp : segment.source) + 4 * k, 1);
+        return layer(at);
+    }, pixels);
+    // No lane met an opaque source everywhere: the fold starts from the image's own pixels.
+    // Else the lanes not opaque at the starting layer are overwritten higher up: held clear,
+    // a clear source keeps them without a step.
     if (i < 0) pixels = LoadLanes<kWhole>(canvas + 4 * k, rest);
-    // While every lane of the vector is clear or opaque (the lanes outside are zeros), as
-    // the opaque layer makes it and the short-cuts keep it, a layer whose lanes are each
-    // clear or opaque needs no blend; held as pixels till then, as planes from the first
-    // full blend on (whole numbers 0..255, so packing them only at the end gives the same
-    // bytes).
-    const PixelsBackdrop backdrop{pixels};
-    if (i >= 0 || All(backdrop.Opaque() | backdrop.Clear())) {
+    else pixels = Select(IsOpaque(pixels), pixels, Splat(0));
+    // Held as pixels while the layers' lanes are each clear or opaque: from an opaque layer, or
+    // from an image of clear and opaque pixels, such a layer needs no blend (an opaque source
+    // takes its lane, a clear one keeps it). As planes from the first full blend on (whole
+    // numbers 0..255, so packing them only at the end gives the same bytes).
+    int blends = 0;
+    const PixelsBackdrop start{pixels};
+    if (i >= 0 || All(start.Opaque() | start.Clear())) {
         for (++i; i < layers; ++i) {
             const I32 in = layer(i);
             const Mask opaque = IsOpaque(in);
@@ -49,21 +62,27 @@ KORRO_VECTOR_INLINE int BlendNormalStackVector(const LayerSegment* segments, int
     } else {
         i = 0;
     }
-    int blends = 0;
     if (i < layers) {
         Planes planes = ToPlanes(Unpack(pixels));
         for (; i < layers; ++i) {
             const I32 in = layer(i);
-            Mask take;
-            switch (NormalMode::Plan(PlanesBackdrop{planes}, in, outside, take)) {
-                case Step::Keep: break;
-                case Step::TakeSource: planes = Select(take, ToPlanes(Unpack(in)), planes); break;
-                case Step::OpaqueRule:  // never planned in Normal
-                case Step::Blend:
-                    planes = NormalMode::Blend(planes, in);
-                    ++blends;
-                    break;
+            const Mask opaque = IsOpaque(in);
+            if (All(opaque | outside)) {
+                planes = ToPlanes(Unpack(in));
+                continue;
             }
+            const Mask clearIn = in == Splat(0);
+            if (All(opaque | clearIn | outside)) {
+                // Every source lane is clear or opaque: a clear one keeps an opaque or a clear
+                // backdrop, and over a partial one takes the clear step.
+                const PlanesBackdrop backdrop{planes};
+                if (!All(opaque | ((backdrop.Opaque() | backdrop.Clear()) & clearIn) | outside))
+                    planes = NormalMode::ClearOver(planes);
+                if (Any(opaque)) planes = Select(opaque, ToPlanes(Unpack(in)), planes);
+                continue;
+            }
+            planes = NormalMode::Blend(planes, in);
+            ++blends;
         }
         pixels = Pack(planes);
     }

@@ -15,11 +15,15 @@ uint64_t SavedRegisterState() {
 
 #if defined(KORRO_HOSTED_BUILD)
 int32_t forcedTarget = -1;  // constant-initialised: no constructor runs
+int64_t processorQueries = 0;
 #endif
 
 }  // namespace
 
 Target SupportedTarget() {
+#if defined(KORRO_HOSTED_BUILD)
+    __atomic_fetch_add(&processorQueries, 1, __ATOMIC_RELAXED);
+#endif
     // Only the two leaves needed, asked directly: under a hypervisor each cpuid is an exit
     // costing microseconds. Leaf 1 exists on every x86-64 processor. One that reports
     // OSXSAVE has XSAVE, whose state is described by leaf 13, so its highest leaf is at
@@ -39,6 +43,7 @@ Target SupportedTarget() {
 
 #if defined(KORRO_HOSTED_BUILD)
 int32_t ForcedTarget() { return __atomic_load_n(&forcedTarget, __ATOMIC_RELAXED); }
+int64_t ProcessorQueries() { return __atomic_load_n(&processorQueries, __ATOMIC_RELAXED); }
 void ForceTarget(Target target) { __atomic_store_n(&forcedTarget, int32_t(target), __ATOMIC_RELAXED); }
 void StopForcingTarget() { __atomic_store_n(&forcedTarget, -1, __ATOMIC_RELAXED); }
 #endif

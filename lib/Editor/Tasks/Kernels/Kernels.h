@@ -21,6 +21,8 @@ Target SupportedTarget();
 #if defined(KORRO_HOSTED_BUILD)
 // Hosted build only: the target a test or benchmark forced, or -1.
 int32_t ForcedTarget();
+// Hosted build only: how many times SupportedTarget has asked the processor so far.
+int64_t ProcessorQueries();
 #endif
 
 // The target a texture task uses for this call: SSE2 without asking when work (the task's
@@ -46,7 +48,7 @@ inline Target SelectTarget(int64_t work, int64_t worthAsking) {
 // allocation, where wider vectors gain nothing measurable: it never asks.
 inline constexpr int64_t kMergeWorkWorthAsking = 8192;
 // A merge of Normal layers of fewer layer pixels than this starts on SSE2 without asking and
-// asks only once a run shows its layers taking the full blend (the run favours planes) with
+// asks only once a run shows its layers taking the full blend (WiderVectorsPay) with
 // at least kMergeWorkWorthAsking layer pixels left: on sprite-like layers, nearly all clear
 // and opaque pixels, SSE2 is about as fast as AVX-512 at 8 x 64² (1.86 against 1.88 G layer
 // pixels/s), and at 8 x 256² (2.87 against 4.18) the wider vectors pay for the question from
@@ -85,7 +87,18 @@ struct LayerSegment {
 // how this run's pixels went.
 inline constexpr int32_t kLayersRunPixels = 512;
 enum class RunForm : int32_t { Pixels, PackedPixels, Planes };
-using BlendLayersOverRunFunction = RunForm (*)(const LayerSegment* segments, int32_t segmentCount, Color32* canvas,
+// What a run tells the merge: the form for the next run, and how many of its (vector, layer)
+// steps took the full blend out of how many there were.
+struct RunOutcome {
+    RunForm next;
+    int32_t blended, vectors;
+};
+// A merge that started on SSE2 without asking asks once a run takes the full blend in more
+// than a quarter of its steps: random layers do, and run about twice as fast on the widest
+// target even with the question; sprite-like layers, whose clear and opaque pixels take the
+// short-cuts, do not, and gain less from wider vectors than the question costs.
+inline bool WiderVectorsPay(const RunOutcome& outcome) { return 4 * int64_t(outcome.blended) > outcome.vectors; }
+using BlendLayersOverRunFunction = RunOutcome (*)(const LayerSegment* segments, int32_t segmentCount, Color32* canvas,
                                                int32_t count, RunForm form);
 // The alpha of each pixel scaled by opacity as AddOpacity does it.
 using ScaleAlphaRunFunction = void (*)(Color32* pixels, int32_t count, float opacity);
@@ -102,8 +115,8 @@ TargetKernels KernelsFor(Target target);
 
 #define KORRO_TARGET_KERNELS                                                         \
     void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count); \
-    RunForm BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count, \
-                               RunForm form);                                                                 \
+    RunOutcome BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count, \
+                                  RunForm form);                                                              \
     void ScaleAlphaRun(Color32* pixels, int32_t count, float opacity);              \
     void CopyRun(const Color32* from, Color32* to, int32_t count);
 namespace Sse2 { KORRO_TARGET_KERNELS }
