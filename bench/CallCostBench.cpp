@@ -84,8 +84,8 @@ void SmallMerges(benchmark::State& state, bool sprite, int layerCount, int side)
     SetCallCounters(state, kSmallMerges, int64_t(layerCount) * side * side);
 }
 
-void LargeMerge(benchmark::State& state) {
-    LayerStack& stack = Stack(1024, 1024);
+void LargeMerge(benchmark::State& state, bool sprite) {
+    LayerStack& stack = sprite ? SpriteStack(1024) : Stack(1024, 1024);
     stack.SetMode(0);
     MergeStackThroughLibrary(state, stack);
 }
@@ -143,7 +143,10 @@ void RegisterCallCostBenchmarks() {
             ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
     };
     reg("calls/so/MergeTextures/8x64x64", SmallMerges, false, kLayerCount, kMergeSide);
-    reg("calls/so/MergeTextures/8x1024x1024", LargeMerge);
+    reg("calls/so/MergeTextures/8x1024x1024", LargeMerge, false);
+    // The same race on sprite-like layers, which a small merge blends without asking.
+    reg("calls/so/MergeTextures/sprite-8x64x64", SmallMerges, true, kLayerCount, kMergeSide);
+    reg("calls/so/MergeTextures/sprite-8x1024x1024", LargeMerge, true);
     reg("calls/so/AddOpacity/64", SmallOpacities);
     reg("calls/memcpy/AddOpacity/64", Memcpys, kOpacityCalls, kOpacityPixels);
     reg("calls/so/FlipTextureY/64x64", SmallFlips, false);

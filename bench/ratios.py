@@ -165,6 +165,11 @@ def main():
                     f"{fmt(ratio(plain, g(base_key)))})"
         print(line)
         checks.append((f"{task} {shape} per call: ≥{target}× {base_name}", ratio(ours, g(base_key)), target))
+    sprite_small = g("calls/so/MergeTextures/sprite-8x64x64")
+    if sprite_small:
+        print(f"  MergeTextures 8x64x64 on sprite-like layers: "
+              f"{fmt(nanos.get('calls/so/MergeTextures/sprite-8x64x64'), 0)} ns/call, ÷one sprite-like 8 × 1024² "
+              f"merge {fmt(ratio(sprite_small, g('calls/so/MergeTextures/sprite-8x1024x1024')))}")
     replay = g("replay/so/samples")
     if replay:
         print()
