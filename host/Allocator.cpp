@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <sys/mman.h>
+
 namespace host {
 
 namespace {
@@ -20,10 +22,19 @@ std::vector<AllocatorError> errors;
 uint64_t nextSerial = 1;
 std::atomic<int64_t> allocationLimit{kDefaultAllocationLimit};
 
-size_t EffectiveAlignment(int32_t alignment) {
-    size_t effective = alignof(std::max_align_t);
+// Blocks of at least a huge page start on one and ask for huge pages: a fresh 4096 x 4096
+// image is otherwise 16 K page faults, a third of the merge that fills it.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+size_t EffectiveAlignment(int32_t alignment, size_t bytes) {
+    size_t effective = bytes >= kHugePage ? kHugePage : alignof(std::max_align_t);
     while (effective < size_t(alignment > 0 ? alignment : 1)) effective <<= 1;
     return effective;
+}
+
+// Advice only: where the system has no huge pages the block keeps small ones.
+void AskForHugePages(void* block, size_t bytes) {
+    if (bytes >= kHugePage) madvise(block, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
 }
 
 void* Allocate(int64_t size, int32_t alignment, int32_t label, bool viaService) {
@@ -36,7 +47,8 @@ void* Allocate(int64_t size, int32_t alignment, int32_t label, bool viaService) 
     void* block = nullptr;
     // Zero-size requests still get a distinct block, as a host allocator would give.
     size_t bytes = size > 0 ? size_t(size) : 1;
-    if (posix_memalign(&block, EffectiveAlignment(alignment), bytes) != 0) return nullptr;
+    if (posix_memalign(&block, EffectiveAlignment(alignment, bytes), bytes) != 0) return nullptr;
+    AskForHugePages(block, bytes);
     std::lock_guard lock(allocatorMutex);
     liveBlocks[block] = LiveBlock{block, size, alignment, label, nextSerial++, viaService};
     freedAddresses.erase(block);
