@@ -22,19 +22,22 @@ std::vector<AllocatorError> errors;
 uint64_t nextSerial = 1;
 std::atomic<int64_t> allocationLimit{kDefaultAllocationLimit};
 
-// Blocks of at least a huge page start on one and ask for huge pages: a fresh 4096 x 4096
-// image is otherwise 16 K page faults, a third of the merge that fills it.
+// The C library maps blocks of 32 MiB and more afresh for every allocation, where smaller
+// ones come back warm from its heap: such a block starts on a huge page and asks for huge
+// pages, or a new 4096 x 4096 image takes 16 K page faults, a third of the merge that fills
+// it. Smaller blocks keep the plain alignment, which lets the heap hand them back.
 constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kFreshlyMappedBlock = size_t(32) << 20;
 
 size_t EffectiveAlignment(int32_t alignment, size_t bytes) {
-    size_t effective = bytes >= kHugePage ? kHugePage : alignof(std::max_align_t);
+    size_t effective = bytes >= kFreshlyMappedBlock ? kHugePage : alignof(std::max_align_t);
     while (effective < size_t(alignment > 0 ? alignment : 1)) effective <<= 1;
     return effective;
 }
 
 // Advice only: where the system has no huge pages the block keeps small ones.
 void AskForHugePages(void* block, size_t bytes) {
-    if (bytes >= kHugePage) madvise(block, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+    if (bytes >= kFreshlyMappedBlock) madvise(block, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
 }
 
 void* Allocate(int64_t size, int32_t alignment, int32_t label, bool viaService) {
