@@ -256,7 +256,8 @@ struct SegmentsOverRun {
     void ExpectEveryForm(Target target, int32_t count, int trial) const {
         for (korro::Kernels::RunForm form : kEveryRunForm) {
             std::vector<Color32> run = canvas;
-            KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form);
+            KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form,
+                                                  korro::Kernels::RunBackdrop::Canvas);
             ASSERT_EQ(std::memcmp(run.data(), expected.data(), run.size() * sizeof(Color32)), 0)
                 << "trial " << trial << " count " << count << " as " << FormName(form);
         }
@@ -417,13 +418,25 @@ TEST_P(KernelsBlendRunTest, StacksCoveringTheRun) {
             odd.count = count - 1;
             if (rng() % 2) odd.offset = 1;
         }
+        // Onto the run's pixels, and onto a clear backdrop in place of a new image's
+        // leftovers: the pixels past count keep the leftovers.
         const std::vector<Color32> expected = ScalarFold(canvas, segments);
+        std::vector<Color32> leftovers(canvas.size(), Color32{0xA5, 0xA5, 0xA5, 0xA5}), clear = leftovers;
+        std::fill_n(clear.begin(), count, Color32{0, 0, 0, 0});
+        const std::vector<Color32> expectedOnClear = ScalarFold(clear, segments);
         for (korro::Kernels::RunForm form : kEveryRunForm) {
             std::vector<Color32> run = canvas;
-            KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form);
+            KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form,
+                                                  korro::Kernels::RunBackdrop::Canvas);
             ASSERT_EQ(std::memcmp(run.data(), expected.data(), run.size() * sizeof(Color32)), 0)
                 << "trial " << trial << " count " << count << " layers " << layerCount << " variant " << variant
                 << " as " << FormName(form);
+            run = leftovers;
+            KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form,
+                                                  korro::Kernels::RunBackdrop::Clear);
+            ASSERT_EQ(std::memcmp(run.data(), expectedOnClear.data(), run.size() * sizeof(Color32)), 0)
+                << "trial " << trial << " count " << count << " layers " << layerCount << " variant " << variant
+                << " as " << FormName(form) << " onto a clear backdrop";
         }
     }
 }
@@ -461,7 +474,7 @@ TEST_P(KernelsBlendRunTest, ClearLayersOverEveryBackdrop) {
             const std::vector<Color32> expected = ScalarFold(canvas, segments);
             std::vector<Color32> run = canvas;
             KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count,
-                                                  korro::Kernels::RunForm::Pixels);
+                                                  korro::Kernels::RunForm::Pixels, korro::Kernels::RunBackdrop::Canvas);
             for (size_t k = 0; k < size_t(count); ++k)
                 ASSERT_EQ(run[k], expected[k]) << "backdrop " << Show(canvas[k]) << " pixel " << k << " of run "
                                                << from / size_t(count) << (stack == &over ? " over a layer" : "");

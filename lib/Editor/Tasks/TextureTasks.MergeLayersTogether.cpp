@@ -4,6 +4,7 @@
 #include "Editor/Tasks/PixelBlendsInline/Modes.h"
 #include "Editor/Tasks/TextureTasks.CheckedBatch.h"
 #include "Editor/Tasks/TextureTasks.MergeRow.h"
+#include "Runtime/Memory.h"
 
 namespace korro::TextureTasks {
 
@@ -97,9 +98,11 @@ bool MergeLayersTogether(Kernels::TargetKernels kernels, bool asked, const Nativ
                                             int32_t(left), int32_t(top), rect.width, rect.height};
     }
 
-    if (placedCount == 0) return true;  // the image stays clear
-
     Color32* image = ElementAddress<Color32>(merged, 0);
+    if (placedCount == 0) {
+        FillBytes(image, 0, size_t(cw) * size_t(ch) * sizeof(Color32));
+        return true;
+    }
     const int32_t runCount = (cw - 1) / kLayersRunPixels + 1;
     // Held: segment j of run r at held[r * placedCount + j], moving down its layer's block by
     // heldStride[...] pixels per image row.
@@ -123,7 +126,11 @@ bool MergeLayersTogether(Kernels::TargetKernels kernels, bool asked, const Nativ
     for (int32_t i = 0; i < placedCount && !asked; ++i)
         if (layers[i].mode != int32_t(BlendModes::Normal)) askOnce(ch);
     for (int32_t row = 0; row < ch; ++row) {
-        if (!exact && !ReadAndWriteTestsPass(merged.safety)) exact = true;
+        if (!exact && !ReadAndWriteTestsPass(merged.safety)) {
+            // The exact blends read the image: the rows not yet merged are cleared first.
+            exact = true;
+            FillBytes(image + ptrdiff_t(row) * cw, 0, size_t(ch - row) * size_t(cw) * sizeof(Color32));
+        }
         if (holding && row == changeRow) {
             for (int32_t run = 0; run < runCount; ++run) {
                 const int32_t runStart = run * kLayersRunPixels;
@@ -148,11 +155,16 @@ bool MergeLayersTogether(Kernels::TargetKernels kernels, bool asked, const Nativ
             const LayerSegment* segments = holding ? held + run * placedCount : scratch;
             const int32_t segmentCount = holding ? heldCount[run]
                                                  : BuildRunSegments(layers, placedCount, row, runStart, runEnd, scratch, nullptr);
-            if (segmentCount == 0) continue;
+            if (segmentCount == 0) {
+                if (!exact) FillBytes(image + rowStart + runStart, 0, size_t(runEnd - runStart) * sizeof(Color32));
+                continue;
+            }
             if (!exact) {
-                // Each run takes the form the one before it favoured.
-                const Kernels::RunOutcome outcome = kernels.blendLayersOverRun(
-                    segments, segmentCount, image + rowStart + runStart, runEnd - runStart, form);
+                // Each run takes the form the one before it favoured. The image is new: its
+                // pixels count as clear until the run writes them.
+                const Kernels::RunOutcome outcome =
+                    kernels.blendLayersOverRun(segments, segmentCount, image + rowStart + runStart, runEnd - runStart,
+                                               form, Kernels::RunBackdrop::Clear);
                 form = outcome.next;
                 if (!asked && Kernels::WiderVectorsPay(outcome)) askOnce(ch - row);
                 continue;

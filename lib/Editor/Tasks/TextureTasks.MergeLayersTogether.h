@@ -10,12 +10,14 @@
 
 namespace korro::TextureTasks {
 
-// merged: the new, cleared image of combined.width × combined.height pixels. Returns false,
-// having read only the three input arrays' fast tests and written nothing, unless: every
+// merged: the new image of combined.width × combined.height pixels, not yet cleared.
+// Returns false, having read only the three input arrays' fast tests and written nothing
+// (the caller clears the image for its own merge), unless: every
 // layer's three entries pass their element checks as one batch per array, there are at
 // most kMaxTogether layers, every layer of positive size lies wholly inside the combined
 // rectangle without any wrapped index, and the image passes its read and write tests.
-// Then blends every layer and returns true. The version word of the image is loaded afresh
+// Then blends every layer onto clear pixels, clearing each run where it merges it, and
+// returns true. The version word of the image is loaded afresh
 // for each image row; should the host change it during the merge, that row and the rest go
 // through the checked per-element accesses and the scalar blend functions. Unless kernels
 // already come from asking the processor (asked), a layer of a mode other than Normal, or

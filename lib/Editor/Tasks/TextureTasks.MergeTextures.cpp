@@ -1,6 +1,7 @@
 #include "Editor/Tasks/TextureTasks.h"
 #include "Editor/Tasks/TextureTasks.MergeLayer.h"
 #include "Editor/Tasks/TextureTasks.MergeLayersTogether.h"
+#include "Runtime/Memory.h"
 
 namespace korro {
 
@@ -22,14 +23,15 @@ TextureTasks::MergeLayerInput ReadLayer(const NativeArray& textures, const Nativ
 
 }  // namespace
 
-// Layers blend first to last onto a cleared image covering all rectangles. output is written
+// Layers blend first to last onto a clear image covering all rectangles. output is written
 // only once everything has succeeded; on an error the new image is abandoned, not freed.
+// The image is cleared where it is merged, run by run, not in a pass of its own beforehand.
 void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray& textureSizes,
                                  const NativeArray& blendModes, MergeOutput& output) {
     RectInt combined;
     GetCombinedRect(textureSizes, combined);
     const int32_t pixelCount = WrapMul(combined.width, combined.height);
-    const NativeArray merged = CreateNativeArray(pixelCount, sizeof(Color32), NativeArrayOptions::ClearMemory);
+    const NativeArray merged = CreateNativeArray(pixelCount, sizeof(Color32), NativeArrayOptions::UninitializedMemory);
     Color32 outColor{};
     const int32_t layerCount = Length(textures);
     // The processor's vector kernels, chosen for this call; null on the exact path. A merge of
@@ -40,6 +42,7 @@ void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray&
     const Kernels::TargetKernels first =
         Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAskingFirst));
     if (!TextureTasks::MergeLayersTogether(first, askedFirst, textures, textureSizes, blendModes, merged, combined)) {
+        FillBytes(merged.buffer, 0, size_t(pixelCount) * sizeof(Color32));
         Kernels::BlendRunFunction vectorRun =
             askedFirst ? first.blendRun
                        : Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAsking)).blendRun;

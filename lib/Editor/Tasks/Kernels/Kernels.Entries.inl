@@ -87,14 +87,16 @@ void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count
 }
 
 RunOutcome BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count,
-                              RunForm form) {
+                              RunForm form, RunBackdrop backdrop) {
     unsigned char* run = reinterpret_cast<unsigned char*>(canvas);
     if (form != RunForm::Planes && IsNormalStackOverRun(segments, segmentCount, count)) {
         // Every segment covers the run. The stack asks for the row up itself, vector by
         // vector, in the layers it reads.
         const int32_t vectors = segmentCount * ((count + kLanes - 1) / kLanes);
-        return Outcome(BlendNormalStackOverRun(segments, segmentCount, run, int(count)), vectors, segmentCount);
+        return Outcome(BlendNormalStackOverRun(segments, segmentCount, run, int(count), backdrop == RunBackdrop::Clear),
+                       vectors, segmentCount);
     }
+    if (backdrop == RunBackdrop::Clear) ClearRunWith(run, int(count));
     int32_t blended = 0, vectors = 0;
     for (int32_t i = 0; i < segmentCount; ++i) vectors += (segments[i].count + kLanes - 1) / kLanes;
     if (form != RunForm::Planes) {

@@ -22,7 +22,7 @@ KORRO_VECTOR_INLINE I32 LoadLanes(const unsigned char* at, int rest) {
 // Returns how many of the vector's layers took the full blend.
 template <bool kWhole>
 KORRO_VECTOR_INLINE int BlendNormalStackVector(const LayerSegment* segments, int32_t layers, unsigned char* canvas,
-                                                int k, int rest) {
+                                                int k, int rest, bool clearBackdrop) {
     const Mask outside = Not(FirstLanes(rest));
     const auto layer = [&](int32_t i) {
         return LoadLanes<kWhole>(reinterpret_cast<const unsigned char*>(segments[i].source) + 4 * k, rest);
@@ -41,10 +41,10 @@ KORRO_VECTOR_INLINE int BlendNormalStackVector(const LayerSegment* segments, int
         if (ask) AskForLines(reinterpret_cast<const unsigned char*>(segment.rowUp ? segment.rowUp : segment.source) + 4 * k, 1);
         return layer(at);
     }, pixels);
-    // No lane met an opaque source everywhere: the fold starts from the image's own pixels.
-    // Else the lanes not opaque at the starting layer are overwritten higher up: held clear,
-    // a clear source keeps them without a step.
-    if (i < 0) pixels = LoadLanes<kWhole>(canvas + 4 * k, rest);
+    // No lane met an opaque source everywhere: the fold starts from the image's own pixels
+    // (or clear ones, for a new image). Else the lanes not opaque at the starting layer are
+    // overwritten higher up: held clear, a clear source keeps them without a step.
+    if (i < 0) pixels = clearBackdrop ? Splat(0) : LoadLanes<kWhole>(canvas + 4 * k, rest);
     else pixels = Select(IsOpaque(pixels), pixels, Splat(0));
     // Held as pixels while the layers' lanes are each clear or opaque: from an opaque layer, or
     // from an image of clear and opaque pixels, such a layer needs no blend (an opaque source
@@ -93,10 +93,11 @@ KORRO_VECTOR_INLINE int BlendNormalStackVector(const LayerSegment* segments, int
 
 // Returns how many (vector, layer) pairs took the full blend.
 KORRO_VECTOR_INLINE int32_t BlendNormalStackOverRun(const LayerSegment* segments, int32_t layers, unsigned char* canvas,
-                                                 int count) {
+                                                 int count, bool clearBackdrop) {
     int32_t blends = 0;
     int k = 0;
-    for (; k + kLanes <= count; k += kLanes) blends += BlendNormalStackVector<true>(segments, layers, canvas, k, kLanes);
-    if (k < count) blends += BlendNormalStackVector<false>(segments, layers, canvas, k, count - k);
+    for (; k + kLanes <= count; k += kLanes)
+        blends += BlendNormalStackVector<true>(segments, layers, canvas, k, kLanes, clearBackdrop);
+    if (k < count) blends += BlendNormalStackVector<false>(segments, layers, canvas, k, count - k, clearBackdrop);
     return blends;
 }

@@ -51,3 +51,9 @@ KORRO_VECTOR_INLINE void CopyRunWith(const unsigned char* from, unsigned char* t
     for (; k + kLanes <= count; k += kLanes) StorePixels(to + 4 * k, LoadPixels(from + 4 * k));
     if (k < count) StorePixels(to + 4 * k, LoadPixels(from + 4 * k, count - k), count - k);
 }
+
+KORRO_VECTOR_INLINE void ClearRunWith(unsigned char* pixels, int count) {
+    int k = 0;
+    for (; k + kLanes <= count; k += kLanes) StorePixels(pixels + 4 * k, Splat(0));
+    if (k < count) StorePixels(pixels + 4 * k, Splat(0), count - k);
+}

@@ -87,6 +87,10 @@ struct LayerSegment {
 // how this run's pixels went.
 inline constexpr int32_t kLayersRunPixels = 512;
 enum class RunForm : int32_t { Pixels, PackedPixels, Planes };
+// The backdrop the segments blend onto: the run's own pixels, or clear pixels in place of
+// whatever the run holds (a new image, never written, that the run clears where it must:
+// the stack of layers that cover it reads no backdrop at all).
+enum class RunBackdrop : int32_t { Canvas, Clear };
 // What a run tells the merge: the form for the next run, and how many of its (vector, layer)
 // steps took the full blend out of how many there were.
 struct RunOutcome {
@@ -99,7 +103,7 @@ struct RunOutcome {
 // short-cuts, do not, and gain less from wider vectors than the question costs.
 inline bool WiderVectorsPay(const RunOutcome& outcome) { return 4 * int64_t(outcome.blended) > outcome.vectors; }
 using BlendLayersOverRunFunction = RunOutcome (*)(const LayerSegment* segments, int32_t segmentCount, Color32* canvas,
-                                               int32_t count, RunForm form);
+                                               int32_t count, RunForm form, RunBackdrop backdrop);
 // The alpha of each pixel scaled by opacity as AddOpacity does it.
 using ScaleAlphaRunFunction = void (*)(Color32* pixels, int32_t count, float opacity);
 using CopyRunFunction = void (*)(const Color32* from, Color32* to, int32_t count);
@@ -116,7 +120,7 @@ TargetKernels KernelsFor(Target target);
 #define KORRO_TARGET_KERNELS                                                         \
     void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count); \
     RunOutcome BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count, \
-                                  RunForm form);                                                              \
+                                  RunForm form, RunBackdrop backdrop);                                        \
     void ScaleAlphaRun(Color32* pixels, int32_t count, float opacity);              \
     void CopyRun(const Color32* from, Color32* to, int32_t count);
 namespace Sse2 { KORRO_TARGET_KERNELS }
