@@ -238,8 +238,8 @@ KORRO_VECTOR_INLINE void AskForLines(const unsigned char* p, int bytes) {
 }
 
 // Where a group's planes live between its layers: in the run's plane buffer, or nowhere
-// when one group covers the whole run, which then goes from its pixels to planes in
-// registers and back.
+// when one group covers the whole run, which then goes from its pixels (or clear ones, for
+// a new image) to planes in registers and back.
 struct HeldAsPlanes {
     float* planes;
     KORRO_VECTOR_INLINE Planes Load(int k, int) const { return LoadPlanes(planes + k); }
@@ -247,7 +247,9 @@ struct HeldAsPlanes {
 };
 struct HeldAsPixels {
     unsigned char* canvas;
+    bool clear;
     KORRO_VECTOR_INLINE Planes Load(int k, int rest) const {
+        if (clear) return ToPlanes(Unpack(Splat(0)));
         return ToPlanes(Unpack(rest >= kLanes ? LoadPixels(canvas + 4 * k) : LoadPixels(canvas + 4 * k, rest)));
     }
     KORRO_VECTOR_INLINE void Store(int k, const Planes& p, int rest) const {
@@ -340,10 +342,11 @@ KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* const* layers, cons
     return blends;
 }
 
-// The run of the image into planes (zeros for one whole vector past count) and back.
-KORRO_VECTOR_INLINE void LoadRunPlanes(const unsigned char* canvas, float* planes, int count) {
+// The run of the image (or clear pixels) into planes (zeros for one whole vector past
+// count) and back.
+KORRO_VECTOR_INLINE void LoadRunPlanes(const unsigned char* canvas, float* planes, int count, bool clear) {
     for (int k = 0; k < count + kLanes; k += kLanes) {
-        const int rest = count - k > 0 ? count - k : 0;
+        const int rest = count - k > 0 && !clear ? count - k : 0;
         const I32 pixels = rest >= kLanes ? LoadPixels(canvas + 4 * k) : LoadPixels(canvas + 4 * k, rest);
         StorePlanes(planes + k, ToPlanes(Unpack(pixels)));
     }

@@ -96,10 +96,11 @@ RunOutcome BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount
         return Outcome(BlendNormalStackOverRun(segments, segmentCount, run, int(count), backdrop == RunBackdrop::Clear),
                        vectors, segmentCount);
     }
-    if (backdrop == RunBackdrop::Clear) ClearRunWith(run, int(count));
+    const bool clear = backdrop == RunBackdrop::Clear;
     int32_t blended = 0, vectors = 0;
     for (int32_t i = 0; i < segmentCount; ++i) vectors += (segments[i].count + kLanes - 1) / kLanes;
     if (form != RunForm::Planes) {
+        if (clear) ClearRunWith(run, int(count));
         for (int32_t i = 0; i < segmentCount; ++i)
             if (segments[i].rowUp)
                 AskForLines(reinterpret_cast<const unsigned char*>(segments[i].rowUp), 4 * segments[i].count);
@@ -147,11 +148,11 @@ RunOutcome BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount
     // One group over the whole run may need no plane buffer.
     const int32_t firstGroup = groupFrom(0);
     if (firstGroup == segmentCount && segments[0].offset == 0 && segments[0].count == count) {
-        const int32_t straight = blendGroup(segments[0].mode, firstGroup, HeldAsPixels{run}, count);
+        const int32_t straight = blendGroup(segments[0].mode, firstGroup, HeldAsPixels{run, clear}, count);
         if (straight >= 0) return Outcome(straight, vectors, segmentCount);
     }
     alignas(64) float planes[4 * kPlaneStride];
-    LoadRunPlanes(run, planes, count);
+    LoadRunPlanes(run, planes, count, clear);
     for (int32_t i = 0, n; i < segmentCount; i += n) {
         n = groupFrom(i);
         blended += blendGroup(segments[i].mode, n, HeldAsPlanes{planes + segments[i].offset}, segments[i].count);
