@@ -89,14 +89,13 @@ void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count
 RunOutcome BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count,
                               RunForm form, RunBackdrop backdrop) {
     unsigned char* run = reinterpret_cast<unsigned char*>(canvas);
+    const bool clear = backdrop == RunBackdrop::Clear;
     if (form != RunForm::Planes && IsNormalStackOverRun(segments, segmentCount, count)) {
         // Every segment covers the run. The stack asks for the row up itself, vector by
         // vector, in the layers it reads.
         const int32_t vectors = segmentCount * ((count + kLanes - 1) / kLanes);
-        return Outcome(BlendNormalStackOverRun(segments, segmentCount, run, int(count), backdrop == RunBackdrop::Clear),
-                       vectors, segmentCount);
+        return Outcome(BlendNormalStackOverRun(segments, segmentCount, run, int(count), clear), vectors, segmentCount);
     }
-    const bool clear = backdrop == RunBackdrop::Clear;
     int32_t blended = 0, vectors = 0;
     for (int32_t i = 0; i < segmentCount; ++i) vectors += (segments[i].count + kLanes - 1) / kLanes;
     if (form != RunForm::Planes) {
@@ -126,7 +125,7 @@ RunOutcome BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount
     }
     // Consecutive segments of one mode over the same pixels go through the planes together,
     // up to a group's worth at a time. Where a layer has no row up, the kernel asks for its
-    // own pixels again, which costs nothing.
+    // own pixels again, which costs little (a layer's last row only).
     constexpr int32_t kGroupLayers = 16;
     const unsigned char* group[kGroupLayers];
     const unsigned char* ahead[kGroupLayers];

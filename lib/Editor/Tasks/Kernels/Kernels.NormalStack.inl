@@ -33,7 +33,8 @@ KORRO_VECTOR_INLINE int BlendNormalStackVector(const LayerSegment* segments, int
     // On the way it asks for the same pixels one image row up in each layer it reads: the
     // next row's shapes mostly lie where this row's do, and the layers beneath them are not
     // read. Once a cache line: vectors narrower than one ask for theirs at its first vector.
-    // Where a layer has no row up, it asks for its own pixels again, which costs nothing.
+    // Where a layer has no row up (its last row), it asks for its own pixels again, which
+    // costs little.
     const bool ask = 4 * kLanes >= 64 || (4 * k) % 64 == 0;
     I32 pixels;
     int32_t i = OpaqueCoverFrom(layers, outside, [&](int32_t at) {
