@@ -131,6 +131,26 @@ TEST_F(LayerSelection, FiltersMatchFullPaths) {
     }
 }
 
+// Names with '/' or '*' in them still name the one layer that has them.
+TEST(LayerSelectionNames, ALayersOwnNameIsTakenLiterally) {
+    using namespace asefile::writer;
+    DocumentSpec d;
+    d.width = 3;
+    d.height = 1;
+    d.layers = {Layer("*"), Layer("x/y"), Layer("z")};
+    FrameSpec frame;
+    for (uint16_t i = 0; i < 3; ++i) frame.cels.push_back(ImageCel(i, int16_t(i), 0, 1, 1, {200, 100, 0, 255}));
+    d.frames = {frame};
+    ScratchDir dir;
+    const fs::path input = dir.Write("names.aseprite", Write(d));
+    for (const auto& [name, pixel] : std::vector<std::pair<std::string, size_t>>{{"*", 0}, {"x/y", 1}}) {
+        RunResult r = RunAseflatten({input.string(), "-q", "--layer", name, "-o", (dir / "f.png").string()});
+        ASSERT_EQ(r.status, 0) << name << "\n" << r.err;
+        const flatten::DecodedPng png = flatten::ReadPng((dir / "f.png").string());
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(png.pixels.at(i).a != 0, i == pixel) << name << " pixel " << i;
+    }
+}
+
 TEST_F(LayerSelection, FiltersNoLayerHasAreRefused) {
     for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--layer", "nope"}, "--layer 'nope': no layer has this name"},

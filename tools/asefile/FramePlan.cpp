@@ -10,10 +10,12 @@ namespace asefile {
 
 namespace {
 
+// The first few layers' paths: enough to see where a name is used, one line however many.
 std::string Paths(const Document& document, const std::vector<size_t>& layers) {
+    constexpr size_t kShown = 8;
     std::string paths;
-    for (size_t i : layers) paths += (paths.empty() ? "" : ", ") + QuotedName(LayerPath(document, i));
-    return paths;
+    for (size_t n = 0; n < layers.size() && n < kShown; ++n) paths += (n ? ", " : "") + QuotedName(LayerPath(document, layers[n]));
+    return layers.size() > kShown ? paths + ", ..." : paths;
 }
 
 struct ResolvedFilter {
@@ -84,7 +86,7 @@ std::vector<bool> SelectLayers(const Document& document, const LayerSelection& s
         for (const ResolvedFilter& f : includes) {
             if (!f.matches.asInclude[i]) continue;
             included = true;
-            named = named || f.filter.text.find('*') == std::string::npos;
+            named = named || f.filter.literal || f.filter.text.find('*') == std::string::npos;
         }
         hidden[i] = !selection.allLayers && (!layer.Visible() || (parent >= 0 && hidden[size_t(parent)]));
         chosen[i] = included || (parent >= 0 && chosen[size_t(parent)]);

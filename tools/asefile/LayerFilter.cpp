@@ -15,7 +15,9 @@ std::vector<std::string> Split(const std::string& text) {
     return parts;
 }
 
-bool Component(const std::string& filter, const std::string& name) { return filter == "*" || filter == name; }
+bool Component(const std::string& filter, const std::string& name, bool literal) {
+    return (!literal && filter == "*") || filter == name;
+}
 
 }  // namespace
 
@@ -31,18 +33,21 @@ std::vector<std::string> LayerPathParts(const Document& document, size_t layer) 
 
 LayerFilter ResolveLayerFilter(const Document& document, const std::string& text) {
     LayerFilter filter{text, Split(text), {}};
-    if (text.find('/') != std::string::npos) return filter;
     std::vector<size_t> named;
     for (size_t i = 0; i < document.layers.size(); ++i)
         if (document.layers[i].name == text) named.push_back(i);
-    if (named.size() == 1) filter.parts = LayerPathParts(document, named[0]);
-    if (named.size() > 1) filter.sharedBy = std::move(named);
+    // A name with '/' in it is still the name of the one layer that has it.
+    if (named.size() == 1) {
+        filter.parts = LayerPathParts(document, named[0]);
+        filter.literal = true;
+    }
+    if (named.size() > 1 && text.find('/') == std::string::npos) filter.sharedBy = std::move(named);
     return filter;
 }
 
 FilterMatches MatchLayerFilter(const Document& document, const LayerFilter& filter) {
     const size_t count = document.layers.size(), depth = filter.parts.size();
-    const bool star = filter.parts.back() == "*";
+    const bool star = !filter.literal && filter.parts.back() == "*";
     const size_t fixed = depth - (star ? 1 : 0);  // components that must match
     // One pass top-down (parents come first): a layer's path agrees with the filter's first
     // components when its parent's does and its own name fits its place.
@@ -53,7 +58,7 @@ FilterMatches MatchLayerFilter(const Document& document, const LayerFilter& filt
         const int parent = document.layers[i].parent;
         level[i] = parent < 0 ? 1 : level[size_t(parent)] + 1;
         agrees[i] = (parent < 0 || agrees[size_t(parent)]) &&
-                    (level[i] > fixed || Component(filter.parts[level[i] - 1], document.layers[i].name));
+                    (level[i] > fixed || Component(filter.parts[level[i] - 1], document.layers[i].name, filter.literal));
         m.asInclude[i] = agrees[i] && (star ? level[i] >= depth : level[i] == depth);
         m.asExclude[i] = agrees[i] && level[i] >= fixed;
     }

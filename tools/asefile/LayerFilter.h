@@ -12,9 +12,10 @@ struct LayerFilter {
     std::string text;                 // as given
     std::vector<std::string> parts;   // the path it matches, split at '/'
     std::vector<size_t> sharedBy;     // a bare name several layers have: those layers
+    bool literal = false;             // one layer's path: a '*' in it is a name
 };
 
-// A bare name exactly one layer has stands for that layer's path; any other text is a path.
+// A name exactly one layer has stands for that layer's path; any other text is a path.
 LayerFilter ResolveLayerFilter(const Document& document, const std::string& text);
 
 // Which layers a filter matches, one entry per layer. As an include it matches paths of its
