@@ -1,4 +1,5 @@
 #include "asefile/FramePlan.h"
+#include "asefile/LayerFilter.h"
 #include "asefile/QuotedName.h"
 
 #include <algorithm>
@@ -9,27 +10,46 @@ namespace asefile {
 
 namespace {
 
-// The layers a command-line name stands for: the layer with that path, else the one layer
-// with that name.
-std::vector<bool> ResolveNames(const Document& document, const std::vector<std::string>& names, const char* option) {
-    std::vector<bool> named(document.layers.size(), false);
-    for (const std::string& name : names) {
-        std::vector<size_t> byName, byPath;
-        for (size_t i = 0; i < document.layers.size(); ++i) {
-            if (document.layers[i].name == name) byName.push_back(i);
-            if (name.find('/') != std::string::npos && LayerPath(document, i) == name) byPath.push_back(i);
+// The first few layers' paths: enough to see where a name is used, one line however many.
+std::string Paths(const Document& document, const std::vector<size_t>& layers) {
+    constexpr size_t kShown = 8;
+    std::string paths;
+    for (size_t n = 0; n < layers.size() && n < kShown; ++n) paths += (n ? ", " : "") + QuotedName(LayerPath(document, layers[n]));
+    return layers.size() > kShown ? paths + ", ..." : paths;
+}
+
+struct ResolvedFilter {
+    LayerFilter filter;
+    FilterMatches matches;
+};
+
+// The filters of one option, each checked to name some layer. A name several layers share
+// is matched as a path, as the editor does; a warning says which layers have it.
+std::vector<ResolvedFilter> ResolveFilters(const Document& document, const std::vector<std::string>& texts, const char* option,
+                                           std::vector<std::string>* warnings) {
+    std::vector<ResolvedFilter> filters;
+    for (const std::string& text : texts) {
+        if (std::any_of(filters.begin(), filters.end(), [&](const ResolvedFilter& f) { return f.filter.text == text; })) continue;
+        LayerFilter filter = ResolveLayerFilter(document, text);
+        FilterMatches matches = MatchLayerFilter(document, filter);
+        const std::string prefix = std::string(option) + " " + QuotedName(text) + ": ";
+        if (!filter.sharedBy.empty()) {
+            const size_t topLevel = size_t(std::count_if(filter.sharedBy.begin(), filter.sharedBy.end(),
+                                                         [&](size_t i) { return document.layers[i].parent < 0; }));
+            const std::string have = prefix + std::to_string(filter.sharedBy.size()) + " layers have this name (" +
+                                     Paths(document, filter.sharedBy) + ")";
+            if (warnings)
+                warnings->push_back(topLevel == 0 ? have + " and none is at the top level, so it matches no layer; give the group path"
+                                                  : have + "; it matches only the top-level " +
+                                                        (topLevel == 1 ? "one" : std::to_string(topLevel) + " ones") +
+                                                        "; give the group path for the others");
+        } else if (std::find(matches.asExclude.begin(), matches.asExclude.end(), true) == matches.asExclude.end()) {
+            const bool bare = text.find('/') == std::string::npos;
+            throw SelectionError(prefix + (bare ? "no layer has this name" : "no layer has this path"));
         }
-        const std::vector<size_t>& found = byPath.empty() ? byName : byPath;
-        if (found.empty()) throw SelectionError(std::string(option) + " " + QuotedName(name) + ": no layer has this name");
-        if (found.size() > 1) {
-            std::string paths;
-            for (size_t i : found) paths += (paths.empty() ? "" : ", ") + QuotedName(LayerPath(document, i));
-            throw SelectionError(std::string(option) + " " + QuotedName(name) + ": " + std::to_string(found.size()) +
-                                 " layers have this name (" + paths + "); give the group path");
-        }
-        named[found[0]] = true;
+        filters.push_back({std::move(filter), std::move(matches)});
     }
-    return named;
+    return filters;
 }
 
 int SortKey(const DrawItem& item) { return item.layer + (item.cel ? item.cel->zIndex : 0); }
@@ -53,23 +73,28 @@ std::string LayerPath(const Document& document, size_t layer) {
     return path;
 }
 
-std::vector<bool> SelectLayers(const Document& document, const LayerSelection& selection) {
-    const std::vector<bool> only = ResolveNames(document, selection.only, "--layer");
-    const std::vector<bool> ignore = ResolveNames(document, selection.ignored, "--ignore-layer");
+std::vector<bool> SelectLayers(const Document& document, const LayerSelection& selection, std::vector<std::string>* warnings) {
+    const std::vector<ResolvedFilter> includes = ResolveFilters(document, selection.only, "--layer", warnings);
+    const std::vector<ResolvedFilter> excludes = ResolveFilters(document, selection.ignored, "--ignore-layer", warnings);
     const size_t count = document.layers.size();
     // Parents come before their children, so each layer inherits from a finished parent.
     std::vector<bool> hidden(count), chosen(count), ignored(count), drawn(count, false);
     for (size_t i = 0; i < count; ++i) {
         const Layer& layer = document.layers[i];
         const int parent = layer.parent;
-        const bool named = only[i];
+        bool included = false, named = false;
+        for (const ResolvedFilter& f : includes) {
+            if (!f.matches.asInclude[i]) continue;
+            included = true;
+            named = named || f.filter.literal || f.filter.text.find('*') == std::string::npos;
+        }
         hidden[i] = !selection.allLayers && (!layer.Visible() || (parent >= 0 && hidden[size_t(parent)]));
-        chosen[i] = named || (parent >= 0 && chosen[size_t(parent)]);
-        ignored[i] = ignore[i] || (parent >= 0 && ignored[size_t(parent)]);
+        chosen[i] = included || (parent >= 0 && chosen[size_t(parent)]);
+        ignored[i] = (parent >= 0 && ignored[size_t(parent)]) ||
+                     std::any_of(excludes.begin(), excludes.end(), [&](const ResolvedFilter& f) { return bool(f.matches.asExclude[i]); });
         // A reference layer is drawn only when named itself: asked for by name, it is shown.
         if (layer.IsGroup() || (layer.IsReference() && !named)) continue;
-        const bool selected = selection.only.empty() || chosen[i];
-        drawn[i] = selected && !ignored[i] && (!hidden[i] || chosen[i]);
+        drawn[i] = (includes.empty() ? !hidden[i] : chosen[i]) && !ignored[i];
     }
     return drawn;
 }

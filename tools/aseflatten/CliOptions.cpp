@@ -28,10 +28,10 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     const std::vector<CLI::Option*> selections = {frame, range, editorRange, tag, oneFrame};
     for (size_t i = 0; i < selections.size(); ++i)
         for (size_t j = i + 1; j < selections.size(); ++j) selections[i]->excludes(selections[j]);
-    Repeatable(app, "--layer", r.layers, "Draw only this layer or group (repeatable; group/child paths); drawn even when hidden or a "
-               "reference layer");
-    Repeatable(app, "--ignore-layer", r.ignoredLayers, "Leave out this layer or group (repeatable)");
-    app.add_flag("--all-layers", r.allLayers, "Draw hidden layers too");
+    Repeatable(app, "--layer", r.layers, "Draw only the layers this matches, hidden or reference ones too (repeatable; group/child "
+               "paths, * for any name; a name several layers share matches top-level ones only)");
+    Repeatable(app, "--ignore-layer", r.ignoredLayers, "Leave out the layers this matches and everything inside them (repeatable)");
+    app.add_flag("--all-layers", r.allLayers, "Make every layer visible, for drawing and the layer lists");
     app.add_flag("--split-layers", r.splitLayers, "One output (or run of sheet frames) per drawn layer");
     app.add_flag("--split-tags", r.splitTags, "One output (or run of sheet frames) per tag");
     app.add_option("--sheet", r.sheet, "Write the frames as one sprite sheet PNG; - for standard output");
@@ -41,8 +41,8 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_option("--format", text.format, "json-hash (default) or json-array for --data; json for --list");
     app.add_option("--filename-format", r.filenameFormat, "Frame names in the JSON (default \"{title} {frame}.{extension}\")");
     app.add_option("--tagname-format", r.tagnameFormat, "Tag names in the JSON (default \"{tag}\")");
-    app.add_flag("--list-layers", r.listLayers, "Layer names, bottom to top, one a line (with --data: into the JSON)");
-    app.add_flag("--list-layer-hierarchy", r.listLayerHierarchy, "Layer names with groups ending in / and children indented");
+    app.add_flag("--list-layers", r.listLayers, "Visible layers' names, bottom to top, a group after its children (with --data: every layer into the JSON)");
+    app.add_flag("--list-layer-hierarchy", r.listLayerHierarchy, "Visible layers top-down, groups ending in / and children indented");
     app.add_flag("--list-tags", r.listTags, "Tag names, one a line (with --data: into the JSON)");
     app.add_flag("--list-slices", r.listSlices, "Slice names, one a line (with --data: into the JSON)");
     app.add_flag("--list", r.list, "Print layers (mode, opacity), frames and tags; --format json for scripts");

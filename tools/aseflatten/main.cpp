@@ -110,8 +110,8 @@ void PrintLists(const flatten::ExportRequest& r, const std::vector<flatten::Sour
     }
     if (r.writesData && r.WritesSheet()) return;  // the names go into the JSON instead
     for (const flatten::Source& s : sources) {
-        if (r.listLayerHierarchy) std::fputs(flatten::LayerHierarchyList(s.document).c_str(), stdout);
-        else if (r.listLayers) std::fputs(flatten::LayerNameList(s.document).c_str(), stdout);
+        if (r.listLayerHierarchy) std::fputs(flatten::LayerHierarchyList(s.document, r.allLayers).c_str(), stdout);
+        else if (r.listLayers) std::fputs(flatten::LayerNameList(s.document, r.allLayers).c_str(), stdout);
         if (r.listTags) std::fputs(flatten::TagNameList(s.document).c_str(), stdout);
         if (r.listSlices) std::fputs(flatten::SliceNameList(s.document).c_str(), stdout);
     }
@@ -171,6 +171,8 @@ int Run(const flatten::ExportRequest& r) {
     if (!r.WritesFrames() && !r.WritesSheet()) return 0;
 
     const flatten::ExportPlan plan = flatten::PlanExport(r, sources);
+    if (!r.quiet)
+        for (const std::string& warning : plan.warnings) Say(warning);
     if (r.output == "-" && plan.frameFiles.size() > 1)
         throw UsageError("-o -: " + flatten::Counted(plan.frameFiles.size(), "image") +
                          " to write; standard output takes one (choose a frame with --frame)");

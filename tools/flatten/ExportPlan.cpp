@@ -13,8 +13,11 @@ namespace {
 
 using Field = NamePattern::Field;
 
-std::vector<LayerSet> LayerSets(const ExportRequest& r, const asefile::Document& d, bool split) {
-    std::vector<bool> drawn = asefile::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers});
+std::vector<LayerSet> LayerSets(const ExportRequest& r, const Source& s, bool split, std::vector<std::string>& warnings) {
+    const asefile::Document& d = s.document;
+    std::vector<std::string> found;
+    std::vector<bool> drawn = asefile::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers}, &found);
+    for (const std::string& w : found) warnings.push_back(s.path + ": warning: " + w);
     if (!split) return {{drawn, "", ""}};
     std::vector<LayerSet> sets;
     for (size_t i = 0; i < drawn.size(); ++i) {
@@ -126,7 +129,7 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
     size_t run = 0;
     for (size_t s = 0; s < sources.size(); ++s) {
         const asefile::Document& d = sources[s].document;
-        plan.layerSets.push_back(LayerSets(r, d, splitLayers));
+        plan.layerSets.push_back(LayerSets(r, sources[s], splitLayers, plan.warnings));
         const std::vector<Run> runs = Runs(r, d, splitTags);
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l)
             for (const Run& tagRun : runs) {

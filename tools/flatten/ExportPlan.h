@@ -66,6 +66,7 @@ struct ExportPlan {
     std::vector<PlannedSheet> sheets;
     std::vector<std::string> jsonNames;  // --filename-format per planned frame (sheets only)
     NamePattern tagName;
+    std::vector<std::string> warnings;  // one line each, for standard error
 };
 
 // Throws PatternError for an unknown placeholder, PlanError for outputs whose names clash,
