@@ -18,6 +18,7 @@
 #include "asefile/FramePlan.h"
 #include "asefile/QuotedName.h"
 #include "asefile/ReadAseFile.h"
+#include "flatten/Animation.h"
 #include "flatten/DocumentJson.h"
 #include "flatten/EncodeWork.h"
 #include "flatten/ExportPlan.h"
@@ -171,6 +172,8 @@ int Run(const flatten::ExportRequest& r) {
     if (!r.WritesFrames() && !r.WritesSheet()) return 0;
 
     const flatten::ExportPlan plan = flatten::PlanExport(r, sources);
+    if (r.output == "-" && plan.animations.size() > 1)
+        throw UsageError("-o -: " + flatten::Counted(plan.animations.size(), "animation") + " to write; standard output takes one");
     if (r.output == "-" && plan.frameFiles.size() > 1)
         throw UsageError("-o -: " + flatten::Counted(plan.frameFiles.size(), "image") +
                          " to write; standard output takes one (choose a frame with --frame)");
@@ -201,6 +204,16 @@ int Run(const flatten::ExportRequest& r) {
     }
     for (const flatten::FrameFile& f : plan.frameFiles)
         encodedPixels += ScaledFramePixels(r, sources[plan.frames[f.frame].source].document.header, scale);
+    // An animation is encoded once all its frames are flattened: they are kept until then.
+    const flatten::AnimationFormat animationFormat = flatten::AnimationFormatOf(r.output, r.animatedPng);
+    std::vector<char> animated(plan.renders.size(), 0);
+    for (const flatten::PlannedAnimation& a : plan.animations)
+        for (size_t i : a.frames) {
+            const uint64_t pixels = ScaledFramePixels(r, sources[plan.frames[i].source].document.header, scale);
+            encodedPixels += pixels;
+            if (!animated[plan.frames[i].render]) sheetBytes += pixels * 4;
+            animated[plan.frames[i].render] = 1;
+        }
     CheckWork(r, sources, plan, encodedPixels, compression);
     // The memory one job takes is the most any document and layer set needs.
     uint64_t perJob = 0;
@@ -221,6 +234,10 @@ int Run(const flatten::ExportRequest& r) {
     std::vector<size_t> frameTargets, sheetTargets, dataTargets;
     for (const flatten::FrameFile& f : plan.frameFiles)
         frameTargets.push_back(files.Add("-o", f.path, plan.frameFiles.size() > 1 ? "frame " + std::to_string(plan.frames[f.frame].frame) : ""));
+    std::vector<size_t> animationTargets;
+    for (size_t a = 0; a < plan.animations.size(); ++a)
+        animationTargets.push_back(files.Add("-o", plan.animations[a].path,
+                                             plan.animations.size() > 1 ? "animation " + std::to_string(a + 1) : ""));
     for (const flatten::PlannedSheet& sheet : plan.sheets) {
         sheetTargets.push_back(files.Add("--sheet", sheet.path));
         if (r.writesData) dataTargets.push_back(files.Add("--data", sheet.dataToStdout ? "-" : sheet.data));
@@ -256,6 +273,7 @@ int Run(const flatten::ExportRequest& r) {
     // Frames a layout still has to read, by render; each worker writes only its own entries.
     std::vector<flatten::FrameImage> keptImages(layoutReadsPixels ? plan.renders.size() : 0);
     std::vector<char> leftOut(plan.renders.size(), 0);
+    std::vector<flatten::FrameImage> animationImages(plan.animations.empty() ? 0 : plan.renders.size());
     Progress progress(jobs.size(), !r.quiet);
     flatten::RenderOptions render;
     render.jobs = jobChoice.jobs;
@@ -272,12 +290,32 @@ int Run(const flatten::ExportRequest& r) {
             });
         }
         if (!keptImages.empty() && !placesOfRender[i].empty()) keptImages[i] = image;
+        if (!animationImages.empty() && animated[i] && !leftOut[i]) animationImages[i] = flatten::ScaledFrame(image, scale);
         for (const auto& [s, k] : placesOfRender[i])
             if (layouts[s]) flatten::PlaceInSheet(sheetImages[s], *layouts[s], k, image);
     };
     render.frameDone = [&] { progress.Step(); };
     flatten::RenderFrames(library, jobs, render);
     progress.Finish();
+
+    std::vector<std::string> animationSummaries;
+    for (size_t a = 0; a < plan.animations.size(); ++a) {
+        const flatten::PlannedAnimation& animation = plan.animations[a];
+        std::vector<flatten::AnimationFrame> frames;
+        for (size_t i : animation.frames) {
+            const flatten::PlannedFrame& f = plan.frames[i];
+            if (!leftOut[f.render])
+                frames.push_back({&animationImages[f.render], sources[f.source].document.frames[f.frame].duration});
+        }
+        if (frames.empty()) {
+            files.Drop(animationTargets[a]);
+            continue;
+        }
+        files.Stage(animationTargets[a], flatten::EncodeAnimation(animationFormat, frames, {animation.plays, r.dithering}));
+        animationSummaries.push_back(flatten::Counted(frames.size(), "frame") + " -> " + Shown(animation.path) + " (" +
+                                     flatten::AnimationFormatName(animationFormat) + ")");
+    }
+    animationImages = {};
 
     std::vector<std::string> sheetSummaries;
     for (size_t s = 0; s < plan.sheets.size(); ++s) {
@@ -326,6 +364,7 @@ int Run(const flatten::ExportRequest& r) {
         for (const flatten::FrameFile& f : plan.frameFiles) written += !leftOut[plan.frames[f.frame].render];
         if (!plan.frameFiles.empty())
             Say(who + flatten::Counted(written, "frame") + " -> " + Shown(plan.frameFiles.size() == 1 ? plan.frameFiles[0].path : r.output));
+        for (const std::string& summary : animationSummaries) Say(who + summary);
         for (const std::string& summary : sheetSummaries) Say(who + summary);
     }
     return 0;
@@ -395,10 +434,16 @@ int main(int argc, char** argv) {
     const bool outputGiven = app.get_option("--output")->count() > 0, sheetGiven = app.get_option("--sheet")->count() > 0;
     if (!r.WritesFrames() && !r.WritesSheet() && !lists && !outputGiven && !sheetGiven)
         return Fail(kExitUsage, "nothing to do: give -o OUT.png, --sheet SHEET.png or --list");
+    const flatten::AnimationFormat animation = flatten::AnimationFormatOf(r.output, false);
+    const char* outputExtension = animation == flatten::AnimationFormat::Gif    ? ".gif"
+                                        : animation == flatten::AnimationFormat::Apng ? ".apng"
+                                        : animation == flatten::AnimationFormat::Webp ? ".webp"
+                                                                                      : ".png";
     for (const auto& [option, given, path, extension] :
-         {std::tuple{"-o", outputGiven, r.output, ".png"}, std::tuple{"--sheet", sheetGiven, r.sheet, ".png"},
+         {std::tuple{"-o", outputGiven, r.output, outputExtension}, std::tuple{"--sheet", sheetGiven, r.sheet, ".png"},
           std::tuple{"--data", r.writesData && !r.DataToStdout(), r.data, ".json"}}) {
-        const std::string problem = given ? flatten::OutputNameProblem(path, extension) : "";
+        std::string problem = given ? flatten::OutputNameProblem(path, extension) : "";
+        if (std::string(option) == "-o" && problem.rfind("only PNG", 0) == 0) problem += " (or .gif, .apng or .webp for one animation)";
         if (!problem.empty()) return Fail(kExitUsage, std::string(option) + " " + (path.empty() ? "''" : path) + ": " + problem);
     }
     // Standard output carries one thing: the lists, or one output.
