@@ -90,7 +90,8 @@ struct Pending {
     uint16_t delay = 0;
 };
 
-void PutFrame(GifFileType* gif, const Pending& f, uint32_t width, int disposal, const ColourMap* global) {
+void PutFrame(GifFileType* gif, Pending f, uint32_t width, int disposal, const ColourMap* global) {
+    if (!f.box.width) f.box = {0, 0, 1, 1};  // nothing changes: one kept pixel (never cleared away)
     // Pixels the frame keeps (as they were, or clear over clear) take the transparent index.
     std::vector<Rgba> colours;
     std::unordered_map<uint32_t, uint8_t> seen;
@@ -127,6 +128,26 @@ bool CanClearNothing(const std::vector<Rgba>& base, const std::vector<Rgba>& sho
     for (size_t i = 0; i < base.size(); ++i)
         if (base[i].a && !shown[i].a) return false;
     return true;
+}
+
+// The box of the pixels the base shows that turn clear.
+Box TurningClear(const std::vector<Rgba>& base, const std::vector<Rgba>& shown, uint32_t width, uint32_t height) {
+    uint32_t left = width, right = 0, top = height, bottom = 0;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t i = size_t(y) * width + x;
+            if (!base[i].a || shown[i].a) continue;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = y;
+        }
+    if (left == width) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+Box Union(const Box& a, const Box& b) {
+    if (!b.width) return a;
+    if (!a.width) return b;
+    const uint32_t x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return {x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
 }
 
 void ClearBox(std::vector<Rgba>& image, uint32_t width, const Box& box) {
@@ -198,7 +219,6 @@ std::vector<uint8_t> EncodeGif(const std::vector<AnimationFrame>& frames, const 
     for (const AnimationFrame& f : frames) durations.push_back(f.durationMs);
     const std::vector<uint16_t> delays = GifDelays(durations);
     const ColourMap* map = fitsOnePalette ? &global : nullptr;
-    const Box whole{0, 0, width, height};
     Pending pending;
     for (size_t i = 0; i < frames.size(); ++i) {
         std::vector<Rgba> base(size_t(width) * height, kClear);
@@ -206,19 +226,19 @@ std::vector<uint8_t> EncodeGif(const std::vector<AnimationFrame>& frames, const 
         if (i > 0) {
             base = pending.shown;
             if (!CanClearNothing(base, shown[i])) {
-                // Clear the previous frame's rectangle away, or, if pixels outside it must
-                // turn clear too, write that frame whole and clear it all.
+                // Clear the previous frame's rectangle away, grown to hold the pixels
+                // outside it that must turn clear too (it keeps them as they are).
                 disposal = 2;
                 ClearBox(base, width, pending.box);
                 if (!CanClearNothing(base, shown[i])) {
-                    pending.box = whole;
-                    std::fill(base.begin(), base.end(), kClear);
+                    pending.box = Union(pending.box, TurningClear(base, shown[i], width, height));
+                    base = pending.shown;
+                    ClearBox(base, width, pending.box);
                 }
             }
             PutFrame(gif.get(), pending, width, disposal, map);
         }
-        Box box = ChangedBox(base, shown[i], width, height);
-        if (box.width == 0) box = {0, 0, 1, 1};  // nothing changes: one kept pixel
+        const Box box = ChangedBox(base, shown[i], width, height);
         pending = {std::move(base), std::move(shown[i]), box, delays[i]};
     }
     PutFrame(gif.get(), pending, width, 1, map);
