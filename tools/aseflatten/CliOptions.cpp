@@ -63,6 +63,9 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
                    "How a GIF frame with more than 255 colours shows the others: none (nearest colour, the default) or "
                    "ordered")
         ->check(CLI::IsMember({"none", "ordered"}));
+    app.add_flag("--export-tileset", r.exportTileset,
+                 "The --sheet holds the tiles of the drawn tilemap layers' tilesets (a row each, wrapped at "
+                 "--sheet-columns) instead of the frames; --data describes each tile and tileset");
     app.add_option("--max-file-bytes", r.limits.maxFileBytes, "Largest input file")->capture_default_str();
     app.add_option("--max-canvas-pixels", r.limits.maxCanvasPixels, "Largest canvas (width x height)")->capture_default_str();
     app.add_option("--max-cel-pixels", r.limits.maxCelPixels, "Largest cel or tileset image")->capture_default_str();

@@ -38,6 +38,7 @@
 #include "flatten/SheetJson.h"
 #include "flatten/SheetLayoutOptions.h"
 #include "flatten/StopHandling.h"
+#include "flatten/TilesetSheet.h"
 #include "flatten/Version.h"
 #include "host/Host.h"
 
@@ -155,6 +156,57 @@ uint64_t ScaledFramePixels(const flatten::ExportRequest& r, const asefile::Heade
     return pixels;
 }
 
+// --export-tileset: one sheet (and JSON) of tiles per input instead of the frames.
+int ExportTilesets(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources, bool& warned) {
+    flatten::OutputPlan files;
+    struct Job {
+        size_t source, sheetTarget, dataTarget;
+        std::string sheet, data;
+        flatten::TilesetSheet layout;
+    };
+    std::vector<Job> jobs;
+    const flatten::NamePattern sheetName(r.sheet), dataName(r.DataToStdout() ? std::string() : r.data);
+    for (size_t s = 0; s < sources.size(); ++s) {
+        g_errorName = sources[s].path;
+        const asefile::Document& d = sources[s].document;
+        const std::vector<size_t> tilesets =
+            flatten::DrawnTilesets(d, asefile::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers}));
+        if (tilesets.empty()) throw UsageError("--export-tileset: no drawn tilemap layer, so no tileset to export");
+        flatten::NameContext context;
+        context.inputPath = sources[s].path;
+        Job job{s, 0, 0, sheetName.Expand(context), r.DataToStdout() ? "-" : dataName.Expand(context),
+                flatten::LayOutTilesets(d, tilesets, r.sheetColumns)};
+        job.sheetTarget = files.Add("--sheet", job.sheet);
+        if (r.writesData) job.dataTarget = files.Add("--data", job.data);
+        jobs.push_back(std::move(job));
+    }
+    g_errorName = sources.size() == 1 ? sources[0].path : "";
+    if (r.DataToStdout() && jobs.size() > 1) throw UsageError("--data: " + std::to_string(jobs.size()) + " tileset sheets cannot share standard output");
+    files.Prepare(r.inputs);
+    const flatten::PngCompression compression = *flatten::ParsePngCompression(r.pngCompression);
+    std::vector<std::string> summaries;
+    for (const Job& job : jobs) {
+        const asefile::Document& d = sources[job.source].document;
+        const flatten::FrameImage image = flatten::DrawTilesets(d, job.layout);
+        files.Stage(job.sheetTarget, [&](const flatten::ByteSink& sink) { flatten::WriteImage(image, {}, compression, sink); });
+        size_t tiles = 0;
+        for (const flatten::TilesetPlace& p : job.layout.places) tiles += d.tilesets[p.tileset].tileCount;
+        summaries.push_back(flatten::Counted(job.layout.places.size(), "tileset") + ", " + flatten::Counted(tiles, "tile") + " -> " +
+                            Shown(job.sheet));
+        if (!r.writesData) continue;
+        bool replaced = false;
+        const std::string title = std::filesystem::path(sources[job.source].path).stem().string();
+        const std::string json = flatten::TilesetJson(r, d, title, job.layout,
+                                                      flatten::RelativePath(job.sheet, r.DataToStdout() ? "./-" : job.data), replaced);
+        WarnOnceAboutNames(replaced, warned);
+        files.Stage(job.dataTarget, std::vector<uint8_t>(json.begin(), json.end()));
+    }
+    files.Commit();
+    if (!r.quiet)
+        for (const std::string& summary : summaries) Say((g_errorName.empty() ? "" : g_errorName + ": ") + summary);
+    return 0;
+}
+
 int Run(const flatten::ExportRequest& r) {
     std::vector<flatten::Source> sources;
     for (const std::string& input : r.inputs) {
@@ -170,6 +222,7 @@ int Run(const flatten::ExportRequest& r) {
     bool warned = false;
     PrintLists(r, sources, warned);
     if (!r.WritesFrames() && !r.WritesSheet()) return 0;
+    if (r.exportTileset) return ExportTilesets(r, sources, warned);
 
     const flatten::ExportPlan plan = flatten::PlanExport(r, sources);
     if (r.output == "-" && plan.animations.size() > 1)
@@ -432,6 +485,8 @@ int main(int argc, char** argv) {
     if (r.inputs.empty()) return Fail(kExitUsage, "no input file; usage: aseflatten IN.aseprite -o OUT.png (--help lists every option)");
     if (r.writesData && !r.WritesSheet()) return Fail(kExitUsage, "--data needs --sheet: the JSON describes a sheet");
     const bool outputGiven = app.get_option("--output")->count() > 0, sheetGiven = app.get_option("--sheet")->count() > 0;
+    if (r.exportTileset && (!sheetGiven || outputGiven))
+        return Fail(kExitUsage, "--export-tileset writes the tiles as a sheet: give --sheet SHEET.png (and --data), not -o");
     if (!r.WritesFrames() && !r.WritesSheet() && !lists && !outputGiven && !sheetGiven)
         return Fail(kExitUsage, "nothing to do: give -o OUT.png, --sheet SHEET.png or --list");
     const flatten::AnimationFormat animation = flatten::AnimationFormatOf(r.output, false);

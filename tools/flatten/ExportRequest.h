@@ -50,6 +50,7 @@ struct ExportRequest {
     asefile::Limits limits;
     bool animatedPng = false;    // --animated: a .png output is one APNG
     Dithering dithering = Dithering::None;  // colours reduced for GIF
+    bool exportTileset = false;  // the sheet holds the drawn tilemap layers' tiles
 
     bool WritesFrames() const { return !output.empty(); }
     bool WritesSheet() const { return !sheet.empty(); }
