@@ -63,6 +63,9 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
                    "How a GIF frame with more than 255 colours shows the others: none (nearest colour, the default) or "
                    "ordered")
         ->check(CLI::IsMember({"none", "ordered"}));
+    app.add_flag("--watch", r.watch,
+                 "After the export, export again each time an input is saved (a line with the time each); a save "
+                 "that cannot be read keeps the previous outputs. Ctrl-C ends");
     app.add_flag("--export-tileset", r.exportTileset,
                  "The --sheet holds the tiles of the drawn tilemap layers' tilesets (a row each, wrapped at "
                  "--sheet-columns) instead of the frames; --data describes each tile and tileset");

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -40,6 +41,7 @@
 #include "flatten/StopHandling.h"
 #include "flatten/TilesetSheet.h"
 #include "flatten/Version.h"
+#include "flatten/Watch.h"
 #include "host/Host.h"
 
 namespace {
@@ -515,26 +517,59 @@ int main(int argc, char** argv) {
             return Fail(kExitUsage, std::string(option) + " " + e.what());
         }
     }
+    if (r.watch && (r.output == "-" || r.sheet == "-" || r.DataToStdout()))
+        return Fail(kExitUsage, "--watch replaces its outputs on every save: write them to files, not standard output");
     flatten::StartStopHandling(timeout, flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
+    const auto runOnce = [&r]() -> int {
+        try {
+            return Run(r);
+        } catch (const UsageError& e) {
+            return Fail(kExitUsage, e.what());
+        } catch (const flatten::PatternError& e) {
+            return Fail(kExitUsage, e.what());
+        } catch (const flatten::PlanError& e) {
+            return Fail(kExitUsage, e.what());
+        } catch (const flatten::SelectionUsageError& e) {
+            return Fail(kExitUsage, e.what());
+        } catch (const asefile::SelectionError& e) {
+            return Fail(kExitUsage, e.what());
+        } catch (const flatten::OutputRefused& e) {
+            return Fail(kExitUsage, e.what());
+        } catch (const asefile::LimitError& e) {
+            return Fail(kExitFailure, flatten::WithLimitHint(e));
+        } catch (const std::bad_alloc&) {
+            return Fail(kExitFailure, "out of memory");
+        } catch (const std::exception& e) {
+            return Fail(kExitFailure, e.what());
+        }
+    };
+    if (!r.watch) return runOnce();
+    // Watched from before the first export, so that a save during it is not missed. A save
+    // that fails to export (a broken or half-written file) leaves the outputs as they were.
+    std::optional<flatten::InputWatch> watch;
     try {
-        return Run(r);
-    } catch (const UsageError& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const flatten::PatternError& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const flatten::PlanError& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const flatten::SelectionUsageError& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const asefile::SelectionError& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const flatten::OutputRefused& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const asefile::LimitError& e) {
-        return Fail(kExitFailure, flatten::WithLimitHint(e));
-    } catch (const std::bad_alloc&) {
-        return Fail(kExitFailure, "out of memory");
+        watch.emplace(r.inputs);
     } catch (const std::exception& e) {
         return Fail(kExitFailure, e.what());
+    }
+    const int first = runOnce();
+    if (first == kExitUsage) return first;
+    const std::string inputs = r.inputs.size() == 1 ? r.inputs[0] : flatten::Counted(r.inputs.size(), "input");
+    Say("watching " + inputs + " (Ctrl-C ends)");
+    for (;;) {
+        try {
+            watch->WaitForChange(std::chrono::milliseconds(300));
+        } catch (const std::exception& e) {
+            return Fail(kExitFailure, e.what());
+        }
+        const auto start = std::chrono::steady_clock::now();
+        if (runOnce() != 0) continue;
+        const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char clock[16];
+        std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+        Say(std::string(clock) + " re-exported " + inputs + " (" + std::to_string(ms) + " ms)");
     }
 }

@@ -50,6 +50,7 @@ struct ExportRequest {
     asefile::Limits limits;
     bool animatedPng = false;    // --animated: a .png output is one APNG
     Dithering dithering = Dithering::None;  // colours reduced for GIF
+    bool watch = false;          // export again whenever an input is saved
     bool exportTileset = false;  // the sheet holds the drawn tilemap layers' tiles
 
     bool WritesFrames() const { return !output.empty(); }
