@@ -55,9 +55,9 @@ DocumentSpec TwoTilesets() {
 TEST(TilesetExport, EveryTilemapCelIsRebuiltFromTheSheet) {
     ScratchDir dir;
     const fs::path input = dir.Write("tiles.aseprite", Write(TwoTilesets()));
-    for (const char* columns : {"0", "2"}) {
+    for (const auto& [columns, scale] : {std::pair{"0", "1"}, std::pair{"2", "1"}, std::pair{"4", "3"}}) {
         std::vector<std::string> args = {input.string(), "--export-tileset", "--sheet", (dir / "t.png").string(), "--data",
-                                         (dir / "t.json").string(), "-q"};
+                                         (dir / "t.json").string(), "--scale", scale, "-q"};
         if (std::string(columns) != "0") args.insert(args.end(), {"--sheet-columns", columns});
         RunResult run = RunAseflatten(args);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -67,6 +67,8 @@ TEST(TilesetExport, EveryTilemapCelIsRebuiltFromTheSheet) {
         const nlohmann::json json = nlohmann::json::parse(std::ifstream(dir / "t.json"));
         ASSERT_EQ(json["meta"]["tilesets"].size(), 2u);
         EXPECT_EQ(json["frames"].size(), 9u);  // every tile, the empty ones too
+        const uint32_t k = uint32_t(std::stoi(json["meta"]["scale"].get<std::string>()));
+        ASSERT_EQ(std::to_string(k), scale);
 
         const Document d = DecodeAll(ReadAseFile(std::make_shared<const std::vector<uint8_t>>(Write(TwoTilesets()))));
         for (size_t f = 0; f < d.frames.size(); ++f) {
@@ -78,7 +80,7 @@ TEST(TilesetExport, EveryTilemapCelIsRebuiltFromTheSheet) {
                 for (const nlohmann::json& t : json["meta"]["tilesets"])
                     if (t["id"] == set.id) place = t;
                 ASSERT_EQ(place["tileCount"], set.tileCount);
-                ASSERT_EQ(place["tileSize"]["w"], set.tileWidth);
+                ASSERT_EQ(place["tileSize"]["w"], set.tileWidth * k);
                 const uint32_t columns = place["columns"], px = place["x"], py = place["y"];
                 const Tilemap& map = cel.content->tilemap;
                 for (uint32_t row = 0; row < map.rows; ++row)
@@ -91,8 +93,8 @@ TEST(TilesetExport, EveryTilemapCelIsRebuiltFromTheSheet) {
                                 if (value & map.diagonalFlipMask) std::swap(su, sv);
                                 const int x = cel.x + int(col * set.tileWidth + u), y = cel.y + int(row * set.tileHeight + v);
                                 if (x < 0 || y < 0 || x >= d.header.width || y >= d.header.height) continue;
-                                const Rgba p = sheet.pixels[size_t(py + id / columns * set.tileHeight + sv) * sheet.width + px +
-                                                            id % columns * set.tileWidth + su];
+                                const Rgba p = sheet.pixels[size_t(py + (id / columns * set.tileHeight + sv) * k) * sheet.width +
+                                                            px + (id % columns * set.tileWidth + su) * k];
                                 if (p.a) rebuilt[size_t(y) * d.header.width + size_t(x)] = p;  // opaque tiles cover
                             }
                     }

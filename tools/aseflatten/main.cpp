@@ -178,6 +178,11 @@ int ExportTilesets(const flatten::ExportRequest& r, const std::vector<flatten::S
         context.inputPath = sources[s].path;
         Job job{s, 0, 0, sheetName.Expand(context), r.DataToStdout() ? "-" : dataName.Expand(context),
                 flatten::LayOutTilesets(d, tilesets, r.sheetColumns)};
+        job.layout.scale = flatten::ToLayoutOptions(r).scale;
+        if (uint64_t(job.layout.width) * job.layout.height * job.layout.scale * job.layout.scale > r.limits.maxCanvasPixels)
+            throw asefile::LimitError(asefile::LimitKind::CanvasPixels, "the tileset sheet has",
+                                      uint64_t(job.layout.width) * job.layout.height * job.layout.scale * job.layout.scale,
+                                      r.limits.maxCanvasPixels);
         job.sheetTarget = files.Add("--sheet", job.sheet);
         if (r.writesData) job.dataTarget = files.Add("--data", job.data);
         jobs.push_back(std::move(job));
@@ -189,7 +194,7 @@ int ExportTilesets(const flatten::ExportRequest& r, const std::vector<flatten::S
     std::vector<std::string> summaries;
     for (const Job& job : jobs) {
         const asefile::Document& d = sources[job.source].document;
-        const flatten::FrameImage image = flatten::DrawTilesets(d, job.layout);
+        const flatten::FrameImage image = flatten::ScaledFrame(flatten::DrawTilesets(d, job.layout), job.layout.scale);
         files.Stage(job.sheetTarget, [&](const flatten::ByteSink& sink) { flatten::WriteImage(image, {}, compression, sink); });
         size_t tiles = 0;
         for (const flatten::TilesetPlace& p : job.layout.places) tiles += d.tilesets[p.tileset].tileCount;

@@ -61,32 +61,34 @@ std::string TilesetJson(const ExportRequest& r, const asefile::Document& d, cons
         const asefile::Tileset& set = d.tilesets[place.tileset];
         const std::string name = set.name.empty() ? std::to_string(set.id) : set.name;
         for (uint32_t i = 0; i < set.tileCount; ++i) {
-            const uint32_t x = place.x + (i % place.columns) * set.tileWidth, y = place.y + (i / place.columns) * set.tileHeight;
+            const uint32_t k = sheet.scale, w = set.tileWidth * k, h = set.tileHeight * k;
+            const uint32_t x = (place.x + (i % place.columns) * set.tileWidth) * k, y = (place.y + (i / place.columns) * set.tileHeight) * k;
             ordered_json record;
             const std::string key = text(title + " " + name + " " + std::to_string(i));
             if (!hash) record["filename"] = key;
-            record["frame"] = {{"x", x}, {"y", y}, {"w", set.tileWidth}, {"h", set.tileHeight}};
+            record["frame"] = {{"x", x}, {"y", y}, {"w", w}, {"h", h}};
             record["rotated"] = false;
             record["trimmed"] = false;
-            record["spriteSourceSize"] = {{"x", 0}, {"y", 0}, {"w", set.tileWidth}, {"h", set.tileHeight}};
-            record["sourceSize"] = {{"w", set.tileWidth}, {"h", set.tileHeight}};
+            record["spriteSourceSize"] = {{"x", 0}, {"y", 0}, {"w", w}, {"h", h}};
+            record["sourceSize"] = {{"w", w}, {"h", h}};
             record["duration"] = 0;
             if (hash) frames[key] = record;
             else frames.push_back(record);
         }
         tilesets.push_back({{"name", text(set.name)},
                             {"id", set.id},
-                            {"tileSize", {{"w", set.tileWidth}, {"h", set.tileHeight}}},
+                            {"tileSize", {{"w", set.tileWidth * sheet.scale}, {"h", set.tileHeight * sheet.scale}}},
                             {"tileCount", set.tileCount},
                             {"columns", place.columns},
-                            {"x", place.x},
-                            {"y", place.y}});
+                            {"x", place.x * sheet.scale},
+                            {"y", place.y * sheet.scale}});
     }
     ordered_json root;
     root["frames"] = frames;
     root["meta"] = {{"app", "aseflatten"},          {"version", ToolVersion()},
                     {"image", text(image)},           {"format", "RGBA8888"},
-                    {"size", {{"w", sheet.width}, {"h", sheet.height}}}, {"scale", "1"},
+                    {"size", {{"w", sheet.width * sheet.scale}, {"h", sheet.height * sheet.scale}}},
+                    {"scale", std::to_string(sheet.scale)},
                     {"tilesets", tilesets}};
     return root.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }

@@ -20,7 +20,8 @@ struct TilesetPlace {
 };
 
 struct TilesetSheet {
-    uint32_t width = 0, height = 0;
+    uint32_t width = 0, height = 0;  // unscaled
+    uint32_t scale = 1;              // the sheet's pixels and the JSON's rectangles are scaled by it
     std::vector<TilesetPlace> places;
 };
 
@@ -30,7 +31,7 @@ std::vector<size_t> DrawnTilesets(const asefile::Document& document, const std::
 // Where each tileset goes; `columns` 0 puts each tileset on one row.
 TilesetSheet LayOutTilesets(const asefile::Document& document, const std::vector<size_t>& tilesets, uint32_t columns);
 
-// The sheet's pixels: every tile as straight RGBA in its place.
+// The sheet's pixels, unscaled: every tile as straight RGBA in its place.
 FrameImage DrawTilesets(const asefile::Document& document, const TilesetSheet& sheet);
 
 // Tile i of tileset t sits at the tileset's place + (i % columns, i / columns) tiles.
