@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -525,7 +526,7 @@ int main(int argc, char** argv) {
     if (r.watch && (r.output == "-" || r.sheet == "-" || r.DataToStdout()))
         return Fail(kExitUsage, "--watch replaces its outputs on every save: write them to files, not standard output");
     flatten::StartStopHandling(timeout, flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
-    const auto runOnce = [&r]() -> int {
+    const auto runOnce = [](const flatten::ExportRequest& r) -> int {
         try {
             return Run(r);
         } catch (const UsageError& e) {
@@ -548,7 +549,7 @@ int main(int argc, char** argv) {
             return Fail(kExitFailure, e.what());
         }
     };
-    if (!r.watch) return runOnce();
+    if (!r.watch) return runOnce(r);
     // Watched from before the first export, so that a save during it is not missed. A save
     // that fails to export (a broken or half-written file) leaves the outputs as they were.
     std::optional<flatten::InputWatch> watch;
@@ -557,24 +558,42 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return Fail(kExitFailure, e.what());
     }
-    const int first = runOnce();
+    const int first = runOnce(r);
     if (first == kExitUsage) return first;
     const std::string inputs = r.inputs.size() == 1 ? r.inputs[0] : flatten::Counted(r.inputs.size(), "input");
     Say("watching " + inputs + " (Ctrl-C ends)");
+    // When each input's outputs are its own (no sheet, names told apart by the file's title,
+    // so that no counter runs across inputs), only the changed inputs are exported again;
+    // otherwise all of them.
+    bool ownOutputs = !r.WritesSheet() && r.inputs.size() > 1;
+    if (ownOutputs) {
+        const flatten::NamePattern pattern(r.output);
+        std::set<std::string> titles;
+        for (const std::string& input : r.inputs) titles.insert(std::filesystem::path(input).stem().string());
+        ownOutputs = titles.size() == r.inputs.size() &&
+                     (pattern.Uses(flatten::NamePattern::Field::Title) || pattern.Uses(flatten::NamePattern::Field::Name));
+    }
     for (;;) {
+        std::vector<size_t> changed;
         try {
-            watch->WaitForChange(std::chrono::milliseconds(300));
+            changed = watch->WaitForChange(std::chrono::milliseconds(300));
         } catch (const std::exception& e) {
             return Fail(kExitFailure, e.what());
         }
+        flatten::ExportRequest again = r;
+        if (ownOutputs) {
+            again.inputs.clear();
+            for (size_t i : changed) again.inputs.push_back(r.inputs[i]);
+        }
         const auto start = std::chrono::steady_clock::now();
-        if (runOnce() != 0) continue;
+        if (runOnce(again) != 0) continue;
         const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
         char clock[16];
         std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
-        Say(std::string(clock) + " re-exported " + inputs + " (" + std::to_string(ms) + " ms)");
+        const std::string what = again.inputs.size() == 1 ? again.inputs[0] : flatten::Counted(again.inputs.size(), "input");
+        Say(std::string(clock) + " re-exported " + what + " (" + std::to_string(ms) + " ms)");
     }
 }

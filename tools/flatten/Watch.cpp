@@ -31,7 +31,7 @@ InputWatch::~InputWatch() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool InputWatch::Changed(int timeoutMs) {
+bool InputWatch::Changed(int timeoutMs, std::vector<bool>& inputs) {
     // Events about other files (outputs written beside the inputs) do not end the wait.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -52,9 +52,10 @@ bool InputWatch::Changed(int timeoutMs) {
             if (n <= 0) break;
             for (ssize_t at = 0; at < n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (e->mask & IN_Q_OVERFLOW) changed = true;  // events were lost: count them as a change
-                for (const auto& [wd, name] : watched_)
-                    if (e->wd == wd && e->len && name == e->name) changed = true;
+                for (size_t i = 0; i < watched_.size(); ++i)
+                    // Lost events count as a change of every input.
+                    if ((e->mask & IN_Q_OVERFLOW) || (e->wd == watched_[i].first && e->len && watched_[i].second == e->name))
+                        changed = true, inputs[i] = true;
                 at += ssize_t(sizeof(inotify_event) + e->len);
             }
         }
@@ -62,11 +63,16 @@ bool InputWatch::Changed(int timeoutMs) {
     }
 }
 
-void InputWatch::WaitForChange(std::chrono::milliseconds quiet) {
-    while (!Changed(-1)) {
+std::vector<size_t> InputWatch::WaitForChange(std::chrono::milliseconds quiet) {
+    std::vector<bool> changed(watched_.size(), false);
+    while (!Changed(-1, changed)) {
     }
-    while (Changed(int(quiet.count()))) {
+    while (Changed(int(quiet.count()), changed)) {
     }
+    std::vector<size_t> out;
+    for (size_t i = 0; i < changed.size(); ++i)
+        if (changed[i]) out.push_back(i);
+    return out;
 }
 
 }  // namespace flatten

@@ -18,13 +18,13 @@ public:
     ~InputWatch();
 
     // Blocks until an input has been written, made, renamed onto or removed, and then
-    // nothing more for `quiet`.
-    void WaitForChange(std::chrono::milliseconds quiet);
+    // nothing more for `quiet`. Gives the indices of the inputs that changed.
+    std::vector<size_t> WaitForChange(std::chrono::milliseconds quiet);
 
 private:
-    bool Changed(int timeoutMs);  // false when nothing about an input came within the time
+    bool Changed(int timeoutMs, std::vector<bool>& changed);  // false when nothing about an input came in time
     int fd_ = -1;
-    std::vector<std::pair<int, std::string>> watched_;  // watch descriptor, file name in it
+    std::vector<std::pair<int, std::string>> watched_;  // per input: watch descriptor, file name in it
 };
 
 }  // namespace flatten
