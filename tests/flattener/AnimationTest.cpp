@@ -132,6 +132,9 @@ TEST(Animation, DebianToolsReadEveryFrameDelayAndLoop) {
     EXPECT_NE(gif.find("disposal background"), std::string::npos) << gif;  // the block vanishes
     EXPECT_NE(gif.find("image #2 3x3 at 1,2 transparent 2\n    disposal background"), std::string::npos) << gif;  // kept, cleared
     EXPECT_NE(gif.find("image #3 1x1"), std::string::npos) << gif;  // no change: one kept pixel
+    // --ignore-empty leaves the clear frame out.
+    ASSERT_EQ(RunAseflatten({input.string(), "--ignore-empty", "-o", (dir / "kept.gif").string(), "-q"}).status, 0);
+    EXPECT_NE(Output("gifsicle --info " + (dir / "kept.gif").string()).find("4 images"), std::string::npos);
     const std::string tagged = Output("gifsicle --info " + (dir / "go.gif").string());
     EXPECT_NE(tagged.find("loop count 2"), std::string::npos) << tagged;  // plays three times
 
