@@ -18,7 +18,7 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_option("input", r.inputs, "The .aseprite or .ase files (several make one atlas with --sheet)");
     app.add_flag("-b,--batch", text.batch, "Accepted for the editor's command lines; aseflatten never opens a window");
     app.add_option("-o,--output,--save-as", r.output,
-                   "PNG to write per frame; placeholders such as {frame}, {layer}, {tag}, {title} name several; - for "
+                   "PNG to write per frame, or one .gif, .apng or .webp animation; placeholders such as {frame}, {layer}, {tag}, {title} name several; - for "
                    "standard output");
     auto* frame = app.add_option("--frame", r.frame, "Only this frame (numbered from 0)");
     auto* range = app.add_option("--frames", r.frameRange, "Only frames FIRST-LAST (from 0, inclusive)");
@@ -57,6 +57,18 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
         ->capture_default_str();
     app.add_flag("-q,--quiet", r.quiet, "No progress or summary on standard error");
     app.add_option("--library", r.library, "The library's shared object (default: beside aseflatten, then the build tree)");
+    // Animations
+    app.add_flag("--animated", r.animatedPng, "With -o NAME.png: one animated PNG of the frames instead of a PNG per frame");
+    app.add_option("--dithering-algorithm", text.dithering,
+                   "How a GIF frame with more than 255 colours shows the others: none (nearest colour, the default) or "
+                   "ordered")
+        ->check(CLI::IsMember({"none", "ordered"}));
+    app.add_flag("--watch", r.watch,
+                 "After the export, export again each time an input is saved (a line with the time each); a save "
+                 "that cannot be read keeps the previous outputs. Ctrl-C ends");
+    app.add_flag("--export-tileset", r.exportTileset,
+                 "The --sheet holds the tiles of the drawn tilemap layers' tilesets (a row each, wrapped at "
+                 "--sheet-columns) instead of the frames; --data describes each tile and tileset");
     app.add_option("--max-file-bytes", r.limits.maxFileBytes, "Largest input file")->capture_default_str();
     app.add_option("--max-canvas-pixels", r.limits.maxCanvasPixels, "Largest canvas (width x height)")->capture_default_str();
     app.add_option("--max-cel-pixels", r.limits.maxCelPixels, "Largest cel or tileset image")->capture_default_str();
@@ -101,6 +113,7 @@ void FinishRequest(flatten::ExportRequest& r, const ParsedText& text) {
         r.colorMode = flatten::ColorMode::Rgb;
     }
     r.writesData = text.data && text.data->count() > 0;
+    r.dithering = text.dithering == "ordered" ? flatten::Dithering::Ordered : flatten::Dithering::None;
 }
 
 }  // namespace aseflatten

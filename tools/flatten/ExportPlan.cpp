@@ -1,10 +1,12 @@
 #include "flatten/ExportPlan.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "asefile/FramePlan.h"
 #include "asefile/QuotedName.h"
+#include "flatten/Animation.h"
 #include "flatten/FrameSelection.h"
 
 namespace flatten {
@@ -108,6 +110,40 @@ std::vector<std::string> NameFrames(const std::string& option, NamePattern patte
     return names;
 }
 
+// One animation per run (input, layer set, tag), named by the pattern with " ({layer})" /
+// " ({tag})" where a split asks for them; its frames play in the tag's direction.
+std::vector<PlannedAnimation> NameAnimations(const ExportRequest& r, const std::vector<Source>& sources, NamePattern pattern,
+                                             bool splitLayers, bool splitTags, const std::vector<PlannedFrame>& frames) {
+    if (splitLayers && !pattern.Uses(Field::Layer)) pattern = pattern.WithBeforeExtension(" ({layer})");
+    if (splitTags && !pattern.Uses(Field::Tag)) pattern = pattern.WithBeforeExtension(" ({tag})");
+    std::vector<PlannedAnimation> animations;
+    std::map<std::string, size_t> seen;
+    for (size_t begin = 0; begin < frames.size();) {
+        size_t end = begin;
+        while (end < frames.size() && frames[end].run == frames[begin].run) ++end;
+        const PlannedFrame& first = frames[begin];
+        const asefile::Document& d = sources[first.source].document;
+        const int tag = first.splitTag >= 0 ? first.splitTag : r.tag.empty() ? -1 : int(FindTag(d, r.tag));
+        PlannedAnimation a;
+        a.path = pattern.Expand(first.context);
+        if (tag < 0) {
+            for (size_t i = begin; i < end; ++i) a.frames.push_back(i);
+        } else {
+            std::vector<size_t> numbers;
+            for (size_t i = begin; i < end; ++i) numbers.push_back(frames[i].frame);
+            for (size_t number : PlayOrder(d.tags[size_t(tag)], numbers))
+                a.frames.push_back(begin + size_t(std::find(numbers.begin(), numbers.end(), number) - numbers.begin()));
+            a.plays = d.tags[size_t(tag)].repeat;
+        }
+        if (!seen.emplace(a.path, animations.size()).second)
+            throw PlanError("-o " + asefile::QuotedName(pattern.Text()) + ": two animations would be written to " +
+                            asefile::QuotedName(a.path) + "; add {title}, {layer} or {tag} to the name");
+        animations.push_back(std::move(a));
+        begin = end;
+    }
+    return animations;
+}
+
 std::string DefaultFilenameFormat(bool splitLayers, bool splitTags) {
     std::string format = "{title}";
     if (splitLayers) format += " ({layer})";
@@ -150,7 +186,9 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
             }
     }
 
-    if (!output.Empty()) {
+    if (!output.Empty() && AnimationFormatOf(r.output, r.animatedPng) != AnimationFormat::None) {
+        plan.animations = NameAnimations(r, sources, output, splitLayers, splitTags, plan.frames);
+    } else if (!output.Empty()) {
         std::vector<std::string> names = NameFrames("-o", output, splitLayers, splitTags, plan.frames);
         for (size_t i = 0; i < names.size(); ++i) plan.frameFiles.push_back({names[i], i});
     }
