@@ -62,46 +62,54 @@ inline void CreateShaped(AtomicSafetyHandle* handle) {
     LastCreated() = *handle;
 }
 
-// One line per host call: the service, and the version of the handle a handle service got.
-inline std::string Line(Service service, const AtomicSafetyHandle* handle = nullptr) {
-    std::string line = host::ShortServiceName(service);
-    if (handle) line += " v" + Hex(handle->version);
-    return line;
+// One host call: the service, the version of the handle a handle service got, the size
+// MallocTracked was asked for.
+struct Call {
+    Service service{};
+    uint32_t version = 0;
+    int64_t size = 0;
+    bool operator==(const Call&) const = default;
+};
+inline Call HandleCall(Service service, const AtomicSafetyHandle& handle) { return Call{service, handle.version, 0}; }
+inline std::string Describe(const Call& call) {
+    return std::string(host::ShortServiceName(call.service)) + " v" + Hex(call.version) + " " + std::to_string(call.size);
 }
-inline std::vector<std::string> RecordedLines() {
-    std::vector<std::string> lines;
+
+inline std::vector<Call> RecordedCalls() {
+    std::vector<Call> calls;
     for (const host::ServiceCall& call : host::RecordedCalls()) {
         switch (call.service) {
             case Service::CheckRead:
             case Service::CheckWrite:
             case Service::CheckDeallocate:
             case Service::IsTempMemoryHandle:
-            case Service::Release: lines.push_back(Line(call.service, &call.handle)); break;
-            case Service::MallocTracked: lines.push_back(Line(call.service) + " " + std::to_string(call.size)); break;
-            default: lines.push_back(Line(call.service));
+            case Service::Release: calls.push_back(HandleCall(call.service, call.handle)); break;
+            case Service::MallocTracked: calls.push_back(Call{call.service, 0, call.size}); break;
+            default: calls.push_back(Call{call.service});
         }
     }
-    return lines;
+    return calls;
 }
 
 // What the per-element rule makes of one read and of one write of an array: the call due
 // when its test fails, else nothing. Taken while the word is as the call will see it.
 struct Due {
     explicit Due(const AtomicSafetyHandle& h)
-        : read(ReadPasses(h) ? "" : Line(Service::CheckRead, &h)), write(WritePasses(h) ? "" : Line(Service::CheckWrite, &h)) {}
-    std::string read, write;
+        : read(ReadPasses(h) ? 0u : 1u, HandleCall(Service::CheckRead, h)),
+          write(WritePasses(h) ? 0u : 1u, HandleCall(Service::CheckWrite, h)) {}
+    std::vector<Call> read, write;  // the call, or none
 };
-inline void Add(std::vector<std::string>& calls, const std::string& line) {
-    if (!line.empty()) calls.push_back(line);
+inline void Add(std::vector<Call>& calls, const std::vector<Call>& due) {
+    calls.insert(calls.end(), due.begin(), due.end());
 }
-inline void ExpectCreate(std::vector<std::string>& calls, int32_t pixels) {
-    calls.push_back(Line(Service::MallocTracked) + " " + std::to_string(int64_t(pixels) * 4));
-    calls.push_back(Line(Service::CreateHandle));
-    calls.push_back(Line(Service::IsExecutingJob));
+inline void ExpectCreate(std::vector<Call>& calls, int32_t pixels) {
+    calls.push_back(Call{Service::MallocTracked, 0, int64_t(pixels) * 4});
+    calls.push_back(Call{Service::CreateHandle});
+    calls.push_back(Call{Service::IsExecutingJob});
 }
 
 struct Row {
-    std::vector<std::string> calls;
+    std::vector<Call> calls;
     std::vector<Color32> pixels;
     RectInt rect{};
     bool operator==(const Row&) const = default;
@@ -141,28 +149,25 @@ public:
             }
     }
 
-    int failedRows = 0;
-
 private:
     void Compare(const std::string& path, Bits bits, const Row& expected, const Row& actual) {
         if (expected == actual) return;
-        ++failedRows;
         size_t k = 0;
         while (k < expected.calls.size() && k < actual.calls.size() && expected.calls[k] == actual.calls[k]) ++k;
         ADD_FAILURE() << where_ << ", " << path << ", version bits " << bits.version << ", word bits " << bits.word
                       << ": " << actual.calls.size() << " host calls, " << expected.calls.size() << " due; first difference at "
-                      << k << " (" << (k < expected.calls.size() ? expected.calls[k] : "end") << " due, "
-                      << (k < actual.calls.size() ? actual.calls[k] : "end") << " made); pixels "
+                      << k << " (" << (k < expected.calls.size() ? Describe(expected.calls[k]) : "end") << " due, "
+                      << (k < actual.calls.size() ? Describe(actual.calls[k]) : "end") << " made); pixels "
                       << (expected.pixels == actual.pixels ? "same" : "differ") << ", rect "
                       << (expected.rect == actual.rect ? "same" : "differs");
     }
 
-    template <class Call>
-    static std::vector<std::string> Recorded(Call call) {
+    template <class Task>
+    static std::vector<Call> Recorded(Task task) {
         host::StartRecording();
-        call();
+        task();
         host::StopRecording();
-        return RecordedLines();
+        return RecordedCalls();
     }
 
     void AddOpacityRow(int32_t pixels, Bits bits) {
@@ -214,10 +219,10 @@ private:
                 expected.pixels.push_back(before[size_t((height - 1 - r) * width + c)]);
             }
         if (disposed) {
-            expected.calls.push_back(Line(Service::IsDefaultValue));
+            expected.calls.push_back(Call{Service::IsDefaultValue});
             for (Service s : {Service::CheckDeallocate, Service::IsTempMemoryHandle, Service::Release})
-                expected.calls.push_back(Line(s, &old));
-            expected.calls.push_back(Line(Service::FreeTracked));
+                expected.calls.push_back(HandleCall(s, old));
+            expected.calls.push_back(Call{Service::FreeTracked});
         }
         CreatedBits() = Bits{};
         const bool oldVaries = oldBits.version || oldBits.word;
