@@ -717,7 +717,10 @@ uint8_t ScaledAlpha(uint8_t alpha, float opacity) {
 
 void RunAddOpacity(FuzzInput& in) {
     Arrays arrays;
-    FuzzArray& texture = MakeArray(arrays, in, ImageLength(in), 4, RandomLabel(in));
+    // Drawn one after the other: the order of a call's arguments is the compiler's, and a
+    // replayed input must mean the same to GCC and Clang builds.
+    const int32_t length = ImageLength(in);
+    FuzzArray& texture = MakeArray(arrays, in, length, 4, RandomLabel(in));
     FillBytes(in, texture);
     texture.Snapshot();
     float opacity = in.Float();
