@@ -152,19 +152,26 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
         for (size_t i = 0; i < names.size(); ++i) plan.frameFiles.push_back({names[i], i});
     }
     if (!sheet.Empty()) {
+        // Sheets are told apart by their names' exact text; two that the file-name safety
+        // makes one file would merge silently, so they are refused like two frames.
         std::map<std::string, size_t> sheetIndex;
+        std::map<std::string, std::string> sheetOwner, dataOwner;
         for (size_t i = 0; i < plan.frames.size(); ++i) {
-            auto [it, added] = sheetIndex.emplace(sheet.Expand(plan.frames[i].context), plan.sheets.size());
+            const NameContext& c = plan.frames[i].context;
+            auto [it, added] = sheetIndex.emplace(sheet.ExpandText(c), plan.sheets.size());
             if (added) {
                 PlannedSheet ps;
-                ps.path = it->first;
+                ps.path = sheet.Expand(c);
                 ps.dataToStdout = r.DataToStdout();
-                if (r.writesData && !ps.dataToStdout) ps.data = data.Expand(plan.frames[i].context);
+                if (r.writesData && !ps.dataToStdout) ps.data = data.Expand(c);
+                if (auto [owner, fresh] = sheetOwner.emplace(ps.path, it->first); !fresh)
+                    throw PlanError("--sheet " + asefile::QuotedName(r.sheet) + ": two sheets would be written to " +
+                                    asefile::QuotedName(ps.path) + " (for " + asefile::QuotedName(owner->second) + " and " +
+                                    asefile::QuotedName(it->first) + "); names from the file are made safe for file names");
                 plan.sheets.push_back(ps);
             }
             plan.sheets[it->second].frames.push_back(i);
         }
-        std::map<std::string, std::string> dataOwner;
         for (const PlannedSheet& ps : plan.sheets) {
             if (ps.dataToStdout && plan.sheets.size() > 1)
                 throw PlanError("--data: " + std::to_string(plan.sheets.size()) + " sheets cannot share standard output");
@@ -175,7 +182,7 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
                                 " and " + asefile::QuotedName(ps.path) + " would share " + asefile::QuotedName(ps.data) +
                                 "; use the same placeholders as in --sheet");
         }
-        for (const PlannedFrame& f : plan.frames) plan.jsonNames.push_back(filename.Expand(f.context));
+        for (const PlannedFrame& f : plan.frames) plan.jsonNames.push_back(filename.ExpandText(f.context));
         if (r.writesData && r.format == DataFormat::JsonHash)
             for (const PlannedSheet& ps : plan.sheets) {
                 std::map<std::string, size_t> keys;
