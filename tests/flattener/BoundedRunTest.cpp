@@ -194,17 +194,31 @@ TEST(BoundedRun, WorkBeyondTheBudgetIsRefusedAtOnce) {
     for (uint16_t level = 0; level < 60; ++level) groups.layers.push_back(Layer("g", 0, 200, level, LayerType::Group));
     groups.layers.push_back(Layer("cel", 0, 255, 60));
     groups.frames = {FrameSpec{100, {ImageCel(60, 0, 0, 4, 4, Fill(16, {1, 2, 3, 255}))}, {}}};
-    for (const auto& [what, file] : {std::pair{"64 empty 8192^2 frames", empty}, std::pair{"60 nested groups", groups}}) {
+    DocumentSpec splits;  // 100 layers x 65,535 empty frames in 1 MiB: 6.5 million outputs to plan
+    splits.width = splits.height = 16;
+    for (int l = 0; l < 100; ++l) splits.layers.push_back(Layer("l" + std::to_string(l)));
+    splits.frames.assign(65535, FrameSpec{});
+    struct Case {
+        const char* what;
+        const DocumentSpec& file;
+        std::vector<std::string> args;
+        long peakKiB;
+    };
+    for (const Case& c : {Case{"64 empty 8192^2 frames", empty, {}, 32 * kMiB}, Case{"60 nested groups", groups, {}, 32 * kMiB},
+                          Case{"100 layers x 65535 frames split", splits, {"--split-layers"}, 100 * kMiB}}) {
+        const char* what = c.what;
         ScratchDir dir;
-        fs::path input = dir.Write("in.aseprite", Write(file));
+        fs::path input = dir.Write("in.aseprite", Write(c.file));
         const auto start = std::chrono::steady_clock::now();
-        RunResult r = RunAseflatten({input.string(), "-o", (dir / "f{frame}.png").string()});
+        std::vector<std::string> args = {input.string(), "-o", (dir / "f{frame}.png").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = RunAseflatten(args);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, 1) << what;
         EXPECT_NE(r.err.find("units of work, above the limit of 8589934592, about 9 s of one core (raise it with --max-work)"), std::string::npos)
             << what << ": " << r.err;
         EXPECT_LT(seconds, 5.0) << what;
-        ExpectPeakBelow(r, 32 * kMiB, what);
+        ExpectPeakBelow(r, c.peakKiB, what);
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.aseprite"});
     }
 }

@@ -182,11 +182,15 @@ uint64_t CelPixelCount(const Document& document, int layer, const CelContent& co
     return uint64_t(content.tilemap.columns) * content.tilemap.rows * tileset->tileWidth * tileset->tileHeight;
 }
 
+uint64_t MinimumFrameWork(const Document& document) {
+    return kFramePixelWork * std::max(CanvasPixels(document), kMinMergePixels);
+}
+
 uint64_t EstimateWork(const Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers,
                       uint64_t stopAbove) {
     uint64_t total = 0;
     for (size_t frame : frames) {
-        total += kFramePixelWork * std::max(CanvasPixels(document), kMinMergePixels);
+        total += MinimumFrameWork(document);
         for (const DrawItem& item : PlanFrame(document, frame, drawnLayers)) total += ItemWork(document, item);
         if (total > stopAbove) break;
     }

@@ -6,12 +6,18 @@
 #include "asefile/FramePlan.h"
 #include "asefile/QuotedName.h"
 #include "flatten/FrameSelection.h"
+#include "flatten/Messages.h"
+#include "flatten/Resources.h"
 
 namespace flatten {
 
 namespace {
 
 using Field = NamePattern::Field;
+
+// What planning holds per output: its frame record with the naming context, its names and
+// the maps that find clashes (about 800 bytes measured on split layers), rounded up.
+constexpr uint64_t kPlannedOutputBytes = 1024;
 
 std::vector<LayerSet> LayerSets(const ExportRequest& r, const asefile::Document& d, bool split) {
     std::vector<bool> drawn = asefile::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers});
@@ -122,12 +128,36 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
     ExportPlan plan;
     plan.tagName = NamePattern(r.tagnameFormat.empty() ? "{tag}" : r.tagnameFormat);
 
+    // The outputs are counted against the budgets before a record is made for any: a small
+    // file can ask for millions (layers x frames), each costing its canvas at least.
+    std::vector<std::vector<Run>> runsOf;
+    uint64_t leastWork = 0, outputs = 0;
+    for (const Source& source : sources) {
+        const asefile::Document& d = source.document;
+        plan.layerSets.push_back(LayerSets(r, d, splitLayers));
+        runsOf.push_back(Runs(r, d, splitTags));
+        std::set<size_t> distinct;
+        uint64_t perLayerSet = 0;
+        for (const Run& tagRun : runsOf.back()) {
+            perLayerSet += tagRun.frames.size();
+            distinct.insert(tagRun.frames.begin(), tagRun.frames.end());
+        }
+        const uint64_t sets = plan.layerSets.back().size();
+        outputs += sets * perLayerSet;
+        leastWork += sets * distinct.size() * asefile::MinimumFrameWork(d);
+    }
+    if (leastWork > r.limits.maxWorkPixels)
+        throw asefile::LimitError(asefile::LimitKind::WorkPixels,
+                                  "flattening " + Counted(outputs, "output") + " needs at least", leastWork, r.limits.maxWorkPixels);
+    const uint64_t budget = r.maxMemory ? r.maxMemory : DefaultMemoryBudget();
+    if (outputs * kPlannedOutputBytes > budget)
+        throw asefile::LimitError(asefile::LimitKind::MemoryBytes, "planning " + Counted(outputs, "output") + " needs about",
+                                  outputs * kPlannedOutputBytes, budget);
+
     std::map<std::tuple<size_t, size_t, size_t>, size_t> renderIndex;
     size_t run = 0;
     for (size_t s = 0; s < sources.size(); ++s) {
-        const asefile::Document& d = sources[s].document;
-        plan.layerSets.push_back(LayerSets(r, d, splitLayers));
-        const std::vector<Run> runs = Runs(r, d, splitTags);
+        const std::vector<Run>& runs = runsOf[s];
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l)
             for (const Run& tagRun : runs) {
                 for (size_t frame : tagRun.frames) {
