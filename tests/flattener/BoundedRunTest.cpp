@@ -239,6 +239,12 @@ TEST(BoundedRun, JobsAreLoweredOrRefusedByTheMemoryBudget) {
               std::string::npos)
         << refused.err;
     EXPECT_FALSE(fs::exists(dir / "g0.png"));
+    // Scaled by 4, each job also holds the 4 MiB copy its file is encoded from.
+    RunResult scaled = RunAseflatten({input.string(), "--max-memory", std::to_string(4 << 20), "--scale", "4", "-o",
+                                      (dir / "s{frame}.png").string()});
+    EXPECT_EQ(scaled.status, 1);
+    EXPECT_NE(scaled.err.find("with one job needs about 5.2 MiB, above the limit of 4 MiB"), std::string::npos) << scaled.err;
+    EXPECT_FALSE(fs::exists(dir / "s0.png"));
 }
 
 TEST(BoundedRun, OutOfMemorySaysWhatWasBeingMade) {

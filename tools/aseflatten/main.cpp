@@ -202,16 +202,20 @@ int Run(const flatten::ExportRequest& r) {
     for (const flatten::FrameFile& f : plan.frameFiles)
         encodedPixels += ScaledFramePixels(r, sources[plan.frames[f.frame].source].document.header, scale);
     CheckWork(r, sources, plan, encodedPixels, compression);
-    // The memory one job takes is the most any document and layer set needs.
+    // The memory one job takes is the most any document and layer set needs, with the
+    // scaled copy a frame file is encoded from.
     uint64_t perJob = 0;
-    for (size_t s = 0; s < sources.size(); ++s)
+    for (size_t s = 0; s < sources.size(); ++s) {
+        const asefile::Header& h = sources[s].document.header;
+        const uint64_t scaledFrame = plan.frameFiles.empty() || scale == 1 ? 0 : uint64_t(h.width) * h.height * scale * scale * 4;
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
             std::vector<size_t> frames;
             for (const flatten::RenderKey& k : plan.renders)
                 if (k.source == s && k.layerSet == l) frames.push_back(k.frame);
             if (!frames.empty())
-                perJob = std::max(perJob, flatten::BytesPerJob(sources[s].document, frames, plan.layerSets[s][l].drawn));
+                perJob = std::max(perJob, flatten::BytesPerJob(sources[s].document, frames, plan.layerSets[s][l].drawn) + scaledFrame);
         }
+    }
     const flatten::JobChoice jobChoice = flatten::ChooseJobs(r.jobs, plan.renders.size(), perJob, sheetBytes,
                                                              r.maxMemory ? r.maxMemory : flatten::DefaultMemoryBudget());
     if (!jobChoice.note.empty() && !r.quiet) Say(g_errorName.empty() ? jobChoice.note : g_errorName + ": " + jobChoice.note);
