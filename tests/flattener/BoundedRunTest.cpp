@@ -148,6 +148,35 @@ TEST(BoundedRun, ListingNeitherInflatesNorRefusesFilesAboveThePixelLimits) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"broken.aseprite", "huge.aseprite"}));
 }
 
+TEST(BoundedRun, TheDecompressionLimitBoundsWhatTheSelectedFramesHoldAtOnce) {
+    // Twelve frames of one 1 MiB cel each, then a frame of five such layers at once.
+    DocumentSpec d = DistinctFlatCels(12, 512);
+    for (int l = 1; l < 5; ++l) d.layers.push_back(Layer("more" + std::to_string(l)));
+    FrameSpec stacked;
+    for (uint16_t l = 0; l < 5; ++l) stacked.cels.push_back(ImageCel(l, 0, 0, 512, 512, Fill(512 * 512, {uint8_t(l), 1, 1, 255})));
+    d.frames.push_back(stacked);
+    ScratchDir dir;
+    fs::path input = dir.Write("in.aseprite", Write(d));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--frames", "0-11", "-j", "1"}, 0, ""},
+             {{"--frames", "0-11", "-j", "8"}, 0, "--jobs 8 would hold more inflated cels at once than --max-decompressed-bytes allows; running 4 jobs"},
+             {{"--frame", "12"}, 1, "the cels the selected frames hold at once inflate to 5242880 decompressed bytes, above the limit "
+                                    "of 4194304 (raise it with --max-decompressed-bytes)"},
+         }) {
+        std::vector<std::string> args = {input.string(), "--max-decompressed-bytes", std::to_string(4 << 20), "-o",
+                                         (dir / "f{frame}.png").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = RunAseflatten(args);
+        EXPECT_EQ(r.status, c.status) << c.args[1] << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
 TEST(BoundedRun, StreamsThatCannotHoldTheirStatedSizeAreRefusedBeforeItIsCommitted) {
     // A 8160² cel (254 MiB) stated over a stream of a few bytes, sound or not.
     auto file = [](std::vector<uint8_t> stream) {

@@ -209,12 +209,12 @@ private:
                                             pixels, limits_.maxCelPixels));
     }
 
-    void ReserveInflated(const ByteReader& r, uint64_t bytes) {
-        if (bytes > limits_.maxDecompressedBytes - inflatedBytes_)
-            Exceeded(kDecompressed, LimitError(LimitKind::DecompressedBytes,
-                                               r.What() + ": inflating " + std::to_string(bytes) + " more bytes makes the file's",
-                                               inflatedBytes_ + bytes, limits_.maxDecompressedBytes));
-        inflatedBytes_ += bytes;
+    // One stream that alone inflates past what may be held at once can never be drawn; what
+    // the selected frames hold together is counted when they are planned.
+    void CheckInflated(const ByteReader& r, uint64_t bytes) {
+        if (bytes > limits_.maxDecompressedBytes)
+            Exceeded(kDecompressed, LimitError(LimitKind::DecompressedBytes, r.What() + ": one stream inflates to", bytes,
+                                               limits_.maxDecompressedBytes));
     }
 
     static void KeepStream(CelContent& content, const ByteReader& r, std::string where) {
@@ -286,7 +286,7 @@ private:
                 uint32_t w = r.U16("cel width"), h = r.U16("cel height");
                 CheckCelPixels(r, w, h, "cel");
                 uint64_t bytes = uint64_t(w) * h * bpp;
-                ReserveInflated(r, bytes);
+                CheckInflated(r, bytes);
                 content->image = Image{w, h, {}};
                 KeepStream(*content, r, r.What() + ", cel " + Dimensions(w, h));
                 break;
@@ -307,7 +307,7 @@ private:
                                     " bits per tile (expected 8, 16 or 32)");
                 CheckCelPixels(r, map.columns, map.rows, "tilemap");
                 uint64_t bytes = uint64_t(map.columns) * map.rows * (map.bitsPerTile / 8);
-                ReserveInflated(r, bytes);
+                CheckInflated(r, bytes);
                 KeepStream(*content, r, r.What() + ", tilemap " + Dimensions(map.columns, map.rows));
                 break;
             }
@@ -480,7 +480,7 @@ private:
             uint64_t h = uint64_t(tileset.tileHeight) * tileset.tileCount;
             CheckCelPixels(r, tileset.tileWidth, h, "tileset image");
             uint64_t bytes = uint64_t(tileset.tileWidth) * h * document_.BytesPerPixel();
-            ReserveInflated(r, bytes);
+            CheckInflated(r, bytes);
             tileset.image = Image{tileset.tileWidth, uint32_t(h), {}};
             tileset.zlib = std::span<const uint8_t>(r.Here(), compressed);
             tileset.where = r.What() + ", tileset " + QuotedName(tileset.name);
@@ -527,7 +527,6 @@ private:
     std::vector<std::vector<CelAt>> celsByLayer_;
     std::vector<Rgba> oldPalette_;
     bool sawNewPalette_ = false;
-    uint64_t inflatedBytes_ = 0;
     UserDataTarget userDataTarget_ = UserDataTarget::None;
     size_t userDataIndex_ = 0;
     size_t firstTagOfChunk_ = 0;

@@ -216,8 +216,24 @@ int Run(const flatten::ExportRequest& r) {
                 perJob = std::max(perJob, flatten::BytesPerJob(sources[s].document, frames, plan.layerSets[s][l].drawn) + scaledFrame);
         }
     }
-    const flatten::JobChoice jobChoice = flatten::ChooseJobs(r.jobs, plan.renders.size(), perJob, sheetBytes,
-                                                             r.maxMemory ? r.maxMemory : flatten::DefaultMemoryBudget());
+    flatten::JobChoice jobChoice = flatten::ChooseJobs(r.jobs, plan.renders.size(), perJob, sheetBytes,
+                                                       r.maxMemory ? r.maxMemory : flatten::DefaultMemoryBudget());
+    std::vector<flatten::FrameJob> jobs;
+    for (const flatten::RenderKey& k : plan.renders)
+        jobs.push_back({&sources[k.source].document, k.frame, &plan.layerSets[k.source][k.layerSet].drawn,
+                        sources.size() > 1 ? &sources[k.source].path : nullptr});
+    // What the frames in flight hold inflated at once; fewer jobs hold less.
+    const uint64_t inflateLimit = r.limits.maxDecompressedBytes;
+    uint64_t inflated = flatten::InflatedAtOnce(jobs, jobChoice.jobs);
+    for (const unsigned asked = jobChoice.jobs; inflated > inflateLimit && jobChoice.jobs > 1;) {
+        inflated = flatten::InflatedAtOnce(jobs, --jobChoice.jobs);
+        if (r.jobs && inflated <= inflateLimit)
+            jobChoice.note = "--jobs " + std::to_string(asked) + " would hold more inflated cels at once than " +
+                             "--max-decompressed-bytes allows; running " + flatten::Counted(jobChoice.jobs, "job");
+    }
+    if (inflated > inflateLimit)
+        throw asefile::LimitError(asefile::LimitKind::DecompressedBytes, "the cels the selected frames hold at once inflate to",
+                                  inflated, inflateLimit);
     if (!jobChoice.note.empty() && !r.quiet) Say(g_errorName.empty() ? jobChoice.note : g_errorName + ": " + jobChoice.note);
 
     // Every output is resolved and checked before any work: nothing is written if one cannot be.
@@ -242,10 +258,6 @@ int Run(const flatten::ExportRequest& r) {
 
     std::vector<flatten::PngColors> colors;
     for (const flatten::Source& s : sources) colors.push_back(flatten::ColorsOf(s.document, r.colorMode));
-    std::vector<flatten::FrameJob> jobs;
-    for (const flatten::RenderKey& k : plan.renders)
-        jobs.push_back({&sources[k.source].document, k.frame, &plan.layerSets[k.source][k.layerSet].drawn,
-                        sources.size() > 1 ? &sources[k.source].path : nullptr});
     // Each image goes into its files' staged copies as soon as it is flattened, and into its
     // places in the sheets; only the renames wait for the end.
     std::vector<std::vector<size_t>> filesOfRender(plan.renders.size());
