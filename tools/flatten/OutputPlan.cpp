@@ -1,5 +1,7 @@
 #include "flatten/OutputPlan.h"
 
+#include "flatten/Messages.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,7 +109,25 @@ size_t OutputPlan::Add(const std::string& option, const std::string& path, const
 }
 
 std::string OutputPlan::Describe(const Target& t) const {
-    return t.option + " " + t.path + (t.note.empty() ? "" : " (" + t.note + ")");
+    return t.option + " " + Shortened(t.path) + (t.note.empty() ? "" : " (" + t.note + ")");
+}
+
+// Every component of a new file's path, folders to be made included, must fit the longest
+// name the file system there takes; found now, a long name would fail only at the rename.
+void OutputPlan::CheckNameLengths(const Target& t) const {
+    fs::path existing = fs::path(t.final).parent_path();
+    struct stat st {};
+    while (!existing.empty() && existing != existing.root_path() && stat(existing.c_str(), &st) != 0) existing = existing.parent_path();
+    const long most = pathconf(existing.empty() ? "." : existing.c_str(), _PC_NAME_MAX);
+    const size_t limit = most > 0 ? size_t(most) : size_t(NAME_MAX);
+    if (t.final.size() >= PATH_MAX)
+        throw OutputRefused(Describe(t) + ": the path is " + std::to_string(t.final.size()) + " bytes long; the system takes at most " +
+                            std::to_string(PATH_MAX - 1));
+    for (const fs::path& component : fs::path(t.final))
+        if (component.native().size() > limit)
+            throw OutputRefused(Describe(t) + ": the name " + Shortened(component.native()) + " is " +
+                                std::to_string(component.native().size()) + " bytes long; the file system takes at most " +
+                                std::to_string(limit));
 }
 
 void OutputPlan::Resolve(Target& t) {
@@ -130,6 +150,10 @@ void OutputPlan::Resolve(Target& t) {
             t.final = real;
             free(real);
         }
+    } else if (errno == ENAMETOOLONG) {
+        t.kind = Kind::NewFile;  // nothing by that name can exist: CheckNameLengths says why
+        t.final = t.identity = fs::absolute(t.path).lexically_normal().string();
+        return;
     } else if (errno != ENOENT && errno != ENOTDIR) {
         throw std::runtime_error(Describe(t) + ": " + Errno());
     } else {
@@ -198,6 +222,8 @@ void OutputPlan::Prepare(const std::vector<std::string>& inputPaths) {
     std::lock_guard<std::mutex> lock(mutex_);
     try {
         for (Target& t : targets_) Resolve(t);
+        for (const Target& t : targets_)
+            if (t.kind == Kind::NewFile) CheckNameLengths(t);
         for (const std::string& inputPath : inputPaths) {
             struct stat input {};
             if (stat(inputPath.c_str(), &input) != 0) continue;

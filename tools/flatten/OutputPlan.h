@@ -93,6 +93,7 @@ private:
     };
     std::string Describe(const Target& t) const;
     void Resolve(Target& t);
+    void CheckNameLengths(const Target& t) const;
     void MakeFolders();
     void OpenStaged(Target& t);
     void CloseStaged(Target& t);
