@@ -276,6 +276,40 @@ TEST(BoundedRun, JobsAreLoweredOrRefusedByTheMemoryBudget) {
     EXPECT_FALSE(fs::exists(dir / "s0.png"));
 }
 
+TEST(BoundedRun, ThreadsTheSystemWillNotStartAreDoneWithout) {
+    if (kSanitized) GTEST_SKIP() << "a sanitized build cannot start under an address-space limit";
+    // Each thread's stack takes 1 GB of address space: under 3 GB only some workers start,
+    // under 1 GB not even the thread that waits for signals.
+    ScratchDir dir;
+    fs::path input = dir.Write("in.aseprite", Write(DistinctFlatCels(4, 16)));
+    struct Case {
+        const char* space;
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+        std::vector<std::string> files;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"3000000", {}, 0, "", {"f0.png", "f1.png", "f2.png", "f3.png"}},
+             {"1000000", {}, 0, "", {"f0.png", "f1.png", "f2.png", "f3.png"}},
+             {"1000000", {"--timeout", "100"}, 1, "--timeout: cannot start the thread that keeps it", {}},
+         }) {
+        const fs::path out = dir / (std::string("out") + c.space + std::to_string(c.args.size()));
+        const std::string command = std::string("ulimit -s 1000000; ulimit -v ") + c.space + "; exec \"$0\" \"$@\"";
+        std::vector<std::string> args = {"-c", command, ASEFLATTEN_PATH, input.string(), "-q", "-j", "4", "-o",
+                                         (out / "f{frame}.png").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = StartedAseflatten(args, "/bin/sh").Wait();
+        EXPECT_EQ(r.status, c.status) << c.space << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        std::vector<std::string> files;
+        if (fs::exists(out))
+            for (const auto& e : fs::directory_iterator(out)) files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files) << c.space;
+    }
+}
+
 TEST(BoundedRun, OutOfMemorySaysWhatWasBeingMade) {
     if (kSanitized) GTEST_SKIP() << "a sanitized build cannot start under an address-space limit";
     // Under an address-space limit of 200 MiB, an 8192² frame (256 MiB) cannot be made; the

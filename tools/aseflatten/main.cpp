@@ -431,7 +431,11 @@ int main(int argc, char** argv) {
             return Fail(kExitUsage, std::string(option) + " " + e.what());
         }
     }
-    flatten::StartStopHandling(timeout, flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
+    try {
+        flatten::StartStopHandling(timeout, flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
+    } catch (const std::exception& e) {
+        return Fail(kExitFailure, e.what());
+    }
     try {
         return Run(r);
     } catch (const UsageError& e) {
