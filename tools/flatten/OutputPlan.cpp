@@ -2,7 +2,9 @@
 
 #include "flatten/Messages.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,11 +69,46 @@ void WriteAll(int fd, const uint8_t* data, size_t size, const std::string& path)
     }
 }
 
+// Staged and probe files are hidden and carry the run's process id: a run killed before it
+// could clean up (SIGKILL, the OOM killer) leaves them, and a later run writing to the same
+// folder recognises and removes those whose run has ended.
+constexpr const char* kStagedMark = ".aseflatten-";
+
+std::string RunSuffix() { return kStagedMark + std::to_string(getpid()) + "-XXXXXX"; }
+
 // A staged name beside `final`; a long name would pass the file system's limit once
-// suffixed, so it gets a short one in the same folder.
+// marked, so it gets a short one in the same folder.
 std::string StagingTemplate(const fs::path& final) {
-    if (final.filename().string().size() <= NAME_MAX - 16) return final.string() + ".tmp-XXXXXX";
-    return (final.parent_path() / ".aseflatten-XXXXXX").string();
+    const std::string name = "." + final.filename().string() + RunSuffix();
+    if (name.size() <= NAME_MAX) return (final.parent_path() / name).string();
+    return (final.parent_path() / RunSuffix()).string();
+}
+
+// The process id in a name ending in ".aseflatten-PID-XXXXXX", or 0.
+pid_t StagedBy(const std::string& name) {
+    const size_t mark = name.rfind(kStagedMark);
+    if (mark == std::string::npos) return 0;
+    const std::string rest = name.substr(mark + std::strlen(kStagedMark));
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.size() != dash + 7 || dash > 9) return 0;
+    for (size_t i = 0; i < dash; ++i)
+        if (rest[i] < '0' || rest[i] > '9') return 0;
+    return pid_t(std::stol(rest.substr(0, dash)));
+}
+
+// Removes from `folder` the staged files of runs that no longer exist.
+void RemoveLeftovers(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.') continue;
+        const pid_t pid = StagedBy(entry->d_name);
+        if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
 }
 
 }  // namespace
@@ -210,7 +247,8 @@ void OutputPlan::MakeFolders() {
             if (mkdir(it->c_str(), 0777) != 0) throw std::runtime_error(it->string() + ": cannot make the folder: " + Errno());
             madeFolders_.push_back(it->string());
         }
-        std::string probe = (fs::path(folder) / ".aseflatten-XXXXXX").string();
+        if (missing.empty()) RemoveLeftovers(folder);
+        std::string probe = (fs::path(folder) / RunSuffix()).string();
         int fd = mkstemp(probe.data());
         if (fd < 0) throw std::runtime_error(folder + ": cannot write in the folder: " + Errno());
         close(fd);

@@ -7,7 +7,9 @@
 // followed: its target is replaced and the link stays. A replaced file keeps its mode.
 //
 // Staged files and folders made for outputs are removed by Abort, by the destructor of an
-// uncommitted plan, and on SIGINT, SIGTERM and SIGHUP once StopHandling is running.
+// uncommitted plan, and on SIGINT, SIGTERM and SIGHUP once StopHandling is running. Staged
+// files are hidden and named after the run's process id; those a killed run left behind are
+// removed by the next run that writes to their folder (folders made for them stay).
 #include <sys/types.h>
 
 #include <cstddef>
