@@ -217,12 +217,16 @@ TEST(BoundedRun, WorkBeyondTheBudgetIsRefusedAtOnce) {
     empty.width = empty.height = 8192;
     empty.layers = {Layer("a")};
     empty.frames.assign(64, FrameSpec{});
-    DocumentSpec groups;  // 60 nested groups composited apart over 4096²
+    DocumentSpec groups;  // 60 nested groups composited apart over 4096², each covered by a cel
     groups.width = groups.height = 4096;
     groups.flags |= kGroupBlendValid;
-    for (uint16_t level = 0; level < 60; ++level) groups.layers.push_back(Layer("g", 0, 200, level, LayerType::Group));
-    groups.layers.push_back(Layer("cel", 0, 255, 60));
-    groups.frames = {FrameSpec{100, {ImageCel(60, 0, 0, 4, 4, Fill(16, {1, 2, 3, 255}))}, {}}};
+    FrameSpec nested;
+    for (uint16_t level = 0; level < 60; ++level) {
+        groups.layers.push_back(Layer("g", 0, 200, level, LayerType::Group));
+        groups.layers.push_back(Layer("cel", 0, 255, uint16_t(level + 1)));
+        nested.cels.push_back(ImageCel(uint16_t(2 * level + 1), int16_t(4000 * (level % 2)), 0, 96, 4096, Fill(96 * 4096, {1, 2, 3, 255})));
+    }
+    groups.frames = {nested};
     DocumentSpec splits;  // 100 layers x 65,535 empty frames in 1 MiB: 6.5 million outputs to plan
     splits.width = splits.height = 16;
     for (int l = 0; l < 100; ++l) splits.layers.push_back(Layer("l" + std::to_string(l)));
