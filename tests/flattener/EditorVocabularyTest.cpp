@@ -43,7 +43,7 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
         {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--layer", "body/arm"}, 0, "", {"f.png"}},
         {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--layer", "arm"}, 2, "2 layers have this name ('body/arm', 'legs/arm')", none},
         {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--ignore-layer", "legs", "--all-layers"}, 0, "", {"f.png"}},
-        {{"$IN", "-o", "$OUT/{layer}.png", "--frame", "0"}, 2, "arm.png'; add {title}, {group}", none},
+        {{"$IN", "-o", "$OUT/{layer}.png", "--frame", "0"}, 2, "arm.png'; put {group} in the name", none},
         {{"$IN", "-o", "$OUT/{group}-{layer}.png", "--frame", "0"}, 0, "", {"_-back.png", "body-arm.png", "legs-arm.png"}},
         {{"$IN", "-o", "$OUT/x.png", "--frame", "0", "--split-layers", "--all-layers", "--ignore-layer", "legs"}, 0, "",
          {"x (arm).png", "x (back).png", "x (ghost).png"}},

@@ -76,5 +76,25 @@ TEST(OutputNameSafety, NamesFromTheFileStayInTheirFolderAndJsonKeepsThem) {
     }
 }
 
+TEST(OutputNameSafety, CollisionHintsNameThePlaceholderThatFixesThem) {
+    ScratchDir dir;
+    const std::vector<uint8_t> input = Write(HostileNames());
+    dir.Write("in.aseprite", input);
+    dir.Write("other.aseprite", input);
+    fs::create_directories(dir / "b");
+    dir.Write("b/in.aseprite", input);
+    for (const auto& [args, hint] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"in.aseprite", "b/in.aseprite", "-o", "f{frame}.png"}, "put {path} in the name (the inputs share a file name)"},
+             {{"in.aseprite", "other.aseprite", "-o", "f{frame}.png"}, "put {title} in the name"},
+             {{"in.aseprite", "--split-layers", "-o", "{layer}-{frame}.png"},
+              "the layers 'walk/left' and 'walk_left' make one file name; rename one"},
+         }) {
+        RunResult r = RunAseflattenIn(dir.path(), args);
+        EXPECT_EQ(r.status, 2) << args[1];
+        EXPECT_NE(r.err.find("two frames would be written to"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(hint), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace
 }  // namespace flattener_test

@@ -73,6 +73,27 @@ NameContext Context(const Source& s, const LayerSet& set, int tag, size_t frame)
     return c;
 }
 
+// The placeholder that would give two frames that share a name their own.
+std::string WhatTellsApart(const PlannedFrame& a, const PlannedFrame& b) {
+    const auto differ = [&](const char* placeholder) {
+        const NamePattern p(placeholder);
+        return p.Expand(a.context) != p.Expand(b.context);
+    };
+    const auto put = [](const std::string& placeholder) { return "put " + placeholder + " in the name"; };
+    const auto same = [](const char* what, const std::string& x, const std::string& y) {
+        return std::string("the ") + what + " " + asefile::QuotedName(Shortened(x)) + " and " + asefile::QuotedName(Shortened(y)) +
+               " make one file name; rename one";
+    };
+    if (a.source != b.source) return differ("{title}") ? put("{title}") : put("{path}") + " (the inputs share a file name)";
+    if (a.layerSet != b.layerSet) {
+        if (differ("{layer}")) return put("{layer}");
+        if (differ("{group}")) return put("{group}");
+        return same("layers", a.context.layer, b.context.layer);
+    }
+    if (a.splitTag != b.splitTag) return differ("{tag}") ? put("{tag}") : same("tags", a.context.tag, b.context.tag);
+    return put("{frame}");
+}
+
 // Outputs named by one pattern: the pattern as given, with " ({layer})" / " ({tag})" where a
 // split asks for them, and a frame counter where one name would stand for several frames.
 std::vector<std::string> NameFrames(const std::string& option, NamePattern pattern, bool splitLayers, bool splitTags,
@@ -105,8 +126,8 @@ std::vector<std::string> NameFrames(const std::string& option, NamePattern patte
         names.push_back(pattern.Expand(frames[i].context));
         auto [it, added] = seen.emplace(names.back(), i);
         if (!added)
-            throw PlanError(option + " " + asefile::QuotedName(pattern.Text()) + ": two frames would be written to " +
-                            asefile::QuotedName(names.back()) + "; add {title}, {group}, {layer} or {tag} to the name");
+            throw PlanError(option + " " + asefile::QuotedName(Shortened(pattern.Text())) + ": two frames would be written to " +
+                            asefile::QuotedName(Shortened(names.back())) + "; " + WhatTellsApart(frames[it->second], frames[i]));
     }
     return names;
 }
