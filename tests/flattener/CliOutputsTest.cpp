@@ -333,6 +333,25 @@ TEST(CliOutputs, AnUnwritableFolderIsFoundBeforeAnythingIsWritten) {
               "cannot write in the folder"}});
 }
 
+TEST(CliOutputs, InputsFromPipesAreReadWithinTheFileLimit) {
+    ScratchDir dir;
+    const fs::path input = dir.Write("in.aseprite", SmallAnimation());
+    for (const auto& [name, limit, status, message] : std::vector<std::tuple<const char*, const char*, int, std::string>>{
+             {"-", "1000000", 0, ""},
+             {"/dev/stdin", "1000000", 0, ""},
+             {"-", "100", 1, "-: file has at least"},
+         }) {
+        const fs::path out = dir / (std::string("out") + std::to_string(status) + (name[0] == '-' ? "a" : "b") + ".png");
+        RunResult r = StartedAseflatten({"-c", "cat \"$1\" | exec \"$0\" \"$2\" -q --frame 0 --max-file-bytes \"$3\" -o \"$4\"",
+                                         ASEFLATTEN_PATH, input.string(), name, limit, out.string()},
+                                        "/bin/sh")
+                          .Wait();
+        EXPECT_EQ(r.status, status) << name << ": " << r.err;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(out), status == 0) << name;
+    }
+}
+
 TEST(CliOutputs, ListEscapesControlCharactersAndCountsRight) {
     DocumentSpec d;
     d.width = d.height = 2;

@@ -3,6 +3,9 @@
 #include "asefile/Counted.h"
 #include "asefile/QuotedName.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -550,9 +553,32 @@ Document ReadAseFile(const uint8_t* data, size_t size, const Limits& limits, Ove
     return ReadAseFile(std::make_shared<const std::vector<uint8_t>>(data, data + size), limits, overLimit);
 }
 
+namespace {
+
+// A pipe or device has no size to check first: it is read in pieces, and refused as soon as
+// it passes the limit.
+std::vector<uint8_t> ReadStream(int fd, const Limits& limits) {
+    std::vector<uint8_t> bytes;
+    for (;;) {
+        uint8_t piece[1 << 16];
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw ReadError(std::string("cannot read: ") + std::strerror(errno));
+        if (n == 0) return bytes;
+        if (bytes.size() + size_t(n) > limits.maxFileBytes)
+            throw LimitError(LimitKind::FileBytes, "file has at least", bytes.size() + size_t(n), limits.maxFileBytes);
+        bytes.insert(bytes.end(), piece, piece + n);
+    }
+}
+
+}  // namespace
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path, const Limits& limits) {
+    if (path == "-") return ReadStream(STDIN_FILENO, limits);
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) throw ReadError(std::string("cannot open: ") + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fileno(file.get()), &st) == 0 && !S_ISREG(st.st_mode)) return ReadStream(fileno(file.get()), limits);
     if (std::fseek(file.get(), 0, SEEK_END) != 0) throw ReadError(std::string("cannot seek: ") + std::strerror(errno));
     long length = std::ftell(file.get());
     if (length < 0) throw ReadError(std::string("cannot read: ") + std::strerror(errno));
