@@ -272,7 +272,7 @@ TEST(CliOutputs, PipesDevicesAndStandardOutputAreWrittenStraight) {
     RunRows({
         {"data on standard output", {}, {"--sheet", "@s.png", "--data", "-"}, 0, {{"s.png", "png"}}, "", "json"},
         {"a frame on standard output", {}, {"--frame", "1", "-o", "-"}, 0, {}, "", "png"},
-        {"/dev/stdout naming a file: the file is replaced", {}, {"--frame", "1", "-o", "/dev/stdout"}, 0, {}, "", "png"},
+        {"/dev/stdout naming a file: written straight", {}, {"--frame", "1", "-o", "/dev/stdout"}, 0, {}, "", "png"},
         {"a pipe", {{"p", "fifo"}}, {"--frame", "0", "-o", "@p"}, 0, {{"p", "fifo png"}}},
         {"a link to a pipe", {{"p", "fifo"}, {"l.png", "link p"}}, {"--sheet", "@l.png"}, 0,
          {{"p", "fifo png"}, {"l.png", "link p"}}},

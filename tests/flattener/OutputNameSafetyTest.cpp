@@ -58,6 +58,10 @@ TEST(OutputNameSafety, NamesFromTheFileStayInTheirFolderAndJsonKeepsThem) {
          "\"a/b\": {", {"s.png"}},
         {{"--layer", "", "--split-tags", "--sheet", "s.png", "--data", "-", "--tagname-format", "<{tag}>", "--list-tags"}, 0,
          "\"name\": \"<a/b>\"", {"s.png"}},
+        // The names of standard output are standard output: the image is named from the working folder.
+        {{"--sheet", "s.png", "--data", "/dev/stdout"}, 0, "\"image\": \"s.png\"", {"s.png"}},
+        {{"--sheet", "s.png", "--data", "/dev/fd/1"}, 0, "\"image\": \"s.png\"", {"s.png"}},
+        {{"--sheet", "s.png", "--data", "/dev/fd/9"}, 1, "--data /dev/fd/9: is not open", {}},
     };
     for (const Row& row : rows) {
         ScratchDir dir;

@@ -323,7 +323,7 @@ int Run(const flatten::ExportRequest& r) {
         in.plan = &plan;
         in.sheet = &sheet;
         in.layout = &layout;
-        in.image = flatten::RelativePath(sheet.path, sheet.dataToStdout ? "./-" : sheet.data);
+        in.image = flatten::RelativePath(sheet.path, sheet.dataToStdout || flatten::NamedDescriptor(sheet.data) ? "./-" : sheet.data);
         in.pixelFormat = kind == flatten::PngColors::Kind::Palette ? "I8" : "RGBA8888";
         flatten::SheetJsonText json = flatten::SheetJson(in);
         WarnOnceAboutNames(json.replacedBadUtf8, warned);

@@ -1,6 +1,7 @@
 #include "flatten/OutputPlan.h"
 
 #include "flatten/Messages.h"
+#include "flatten/OutputNames.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -169,8 +170,12 @@ void OutputPlan::CheckNameLengths(const Target& t) const {
 
 void OutputPlan::Resolve(Target& t) {
     struct stat st {};
-    if (t.path == "-") {
-        if (fstat(STDOUT_FILENO, &st) != 0) throw std::runtime_error(Describe(t) + ": standard output is closed");
+    if (const std::optional<int> fd = NamedDescriptor(t.path)) {
+        // The descriptor itself, whatever it was opened on: its path may be another user's
+        // pipe, or name a folder it has nothing to do with.
+        t.descriptor = *fd;
+        if (fstat(t.descriptor, &st) != 0)
+            throw std::runtime_error(Describe(t) + (t.descriptor == STDOUT_FILENO ? ": standard output is closed" : ": is not open"));
         t.kind = Kind::StandardOutput;
         t.identity = Identity(st);
         return;
@@ -377,7 +382,7 @@ void OutputPlan::Commit() {
     for (Target& t : targets_) {
         if (t.dropped) continue;
         if (t.kind == Kind::StandardOutput) {
-            WriteAll(STDOUT_FILENO, t.bytes.data(), t.bytes.size(), "standard output");
+            WriteAll(t.descriptor, t.bytes.data(), t.bytes.size(), t.descriptor == STDOUT_FILENO ? "standard output" : t.path);
         } else if (t.kind == Kind::Direct) {
             int fd = open(t.final.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             if (fd < 0) throw std::runtime_error(t.path + ": cannot open: " + Errno());

@@ -5,6 +5,7 @@
 // final ones, and renamed into place only when all of them are complete. Character devices,
 // pipes and standard output ("-") are written straight, at the commit. A symbolic link is
 // followed: its target is replaced and the link stays. A replaced file keeps its mode.
+// Names of descriptors ("-", /dev/stdout, /dev/fd/N) write that descriptor, at the commit.
 //
 // Staged files and folders made for outputs are removed by Abort, by the destructor of an
 // uncommitted plan, and on SIGINT, SIGTERM and SIGHUP once StopHandling is running. Staged
@@ -88,6 +89,7 @@ private:
         mode_t mode = 0;           // of the file once in place
         std::string temporary;     // staged name, empty until the first Write
         int fd = -1;
+        int descriptor = -1;       // StandardOutput: the descriptor written (1 for "-")
         bool finished = false;
         bool dropped = false;
         std::vector<uint8_t> bytes;  // direct targets: written at the commit
