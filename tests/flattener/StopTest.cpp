@@ -1,8 +1,10 @@
 // A run stopped from outside leaves the folder as it found it. The runs here write their
 // JSON into a pipe nobody reads, so they cannot finish: they hold every staged file while
 // they wait, and the signal always comes before the renames.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -91,6 +93,23 @@ TEST(Stop, SignalWhileRenderingLeavesTheFolderAsBefore) {
     Stopped s = StopRun(SIGTERM, 300, 96, [](const fs::path& dir) { return StagedCount(dir) >= 1; });
     EXPECT_EQ(s.result.status, 128 + SIGTERM) << s.result.err;
     EXPECT_EQ(s.after, s.before);
+}
+
+TEST(Stop, ATimeoutSaysWhatHadGoneIntoAPipe) {
+    // The JSON of 600 frames passes what a pipe holds; its reader takes nothing.
+    ScratchDir dir;
+    dir.Write("in.aseprite", ManyFrames(600, 1));
+    ASSERT_EQ(mkfifo((dir / "p.json").c_str(), 0644), 0);
+    const int reader = open((dir / "p.json").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    RunResult r = RunAseflatten({(dir / "in.aseprite").string(), "-q", "--sheet", (dir / "s.png").string(), "--data",
+                                 (dir / "p.json").string(), "--timeout", "1"});
+    close(reader);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("stopped after --timeout 1 second; 65536 bytes had gone into pipes or standard output, no file was written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Tree(dir.path()), (std::set<std::string>{"in.aseprite", "p.json"}));
 }
 
 TEST(Stop, WhatAKilledRunStagedIsRemovedByTheNextRunThere) {

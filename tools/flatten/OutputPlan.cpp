@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -70,6 +71,19 @@ void WriteAll(int fd, const uint8_t* data, size_t size, const std::string& path)
     }
 }
 
+// Bytes that went into pipes, devices and descriptors: no stop can take them back.
+std::atomic<uint64_t> gStraightBytes{0};
+
+// Written in pieces a pipe takes whole or not at all, so that the count is exact when a
+// stop comes while a reader holds the writes back.
+void WriteStraight(int fd, const uint8_t* data, size_t size, const std::string& path) {
+    for (size_t at = 0; at < size; at += PIPE_BUF) {
+        const size_t piece = std::min<size_t>(PIPE_BUF, size - at);
+        WriteAll(fd, data + at, piece, path);
+        gStraightBytes += piece;
+    }
+}
+
 // Staged and probe files are hidden and carry the run's process id: a run killed before it
 // could clean up (SIGKILL, the OOM killer) leaves them, and a later run writing to the same
 // folder recognises and removes those whose run has ended.
@@ -124,6 +138,8 @@ OutputPlan::~OutputPlan() {
     std::lock_guard<std::mutex> lock(PlansMutex());
     Plans().erase(std::remove(Plans().begin(), Plans().end(), this), Plans().end());
 }
+
+uint64_t OutputPlan::BytesWrittenStraight() { return gStraightBytes; }
 
 bool OutputPlan::AbortAll() {
     std::lock_guard<std::mutex> lock(PlansMutex());
@@ -382,12 +398,12 @@ void OutputPlan::Commit() {
     for (Target& t : targets_) {
         if (t.dropped) continue;
         if (t.kind == Kind::StandardOutput) {
-            WriteAll(t.descriptor, t.bytes.data(), t.bytes.size(), t.descriptor == STDOUT_FILENO ? "standard output" : t.path);
+            WriteStraight(t.descriptor, t.bytes.data(), t.bytes.size(), t.descriptor == STDOUT_FILENO ? "standard output" : t.path);
         } else if (t.kind == Kind::Direct) {
             int fd = open(t.final.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             if (fd < 0) throw std::runtime_error(t.path + ": cannot open: " + Errno());
             try {
-                WriteAll(fd, t.bytes.data(), t.bytes.size(), t.path);
+                WriteStraight(fd, t.bytes.data(), t.bytes.size(), t.path);
             } catch (...) {
                 close(fd);
                 throw;

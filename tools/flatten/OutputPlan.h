@@ -78,6 +78,9 @@ public:
     // process next: a thread that then wants to stage or rename waits for that end. Returns
     // false when a plan had already been committed in full, so that the outputs are in place.
     static bool AbortAll();
+    // Bytes written so far into pipes, devices and descriptors (standard output), which an
+    // abort cannot take back.
+    static uint64_t BytesWrittenStraight();
 
 private:
     enum class Kind { NewFile, ReplaceFile, Direct, StandardOutput };

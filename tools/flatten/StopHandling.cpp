@@ -85,8 +85,11 @@ void Wait(sigset_t set, std::optional<double> timeoutSeconds, std::string prefix
                 }
                 char seconds[32];
                 std::snprintf(seconds, sizeof seconds, "%g", *timeoutSeconds);
-                std::string line = prefix + "stopped after --timeout " + seconds +
-                                   (*timeoutSeconds == 1 ? " second" : " seconds") + "; nothing was written\n";
+                const uint64_t straight = OutputPlan::BytesWrittenStraight();
+                std::string line = prefix + "stopped after --timeout " + seconds + (*timeoutSeconds == 1 ? " second" : " seconds") +
+                                   (straight ? "; " + std::to_string(straight) +
+                                                   " bytes had gone into pipes or standard output, no file was written\n"
+                                             : "; nothing was written\n");
                 Tell(line);
                 _exit(1);
             }
