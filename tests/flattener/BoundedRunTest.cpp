@@ -9,7 +9,9 @@
 #include <random>
 
 #include "FlattenerTestSupport.h"
+#include "asefile/FramePlan.h"
 #include "asefile/Inflate.h"
+#include "flatten/EncodeWork.h"
 
 namespace flattener_test {
 namespace {
@@ -254,6 +256,23 @@ TEST(BoundedRun, WorkBeyondTheBudgetIsRefusedAtOnce) {
         ExpectPeakBelow(r, c.peakKiB, what);
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.aseprite"});
     }
+}
+
+TEST(BoundedRun, NestedGroupsAreEstimatedByWhatTheirCelsCover) {
+    // 60 nested groups over 4096² holding one 4x4 cel render in 1-2.5 s here (the bare
+    // canvas in about 0.5 s): counted as nine canvases a group, they were refused as 10 s.
+    DocumentSpec groups;
+    groups.width = groups.height = 4096;
+    groups.flags |= kGroupBlendValid;
+    for (uint16_t level = 0; level < 60; ++level) groups.layers.push_back(Layer("g", 0, 200, level, LayerType::Group));
+    groups.layers.push_back(Layer("cel", 0, 255, 60));
+    groups.frames = {FrameSpec{100, {ImageCel(60, 0, 0, 4, 4, Fill(16, {1, 2, 3, 255}))}, {}}};
+    const Document document = ReadAseFile(Write(groups));
+    const uint64_t canvas = uint64_t(4096) * 4096;
+    const uint64_t work = flatten::FlattenWork(document, {0}, SelectLayers(document, {}), canvas, flatten::PngCompression::Default);
+    std::printf("[ figures  ] 60 nested groups, one 4x4 cel: about %.1f s estimated\n", double(work) / 1e9);
+    EXPECT_LT(work, Limits{}.maxWorkPixels);
+    EXPECT_GT(work, 60 * canvas);  // each group's canvas is still made and flipped
 }
 
 TEST(BoundedRun, JobsAreLoweredOrRefusedByTheMemoryBudget) {
