@@ -15,9 +15,10 @@ namespace {
 
 using Field = NamePattern::Field;
 
-// What planning holds per output: its frame record with the naming context, its names and
-// the maps that find clashes (about 800 bytes measured on split layers), rounded up.
-constexpr uint64_t kPlannedOutputBytes = 1024;
+// What a run holds per output before rendering: its frame record with the naming context,
+// its names, the maps that find clashes and its file's target (6.5 million split outputs
+// took 7.4 GB, about 1.1 KiB each), rounded up.
+constexpr uint64_t kPlannedOutputBytes = 1536;
 
 std::vector<LayerSet> LayerSets(const ExportRequest& r, const asefile::Document& d, bool split) {
     std::vector<bool> drawn = asefile::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers});
