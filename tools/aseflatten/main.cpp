@@ -118,15 +118,22 @@ void PrintLists(const flatten::ExportRequest& r, const std::vector<flatten::Sour
 }
 
 // Flattening every rendered image, every group merge and encoding every output image.
+// The frames each source and layer set renders, in one pass over the renders.
+std::vector<std::vector<std::vector<size_t>>> FramesByLayerSet(const flatten::ExportPlan& plan) {
+    std::vector<std::vector<std::vector<size_t>>> frames(plan.layerSets.size());
+    for (size_t s = 0; s < plan.layerSets.size(); ++s) frames[s].resize(plan.layerSets[s].size());
+    for (const flatten::RenderKey& k : plan.renders) frames[k.source][k.layerSet].push_back(k.frame);
+    return frames;
+}
+
 uint64_t CheckWork(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources, const flatten::ExportPlan& plan,
-                   uint64_t encodedPixels, flatten::PngCompression compression) {
+                   const std::vector<std::vector<std::vector<size_t>>>& framesOf, uint64_t encodedPixels,
+                   flatten::PngCompression compression) {
     uint64_t total = flatten::PngWork(encodedPixels, compression);
     const uint64_t limit = r.limits.maxWorkPixels;
     for (size_t s = 0; s < sources.size(); ++s)
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
-            std::vector<size_t> frames;
-            for (const flatten::RenderKey& k : plan.renders)
-                if (k.source == s && k.layerSet == l) frames.push_back(k.frame);
+            const std::vector<size_t>& frames = framesOf[s][l];
             if (total <= limit)
                 total += asefile::EstimateWork(sources[s].document, frames, plan.layerSets[s][l].drawn, limit - total);
             if (total > limit)
@@ -201,7 +208,8 @@ int Run(const flatten::ExportRequest& r) {
     }
     for (const flatten::FrameFile& f : plan.frameFiles)
         encodedPixels += ScaledFramePixels(r, sources[plan.frames[f.frame].source].document.header, scale);
-    CheckWork(r, sources, plan, encodedPixels, compression);
+    const std::vector<std::vector<std::vector<size_t>>> framesOf = FramesByLayerSet(plan);
+    CheckWork(r, sources, plan, framesOf, encodedPixels, compression);
     // The memory one job takes is the most any document and layer set needs, with the
     // scaled copy a frame file is encoded from.
     uint64_t perJob = 0;
@@ -209,9 +217,7 @@ int Run(const flatten::ExportRequest& r) {
         const asefile::Header& h = sources[s].document.header;
         const uint64_t scaledFrame = plan.frameFiles.empty() || scale == 1 ? 0 : uint64_t(h.width) * h.height * scale * scale * 4;
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
-            std::vector<size_t> frames;
-            for (const flatten::RenderKey& k : plan.renders)
-                if (k.source == s && k.layerSet == l) frames.push_back(k.frame);
+            const std::vector<size_t>& frames = framesOf[s][l];
             if (!frames.empty())
                 perJob = std::max(perJob, flatten::BytesPerJob(sources[s].document, frames, plan.layerSets[s][l].drawn) + scaledFrame);
         }
