@@ -70,6 +70,10 @@ namespace asefile {
 uint64_t EstimateWork(const Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers,
                       uint64_t stopAbove = UINT64_MAX);
 
+// The least EstimateWork counts for one frame (its canvas merge alone), so that the count of
+// frames to render bounds the work before any of them is planned.
+uint64_t MinimumFrameWork(const Document& document);
+
 // Pixels of a cel as drawn: a tilemap's expanded size.
 uint64_t CelPixelCount(const Document& document, int layer, const CelContent& content);
 

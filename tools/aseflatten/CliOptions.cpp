@@ -72,7 +72,7 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_option("--max-file-bytes", r.limits.maxFileBytes, "Largest input file")->capture_default_str();
     app.add_option("--max-canvas-pixels", r.limits.maxCanvasPixels, "Largest canvas (width x height)")->capture_default_str();
     app.add_option("--max-cel-pixels", r.limits.maxCelPixels, "Largest cel or tileset image")->capture_default_str();
-    app.add_option("--max-decompressed-bytes", r.limits.maxDecompressedBytes, "Total zlib output per file")->capture_default_str();
+    app.add_option("--max-decompressed-bytes", r.limits.maxDecompressedBytes, "Inflated cel and tileset bytes held at once (one stream, or the frames in flight together)")->capture_default_str();
     app.add_option("--max-group-depth", r.limits.maxGroupDepth, "Deepest nesting of groups")->capture_default_str();
     app.add_option("--max-work", r.limits.maxWorkPixels, flatten::kMaxWorkHelp)->capture_default_str();
     app.add_option("--max-memory", r.maxMemory,

@@ -123,15 +123,22 @@ void PrintLists(const flatten::ExportRequest& r, const std::vector<flatten::Sour
 }
 
 // Flattening every rendered image, every group merge and encoding every output image.
+// The frames each source and layer set renders, in one pass over the renders.
+std::vector<std::vector<std::vector<size_t>>> FramesByLayerSet(const flatten::ExportPlan& plan) {
+    std::vector<std::vector<std::vector<size_t>>> frames(plan.layerSets.size());
+    for (size_t s = 0; s < plan.layerSets.size(); ++s) frames[s].resize(plan.layerSets[s].size());
+    for (const flatten::RenderKey& k : plan.renders) frames[k.source][k.layerSet].push_back(k.frame);
+    return frames;
+}
+
 uint64_t CheckWork(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources, const flatten::ExportPlan& plan,
-                   uint64_t encodedPixels, flatten::PngCompression compression) {
+                   const std::vector<std::vector<std::vector<size_t>>>& framesOf, uint64_t encodedPixels,
+                   flatten::PngCompression compression) {
     uint64_t total = flatten::PngWork(encodedPixels, compression);
     const uint64_t limit = r.limits.maxWorkPixels;
     for (size_t s = 0; s < sources.size(); ++s)
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
-            std::vector<size_t> frames;
-            for (const flatten::RenderKey& k : plan.renders)
-                if (k.source == s && k.layerSet == l) frames.push_back(k.frame);
+            const std::vector<size_t>& frames = framesOf[s][l];
             if (total <= limit)
                 total += asefile::EstimateWork(sources[s].document, frames, plan.layerSets[s][l].drawn, limit - total);
             if (total > limit)
@@ -277,19 +284,38 @@ int Run(const flatten::ExportRequest& r) {
             if (!animated[plan.frames[i].render]) sheetBytes += pixels * 4;
             animated[plan.frames[i].render] = 1;
         }
-    CheckWork(r, sources, plan, encodedPixels, compression);
-    // The memory one job takes is the most any document and layer set needs.
+    const std::vector<std::vector<std::vector<size_t>>> framesOf = FramesByLayerSet(plan);
+    CheckWork(r, sources, plan, framesOf, encodedPixels, compression);
+    // The memory one job takes is the most any document and layer set needs, with the
+    // scaled copy a frame file is encoded from.
     uint64_t perJob = 0;
-    for (size_t s = 0; s < sources.size(); ++s)
+    for (size_t s = 0; s < sources.size(); ++s) {
+        const asefile::Header& h = sources[s].document.header;
+        const uint64_t scaledFrame = plan.frameFiles.empty() || scale == 1 ? 0 : uint64_t(h.width) * h.height * scale * scale * 4;
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
-            std::vector<size_t> frames;
-            for (const flatten::RenderKey& k : plan.renders)
-                if (k.source == s && k.layerSet == l) frames.push_back(k.frame);
+            const std::vector<size_t>& frames = framesOf[s][l];
             if (!frames.empty())
-                perJob = std::max(perJob, flatten::BytesPerJob(sources[s].document, frames, plan.layerSets[s][l].drawn));
+                perJob = std::max(perJob, flatten::BytesPerJob(sources[s].document, frames, plan.layerSets[s][l].drawn) + scaledFrame);
         }
-    const flatten::JobChoice jobChoice = flatten::ChooseJobs(r.jobs, plan.renders.size(), perJob, sheetBytes,
-                                                             r.maxMemory ? r.maxMemory : flatten::DefaultMemoryBudget());
+    }
+    flatten::JobChoice jobChoice = flatten::ChooseJobs(r.jobs, plan.renders.size(), perJob, sheetBytes,
+                                                       r.maxMemory ? r.maxMemory : flatten::DefaultMemoryBudget());
+    std::vector<flatten::FrameJob> jobs;
+    for (const flatten::RenderKey& k : plan.renders)
+        jobs.push_back({&sources[k.source].document, k.frame, &plan.layerSets[k.source][k.layerSet].drawn,
+                        sources.size() > 1 ? &sources[k.source].path : nullptr});
+    // What the frames in flight hold inflated at once; fewer jobs hold less.
+    const uint64_t inflateLimit = r.limits.maxDecompressedBytes;
+    uint64_t inflated = flatten::InflatedAtOnce(jobs, jobChoice.jobs);
+    for (const unsigned asked = jobChoice.jobs; inflated > inflateLimit && jobChoice.jobs > 1;) {
+        inflated = flatten::InflatedAtOnce(jobs, --jobChoice.jobs);
+        if (r.jobs && inflated <= inflateLimit)
+            jobChoice.note = "--jobs " + std::to_string(asked) + " would hold more inflated cels at once than " +
+                             "--max-decompressed-bytes allows; running " + flatten::Counted(jobChoice.jobs, "job");
+    }
+    if (inflated > inflateLimit)
+        throw asefile::LimitError(asefile::LimitKind::DecompressedBytes, "the cels the selected frames hold at once inflate to",
+                                  inflated, inflateLimit);
     if (!jobChoice.note.empty() && !r.quiet) Say(g_errorName.empty() ? jobChoice.note : g_errorName + ": " + jobChoice.note);
 
     // Every output is resolved and checked before any work: nothing is written if one cannot be.
@@ -318,10 +344,6 @@ int Run(const flatten::ExportRequest& r) {
 
     std::vector<flatten::PngColors> colors;
     for (const flatten::Source& s : sources) colors.push_back(flatten::ColorsOf(s.document, r.colorMode));
-    std::vector<flatten::FrameJob> jobs;
-    for (const flatten::RenderKey& k : plan.renders)
-        jobs.push_back({&sources[k.source].document, k.frame, &plan.layerSets[k.source][k.layerSet].drawn,
-                        sources.size() > 1 ? &sources[k.source].path : nullptr});
     // Each image goes into its files' staged copies as soon as it is flattened, and into its
     // places in the sheets; only the renames wait for the end.
     std::vector<std::vector<size_t>> filesOfRender(plan.renders.size());
@@ -408,7 +430,7 @@ int Run(const flatten::ExportRequest& r) {
         in.plan = &plan;
         in.sheet = &sheet;
         in.layout = &layout;
-        in.image = flatten::RelativePath(sheet.path, sheet.dataToStdout ? "./-" : sheet.data);
+        in.image = flatten::RelativePath(sheet.path, sheet.dataToStdout || flatten::NamedDescriptor(sheet.data) ? "./-" : sheet.data);
         in.pixelFormat = kind == flatten::PngColors::Kind::Palette ? "I8" : "RGBA8888";
         flatten::SheetJsonText json = flatten::SheetJson(in);
         WarnOnceAboutNames(json.replacedBadUtf8, warned);
@@ -527,7 +549,11 @@ int main(int argc, char** argv) {
     }
     if (r.watch && (r.output == "-" || r.sheet == "-" || r.DataToStdout()))
         return Fail(kExitUsage, "--watch replaces its outputs on every save: write them to files, not standard output");
-    flatten::StartStopHandling(timeout, flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
+    try {
+        flatten::StartStopHandling(timeout, flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
+    } catch (const std::exception& e) {
+        return Fail(kExitFailure, e.what());
+    }
     const auto runOnce = [](const flatten::ExportRequest& r) -> int {
         try {
             return Run(r);
