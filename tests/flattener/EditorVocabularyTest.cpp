@@ -136,7 +136,9 @@ TEST(EditorJson, FramesAndMetaFollowTheEditorsLayout) {
         last = at;
     }
     const json& meta = j["meta"];
-    EXPECT_EQ(meta["app"], "aseflatten");
+    // Loaders pick the editor's layout by finding this word in meta.app.
+    EXPECT_NE(meta["app"].get<std::string>().find("aseprite"), std::string::npos);
+    EXPECT_EQ(meta["app"].get<std::string>().rfind("aseflatten", 0), 0u);
     EXPECT_EQ(meta["version"], "0.2.0");
     EXPECT_EQ(meta["image"], "../img/hero.png");
     EXPECT_EQ(meta["format"], "RGBA8888");
