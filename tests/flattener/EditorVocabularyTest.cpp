@@ -19,7 +19,7 @@ std::string Replace(std::string text, const std::string& key, const std::string&
 }
 
 struct OptionCase {
-    std::vector<std::string> args;      // $IN: the animation, $OUT/: the output folder
+    std::vector<std::string> args;      // $IN: the animation, $IN2: a copy named apart, $OUT/: the output folder
     int status;
     std::string message;                // in standard error, or standard output on success
     std::vector<std::string> files;     // the output folder afterwards
@@ -28,6 +28,7 @@ struct OptionCase {
 TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
     ScratchDir dir;
     const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
+    const fs::path second = dir.Write("villain.aseprite", asefile::writer::Write(Animation()));
     const std::vector<std::string> none;
     const std::vector<std::string> sheet = {"s.json", "s.png"};
     const std::vector<OptionCase> cases = {
@@ -69,7 +70,12 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
         {{"$IN", "--sheet", "$OUT/s.png", "--filename-format", "{title}_{frame001}"}, 0, "", {"s.png"}},
         {{"$IN", "--sheet", "$OUT/s.png", "--filename-format", "{nope}"}, 2, "--filename-format '{nope}': unknown placeholder", none},
         {{"$IN", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{title}"}, 2,
-         "json-hash keys must differ", none},
+         "two frames are named 'hero'; frame names must differ (add {frame}, {layer} or {tag})", none},
+        {{"$IN", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{title}", "--format", "json-array"}, 2,
+         "two frames are named 'hero'", none},
+        {{"$IN", "$IN2", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{frame}", "--format", "json-array"},
+         2, "two frames are named '0'; frame names must differ (add {title} for several files)", none},
+        {{"$IN", "$IN2", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{title} {frame}"}, 0, "", sheet},
         {{"$IN", "--sheet", "$OUT/s.png", "--tagname-format", "{tag}-{bad}"}, 2, "unknown placeholder", none},
         {{"$IN", "--sheet", "$OUT/s.png", "--data", "", "--list-tags", "--tagname-format", "{title}-{tag}"}, 0, "\"hero-jump\"",
          {"s.png"}},
@@ -91,7 +97,8 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
     for (const OptionCase& c : cases) {
         ScratchDir out;
         std::vector<std::string> args;
-        for (const std::string& a : c.args) args.push_back(Replace(Replace(a, "$IN", input.string()), "$OUT", out.path().string()));
+        for (const std::string& a : c.args)
+            args.push_back(Replace(Replace(Replace(a, "$IN2", second.string()), "$IN", input.string()), "$OUT", out.path().string()));
         RunResult r = RunAseflatten(args);
         std::string where = c.args.size() > 1 ? c.args[1] + " " + (c.args.size() > 2 ? c.args[2] : "") : c.args[0];
         for (size_t i = 3; i < c.args.size(); ++i) where += " " + c.args[i];

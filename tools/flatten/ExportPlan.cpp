@@ -176,14 +176,17 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
                                 "; use the same placeholders as in --sheet");
         }
         for (const PlannedFrame& f : plan.frames) plan.jsonNames.push_back(filename.Expand(f.context));
-        if (r.writesData && r.format == DataFormat::JsonHash)
+        // Hash keys must differ, and loaders look array records up by name too.
+        if (r.writesData)
             for (const PlannedSheet& ps : plan.sheets) {
                 std::map<std::string, size_t> keys;
                 for (size_t i : ps.frames)
-                    if (!keys.emplace(plan.jsonNames[i], i).second)
+                    if (auto [it, added] = keys.emplace(plan.jsonNames[i], i); !added) {
+                        const bool twoFiles = plan.frames[it->second].source != plan.frames[i].source;
                         throw PlanError("--filename-format " + asefile::QuotedName(filename.Text()) + ": two frames are named " +
-                                        asefile::QuotedName(plan.jsonNames[i]) +
-                                        "; json-hash keys must differ (add {frame}, {layer} or {tag}, or use --format json-array)");
+                                        asefile::QuotedName(plan.jsonNames[i]) + "; frame names must differ (add " +
+                                        (twoFiles ? "{title} for several files" : "{frame}, {layer} or {tag}") + ")");
+                    }
             }
     }
     return plan;
