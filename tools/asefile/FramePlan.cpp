@@ -1,4 +1,5 @@
 #include "asefile/FramePlan.h"
+#include "asefile/LayerSuggestion.h"
 #include "asefile/QuotedName.h"
 
 #include <algorithm>
@@ -20,7 +21,8 @@ std::vector<bool> ResolveNames(const Document& document, const std::vector<std::
             if (name.find('/') != std::string::npos && LayerPath(document, i) == name) byPath.push_back(i);
         }
         const std::vector<size_t>& found = byPath.empty() ? byName : byPath;
-        if (found.empty()) throw SelectionError(std::string(option) + " " + QuotedName(name) + ": no layer has this name");
+        if (found.empty()) throw SelectionError(std::string(option) + " " + QuotedName(name) + ": no layer has this name" +
+                                                  LayerSuggestion(document, name));
         if (found.size() > 1) {
             std::string paths;
             for (size_t i : found) paths += (paths.empty() ? "" : ", ") + QuotedName(LayerPath(document, i));

@@ -1,5 +1,6 @@
 #include "CliOptions.h"
 
+#include "asefile/NearestNames.h"
 #include "flatten/EncodeWork.h"
 
 namespace aseflatten {
@@ -84,6 +85,19 @@ void DeclareLayoutOptions(CLI::App& app, flatten::LayoutOptions& l) {
     app.add_flag("--extrude", l.extrude, "Repeat each sheet frame's edge pixels one pixel outward");
     app.add_flag("--merge-duplicates", l.mergeDuplicates, "Frames with identical pixels share one place in the sheet");
     app.add_option("--scale", l.scale, "Whole-pixel scale 1-16 of frames, sheets and JSON rectangles");
+}
+
+std::string OptionSuggestion(const CLI::App& app, const std::string& unknown) {
+    const std::string given = unknown.substr(0, unknown.find('='));
+    std::vector<std::string> known;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) known.push_back("--" + name);
+        for (const std::string& name : option->get_snames()) known.push_back("-" + name);
+    }
+    std::string text;
+    const std::vector<std::string> nearest = asefile::NearestNames(given, known);
+    for (size_t i = 0; i < nearest.size(); ++i) text += (i == 0 ? "" : i + 1 == nearest.size() ? " or " : ", ") + nearest[i];
+    return text;
 }
 
 void FinishRequest(flatten::ExportRequest& r, const ParsedText& text) {

@@ -20,6 +20,9 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& request, ParsedText& 
 // with flatten::RefusedLayoutOption until the engine honours them.
 void DeclareLayoutOptions(CLI::App& app, flatten::LayoutOptions& layout);
 
+// For an option the parser does not know: the nearest option names ("--a or --b"), or "".
+std::string OptionSuggestion(const CLI::App& app, const std::string& unknown);
+
 // Converts the raw values into the request; throws std::invalid_argument with a one-line
 // message for a value that is not allowed.
 void FinishRequest(flatten::ExportRequest& request, const ParsedText& text);

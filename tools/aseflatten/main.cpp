@@ -376,6 +376,15 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
+    } catch (const CLI::ExtrasError& e) {
+        std::vector<std::pair<std::string, std::string>> near;  // unknown option, nearest known ones
+        for (const std::string& extra : app.remaining())
+            if (extra.size() > 1 && extra[0] == '-')
+                if (std::string known = aseflatten::OptionSuggestion(app, extra); !known.empty()) near.emplace_back(extra, known);
+        std::string hints;
+        for (const auto& [extra, known] : near)
+            hints += "; " + (near.size() > 1 ? extra + ": " : std::string()) + "did you mean " + known + "?";
+        return Fail(kExitUsage, std::string(e.what()) + hints + " (--help lists every option)");
     } catch (const CLI::ParseError& e) {
         return Fail(kExitUsage, std::string(e.what()) + " (--help lists every option)");
     }
