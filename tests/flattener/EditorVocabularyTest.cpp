@@ -259,7 +259,13 @@ TEST(EditorJson, SeveralInputsMakeOneAtlasAndTitleKeepsFramesApart) {
 
 TEST(EditorLists, ListAsJsonDescribesTheDocumentForScripts) {
     ScratchDir dir;
-    const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
+    asefile::writer::DocumentSpec spec = Animation();
+    spec.palette = {{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}};  // an RGBA file with a palette
+    spec.layers[3].flags |= asefile::kLayerLocked | asefile::kLayerCollapsed | asefile::kLayerPrefersLinkedCels;
+    // User data after the last cel of frame 1 belongs to that cel (layer 5).
+    const std::vector<uint8_t> celData = {3, 0, 0, 0, 3, 0, 'h', 'i', 't', 10, 20, 30, 255};
+    spec.frames[1].extraChunks.push_back({0x2020, celData, std::nullopt});
+    const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(spec));
     RunResult r = RunAseflatten({input.string(), "--list", "--format", "json"});
     ASSERT_EQ(r.status, 0) << r.err;
     json j = json::parse(r.out);
@@ -272,7 +278,13 @@ TEST(EditorLists, ListAsJsonDescribesTheDocumentForScripts) {
     EXPECT_EQ(j["layers"][4]["opacity"], 200);
     EXPECT_EQ(j["layers"][3]["type"], "group");
     EXPECT_EQ(j["layers"][5]["visible"], false);
+    EXPECT_EQ(j["paletteSize"], 3);
+    for (const char* flag : {"movementLocked", "collapsed", "prefersLinkedCels", "editable"}) {
+        EXPECT_EQ(j["layers"][3][flag], true) << flag;
+        EXPECT_EQ(j["layers"][2][flag], std::string(flag) == "editable") << flag;
+    }
     EXPECT_EQ(j["frames"][3], json({{"index", 3}, {"duration", 130}, {"cels", 4}}));
+    EXPECT_EQ(j["frames"][1]["celUserData"], json::parse(R"([{"layer": 5, "data": "hit", "userColor": "#0a141eff"}])"));
     EXPECT_EQ(j["tags"][1]["direction"], "pingpong");
     EXPECT_EQ(j["slices"][0]["keys"][1]["frame"], 2);  // file frames, not renumbered
     // Several files: an array, one document each.

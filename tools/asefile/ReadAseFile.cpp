@@ -280,6 +280,7 @@ private:
                 onLayer.push_back({frameIndex, frame.cels.size()});
                 frame.cels.push_back(std::move(cel));
                 userDataTarget_ = UserDataTarget::Cel;
+                userDataCel_ = &frame.cels.back();
                 return;
             }
             case CelType::CompressedImage: {
@@ -316,6 +317,7 @@ private:
         onLayer.push_back({frameIndex, frame.cels.size()});
         frame.cels.push_back(std::move(cel));
         userDataTarget_ = UserDataTarget::Cel;
+        userDataCel_ = &frame.cels.back();
     }
 
     void ReadPalette(ByteReader& r) {
@@ -412,6 +414,7 @@ private:
                 userDataTarget_ = UserDataTarget::None;
                 break;
             case UserDataTarget::Cel:
+                userDataCel_->userData = std::move(data);
                 userDataTarget_ = UserDataTarget::None;
                 break;
             case UserDataTarget::Tag:
@@ -529,6 +532,7 @@ private:
     bool sawNewPalette_ = false;
     uint64_t inflatedBytes_ = 0;
     UserDataTarget userDataTarget_ = UserDataTarget::None;
+    Cel* userDataCel_ = nullptr;  // the cel just read: user data right after it is its own
     size_t userDataIndex_ = 0;
     size_t firstTagOfChunk_ = 0;
 };
