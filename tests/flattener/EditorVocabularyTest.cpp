@@ -27,7 +27,10 @@ struct OptionCase {
 
 TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
     ScratchDir dir;
-    const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
+    asefile::writer::DocumentSpec spec = Animation();
+    spec.gridWidth = 4;  // a 2 x 2 grid over the 8 x 6 canvas
+    spec.gridHeight = 3;
+    const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(spec));
     const fs::path second = dir.Write("villain.aseprite", asefile::writer::Write(Animation()));
     const std::vector<std::string> none;
     const std::vector<std::string> sheet = {"s.json", "s.png"};
@@ -83,6 +86,22 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
         {{"$IN", "-o", "$OUT/f.png"}, 2, "4 frames would get this name", none},
         {{"$IN", "$IN", "-o", "$OUT/f{frame}.png"}, 2, "two frames would be written to", none},
         {{"$IN", "--sheet", "$OUT/s.png", "--scale", "1"}, 0, "", {"s.png"}},
+        {{"$IN", "-o", "$OUT/c{frame}.png", "--crop", "1,1,4,3"}, 0, "", {"c0.png", "c1.png", "c2.png", "c3.png"}},
+        {{"$IN", "-o", "$OUT/c.png", "--crop", "1,1,4"}, 2, "--crop '1,1,4': expected X,Y,WIDTH,HEIGHT", none},
+        {{"$IN", "-o", "$OUT/c.png", "--crop", "1,1,0,3"}, 2, "expected X,Y,WIDTH,HEIGHT", none},
+        {{"$IN", "-o", "$OUT/s{frame}.png", "--slice", "hitbox", "--tag", "jump"}, 0, "", {"s2.png", "s3.png"}},
+        {{"$IN", "-o", "$OUT/s.png", "--slice", "nope"}, 2, "--slice 'nope': no slice has this name (the file's slices: 'hitbox')",
+         none},
+        {{"$IN", "-o", "$OUT/x.png", "--frame", "0", "--split-slices"}, 0, "", {"x (hitbox).png"}},
+        {{"$IN", "-o", "$OUT/{slice}-{frame}.png", "--frames", "1-2"}, 0, "", {"hitbox-1.png", "hitbox-2.png"}},
+        {{"$IN", "--sheet", "$OUT/s.png", "--data", "-", "--split-slices", "--frame", "0"}, 0, "\"hero (hitbox) 0.aseprite\"",
+         {"s.png"}},
+        {{"$IN", "-o", "$OUT/{slice}.png", "--frame", "0", "--split-grid"}, 0, "", {"0_0.png", "0_1.png", "1_0.png", "1_1.png"}},
+        {{"$IN", "-o", "$OUT/g.png", "--slice", "hitbox", "--split-grid"}, 2, "choose one way of cutting", none},
+        {{"$IN", "-o", "$OUT/new/f{frame}.png", "--preview"}, 0, "would write $OUT/new/f3.png\n", none},
+        {{"$IN", "-p", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json"}, 0, "would write $OUT/s.png\nwould write $OUT/s.json\n", none},
+        {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--verbose"}, 0, "", {"f.png"}},
+        {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "-v", "--debug"}, 0, "", {"f.png"}},
     };
     // The layout options: each makes a sheet (the layout tests check what it holds).
     for (const char* flag : {"--trim", "--trim-sprite", "--trim-by-grid", "--ignore-empty", "--extrude", "--merge-duplicates",
@@ -104,9 +123,57 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
         for (size_t i = 3; i < c.args.size(); ++i) where += " " + c.args[i];
         EXPECT_EQ(r.status, c.status) << where << "\n" << r.err;
         const std::string& text = c.status == 0 && !c.message.empty() ? r.out : r.err;
-        EXPECT_NE(text.find(c.message), std::string::npos) << where << "\nstdout: " << r.out << "\nstderr: " << r.err;
+        EXPECT_NE(text.find(Replace(c.message, "$OUT", out.path().string())), std::string::npos) << where << "\nstdout: " << r.out << "\nstderr: " << r.err;
         EXPECT_EQ(out.Entries(), c.files) << where;
     }
+}
+
+// Each cut shows the part of the whole frame it names, clear outside the canvas.
+TEST(EditorOptions, CutsShowThePartOfTheCanvasTheyName) {
+    ScratchDir dir;
+    asefile::writer::DocumentSpec spec = Animation();
+    spec.gridWidth = 4;
+    spec.gridHeight = 3;
+    const std::string input = dir.Write("hero.aseprite", asefile::writer::Write(spec)).string();
+    ASSERT_EQ(RunAseflatten({input, "-o", (dir / "full{frame}.png").string(), "--all-layers"}).status, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+        int frame, x, y, w, h;
+    };
+    const std::vector<Case> cases = {
+        {{"--crop", "1,1,4,3", "-o", "crop{frame}.png"}, "crop2.png", 2, 1, 1, 4, 3},
+        {{"--crop", "6,4,4,4", "-o", "edge{frame}.png"}, "edge1.png", 1, 6, 4, 4, 4},
+        {{"--slice", "hitbox", "-o", "slice{frame}.png"}, "slice1.png", 1, 1, 1, 2, 2},  // the key of frame 0 holds
+        {{"--slice", "hitbox", "-o", "slice{frame}.png"}, "slice3.png", 3, 3, 1, 2, 3},
+        {{"--split-grid", "-o", "{slice}-{frame}.png"}, "1_1-0.png", 0, 4, 3, 4, 3},
+        {{"--split-grid", "--crop", "2,0,4,6", "-o", "{slice}-{frame}.png"}, "1_1-3.png", 3, 4, 3, 2, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {input, "--all-layers"};
+        for (const std::string& a : c.args) args.push_back(a.ends_with(".png") ? (dir / a).string() : a);
+        RunResult r = RunAseflatten(args);
+        ASSERT_EQ(r.status, 0) << c.file << r.err;
+        const flatten::DecodedPng full = flatten::ReadPng((dir / ("full" + std::to_string(c.frame) + ".png")).string());
+        const flatten::DecodedPng cut = flatten::ReadPng((dir / c.file).string());
+        ASSERT_EQ(cut.width, uint32_t(c.w)) << c.file;
+        ASSERT_EQ(cut.height, uint32_t(c.h)) << c.file;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const int fx = c.x + x, fy = c.y + y;
+                const bool inside = fx < int(full.width) && fy < int(full.height);
+                const asefile::Rgba want = inside ? full.pixels[size_t(fy) * full.width + size_t(fx)] : asefile::Rgba{};
+                const asefile::Rgba got = cut.pixels[size_t(y) * cut.width + size_t(x)];
+                EXPECT_TRUE(want.a == 0 ? got.a == 0 : got == want) << c.file << " " << x << "," << y;
+            }
+    }
+    // --verbose says what was read and written; --debug every image rendered.
+    RunResult verbose = RunAseflatten({input, "-o", (dir / "v.png").string(), "--frame", "1", "--verbose"});
+    EXPECT_NE(verbose.err.find("verbose: read " + input + ": 8x6, 4 frames, 6 layers, 2 tags, 1 slice"), std::string::npos) << verbose.err;
+    EXPECT_NE(verbose.err.find("verbose: wrote " + (dir / "v.png").string()), std::string::npos) << verbose.err;
+    EXPECT_EQ(verbose.err.find("debug:"), std::string::npos);
+    RunResult debug = RunAseflatten({input, "-o", (dir / "d.png").string(), "--frame", "1", "--debug", "--crop", "0,0,2,2"});
+    EXPECT_NE(debug.err.find("debug: rendered frame 1 of " + input + " cut to 0,0,2,2"), std::string::npos) << debug.err;
 }
 
 TEST(EditorJson, FramesAndMetaFollowTheEditorsLayout) {

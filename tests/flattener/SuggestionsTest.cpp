@@ -29,7 +29,7 @@ TEST(Suggestions, NearestNamesIgnoreCaseAndCountASwapAsOneEdit) {
     EXPECT_EQ(asefile::DidYouMean("ar", {"arm", "art", "ark"}), "; did you mean 'arm', 'art' or 'ark'?");
 }
 
-TEST(Suggestions, RefusalsNameTheNearestOptionTagOrLayer) {
+TEST(Suggestions, RefusalsNameTheNearestOptionTagLayerOrSlice) {
     ScratchDir dir;
     const std::string input = dir.Write("hero.aseprite", asefile::writer::Write(Animation())).string();
     const std::string out = (dir / "f{frame}.png").string();
@@ -42,6 +42,8 @@ TEST(Suggestions, RefusalsNameTheNearestOptionTagOrLayer) {
         {{input, "-o", out, "--layer", "ghots"}, "--layer 'ghots': no layer has this name; did you mean 'ghost'?"},
         {{input, "-o", out, "--layer", "body/amr"}, "no layer has this name; did you mean 'body/arm'?"},
         {{input, "-o", out, "--ignore-layer", "Back"}, "--ignore-layer 'Back': no layer has this name; did you mean 'back'?"},
+        {{input, "-o", out, "--slice", "hitbx"},
+         "--slice 'hitbx': no slice has this name; did you mean 'hitbox'? (the file's slices: 'hitbox')"},
     };
     for (const auto& [args, message] : cases) {
         RunResult r = RunAseflatten(args);

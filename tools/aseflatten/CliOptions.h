@@ -13,6 +13,7 @@ struct ParsedText {
     std::string colorMode;  // rgb, or empty
     CLI::Option* data = nullptr;
     bool batch = false;     // accepted and ignored
+    bool verbose = false, debug = false;
 };
 
 void DeclareOptions(CLI::App& app, flatten::ExportRequest& request, ParsedText& text);

@@ -87,6 +87,11 @@ void Say(const std::string& what) { std::fprintf(stderr, "%s\n", flatten::OneLin
 
 std::string Shown(const std::string& path) { return path == "-" ? "standard output" : path; }
 
+// --verbose (level 1) and --debug (level 2) lines on standard error.
+void Detail(const flatten::ExportRequest& r, int level, const std::string& what) {
+    if (r.verbosity >= level) Say(std::string(level > 1 ? "debug: " : "verbose: ") + what);
+}
+
 void WarnOnceAboutNames(bool replaced, bool& warned) {
     if (!replaced || warned) return;
     warned = true;
@@ -164,6 +169,10 @@ int Run(const flatten::ExportRequest& r) {
         sources.push_back(
             {input, asefile::ReadAseFile(std::make_shared<const std::vector<uint8_t>>(asefile::ReadFileBytes(input, r.limits)),
                                          r.limits, listOnly ? asefile::OverLimit::Note : asefile::OverLimit::Refuse)});
+        const asefile::Document& d = sources.back().document;
+        Detail(r, 1, "read " + input + ": " + std::to_string(d.header.width) + "x" + std::to_string(d.header.height) + ", " +
+                         flatten::Counted(d.frames.size(), "frame") + ", " + flatten::Counted(d.layers.size(), "layer") + ", " +
+                         flatten::Counted(d.tags.size(), "tag") + ", " + flatten::Counted(d.slices.size(), "slice"));
     }
     g_errorName = sources.size() == 1 ? sources[0].path : "";
     bool warned = false;
@@ -199,8 +208,12 @@ int Run(const flatten::ExportRequest& r) {
         encodedPixels += pixels;
         sheetBytes += (pixels + kept) * 4;
     }
-    for (const flatten::FrameFile& f : plan.frameFiles)
-        encodedPixels += ScaledFramePixels(r, sources[plan.frames[f.frame].source].document.header, scale);
+    for (const flatten::FrameFile& f : plan.frameFiles) {
+        asefile::Header size = sources[plan.frames[f.frame].source].document.header;
+        if (const flatten::Cut& cut = plan.renders[plan.frames[f.frame].render].cut; cut.set)
+            size.width = uint16_t(cut.width), size.height = uint16_t(cut.height);
+        encodedPixels += ScaledFramePixels(r, size, scale);
+    }
     CheckWork(r, sources, plan, encodedPixels, compression);
     // The memory one job takes is the most any document and layer set needs.
     uint64_t perJob = 0;
@@ -224,6 +237,12 @@ int Run(const flatten::ExportRequest& r) {
     for (const flatten::PlannedSheet& sheet : plan.sheets) {
         sheetTargets.push_back(files.Add("--sheet", sheet.path));
         if (r.writesData) dataTargets.push_back(files.Add("--data", sheet.dataToStdout ? "-" : sheet.data));
+    }
+    Detail(r, 1, flatten::Counted(plan.renders.size(), "image") + " to render in " + flatten::Counted(jobChoice.jobs, "job") + ", " +
+                     flatten::Counted(files.size(), "file") + " to write");
+    if (r.preview) {  // a dry run: nothing is made, not even a folder
+        for (size_t i = 0; i < files.size(); ++i) std::printf("%s\n", flatten::OneLine("would write " + Shown(files.Path(i))).c_str());
+        return 0;
     }
     files.Prepare(r.inputs);
 
@@ -259,7 +278,18 @@ int Run(const flatten::ExportRequest& r) {
     Progress progress(jobs.size(), !r.quiet);
     flatten::RenderOptions render;
     render.jobs = jobChoice.jobs;
-    render.frameReady = [&](size_t i, const flatten::FrameImage& image) {
+    render.frameReady = [&](size_t i, const flatten::FrameImage& flattened) {
+        const flatten::Cut& cut = plan.renders[i].cut;
+        const flatten::FrameImage cutImage =
+            cut.set ? flatten::CutFrame(flattened, cut.x, cut.y, cut.width, cut.height) : flatten::FrameImage{};
+        const flatten::FrameImage& image = cut.set ? cutImage : flattened;
+        if (r.verbosity >= 2) {
+            const flatten::RenderKey& k = plan.renders[i];
+            Detail(r, 2, "rendered frame " + std::to_string(k.frame) + " of " + sources[k.source].path +
+                             (plan.layerSets[k.source][k.layerSet].layer.empty() ? "" : " (layer " + plan.layerSets[k.source][k.layerSet].layer + ")") +
+                             (cut.set ? " cut to " + std::to_string(cut.x) + "," + std::to_string(cut.y) + "," + std::to_string(cut.width) + "," +
+                                            std::to_string(cut.height) : ""));
+        }
         leftOut[i] = r.layout.ignoreEmpty && flatten::IsClear(image);
         for (size_t f : filesOfRender[i]) {
             if (leftOut[i]) {
@@ -320,6 +350,7 @@ int Run(const flatten::ExportRequest& r) {
                     Say(source.path + ": warning: tag " + asefile::QuotedName(t.name) + " has an unknown direction (" +
                         std::to_string(t.direction) + "); the JSON says forward");
     files.Commit();
+    for (size_t i = 0; i < files.size(); ++i) Detail(r, 1, "wrote " + Shown(files.Path(i)));
     if (!r.quiet) {
         const std::string who = g_errorName.empty() ? "" : g_errorName + ": ";
         size_t written = 0;

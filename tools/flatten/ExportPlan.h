@@ -2,7 +2,9 @@
 // What a run writes, decided before any pixel is rendered: every frame image to render
 // (per input, layer split and frame), the file each -o output gets, and the sheets with the
 // frames they hold and their JSON. Name clashes between outputs are found here.
+#include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,10 +32,20 @@ struct LayerSet {
     std::string group;
 };
 
+// Part of the canvas an output is cut to (--crop, --slice, --split-slices, --split-grid);
+// what lies outside the canvas is clear.
+struct Cut {
+    bool set = false;
+    int64_t x = 0, y = 0;
+    uint32_t width = 0, height = 0;
+    friend auto operator<=>(const Cut&, const Cut&) = default;
+};
+
 struct RenderKey {
     size_t source = 0;
     size_t layerSet = 0;
     size_t frame = 0;
+    Cut cut;
 };
 
 struct PlannedFrame {

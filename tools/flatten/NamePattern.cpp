@@ -18,7 +18,7 @@ struct Named {
 constexpr Named kFields[] = {{"fullname", Field::FullName}, {"path", Field::Path},         {"name", Field::Name},
                              {"title", Field::Title},       {"extension", Field::Extension}, {"layer", Field::Layer},
                              {"group", Field::Group},       {"tag", Field::Tag},             {"innertag", Field::InnerTag},
-                             {"outertag", Field::OuterTag}, {"duration", Field::Duration}};
+                             {"outertag", Field::OuterTag}, {"duration", Field::Duration},    {"slice", Field::Slice}};
 
 std::string Number(size_t value, size_t width) {
     std::string digits = std::to_string(value);
@@ -73,7 +73,7 @@ NamePattern::NamePattern(const std::string& text) : text_(text) {
         } else {
             throw PatternError(asefile::QuotedName(text) + ": unknown placeholder " + asefile::QuotedName("{" + key + "}") +
                                " (known: {title} {name} {extension} {path} {fullname} {layer} {group} {tag} {innertag}"
-                               " {outertag} {frame} {frame1} {frame001} {tagframe} {duration})");
+                               " {outertag} {slice} {frame} {frame1} {frame001} {tagframe} {duration})");
         }
         flush();
         parts_.push_back(part);
@@ -102,6 +102,7 @@ std::string NamePattern::Expand(const NameContext& c) const {
             case Field::Tag: out += FileSafe(c.tag); break;
             case Field::InnerTag: out += FileSafe(c.innerTag); break;
             case Field::OuterTag: out += FileSafe(c.outerTag); break;
+            case Field::Slice: out += FileSafe(c.slice); break;
             case Field::Frame: out += Number(p.start + c.frame, p.width); break;
             case Field::TagFrame: out += Number(p.start + c.tagFrame, p.width); break;
             case Field::Duration: out += std::to_string(c.duration); break;

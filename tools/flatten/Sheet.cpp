@@ -12,7 +12,9 @@ std::vector<layout::FrameView> SheetFrameViews(const PlannedSheet& sheet, const 
     for (size_t i : sheet.frames) {
         const PlannedFrame& f = plan.frames[i];
         const asefile::Header& h = sources[f.source].document.header;
-        layout::FrameView view{nullptr, h.width, h.height, uint32_t(f.source), {h.gridX, h.gridY, h.gridWidth, h.gridHeight}};
+        const Cut& cut = plan.renders[f.render].cut;
+        layout::FrameView view{nullptr, cut.set ? cut.width : h.width, cut.set ? cut.height : h.height, uint32_t(f.source),
+                               {h.gridX, h.gridY, h.gridWidth, h.gridHeight}};
         if (images) {
             const FrameImage& image = (*images)[f.render];
             view.pixels = image.pixels.data();
