@@ -96,8 +96,9 @@ if(TARGET aseflatten)
     add_custom_command(OUTPUT ${KORRO_MAN_PAGE}
                        COMMAND ${KORRO_HELP2MAN} --no-info --no-discard-stderr
                                --name "flatten .aseprite files into PNG images and sprite sheets"
+                               --include ${CMAKE_CURRENT_LIST_DIR}/aseflatten.h2m
                                --output ${KORRO_MAN_PAGE} $<TARGET_FILE:aseflatten>
-                       DEPENDS aseflatten COMMENT "Writing the aseflatten manual page" VERBATIM)
+                       DEPENDS aseflatten ${CMAKE_CURRENT_LIST_DIR}/aseflatten.h2m COMMENT "Writing the aseflatten manual page" VERBATIM)
     add_custom_target(manpage ALL DEPENDS ${KORRO_MAN_PAGE})
     install(FILES ${KORRO_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   else()

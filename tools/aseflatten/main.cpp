@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "CliOptions.h"
+#include "Help.h"
 #include "asefile/FramePlan.h"
 #include "asefile/QuotedName.h"
 #include "asefile/ReadAseFile.h"
@@ -31,6 +32,7 @@
 #include "flatten/OutputNames.h"
 #include "flatten/OutputPlan.h"
 #include "flatten/PngColorMode.h"
+#include "flatten/ProgressLine.h"
 #include "flatten/RenderFrames.h"
 #include "flatten/Resources.h"
 #include "flatten/Sheet.h"
@@ -48,35 +50,6 @@ constexpr int kExitUsage = 2;
 // A problem with what was asked for, reported with the usage exit status.
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
-};
-
-// One line on standard error, rewritten as frames finish; only on a terminal, and only
-// once the job has run for half a second.
-class Progress {
-public:
-    Progress(size_t total, bool enabled) : total_(total), enabled_(enabled && total > 1 && isatty(STDERR_FILENO)) {}
-    void Step() {
-        if (!enabled_) return;
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++done_;
-        if (std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500)) return;
-        shown_ = true;
-        std::fprintf(stderr, "\raseflatten: %zu/%zu frames", done_, total_);
-        std::fflush(stderr);
-    }
-    void Finish() {
-        if (enabled_ && shown_) std::fprintf(stderr, "\r\033[K");
-        enabled_ = false;
-    }
-    ~Progress() { Finish(); }
-
-private:
-    size_t total_;
-    size_t done_ = 0;
-    bool enabled_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    std::mutex mutex_;
 };
 
 // The file an error is about: the one being read, or the only input.
@@ -275,7 +248,7 @@ int Run(const flatten::ExportRequest& r) {
     // Frames a layout still has to read, by render; each worker writes only its own entries.
     std::vector<flatten::FrameImage> keptImages(layoutReadsPixels ? plan.renders.size() : 0);
     std::vector<char> leftOut(plan.renders.size(), 0);
-    Progress progress(jobs.size(), !r.quiet);
+    flatten::ProgressLine progress(jobs.size(), !r.quiet);
     flatten::RenderOptions render;
     render.jobs = jobChoice.jobs;
     render.frameReady = [&](size_t i, const flatten::FrameImage& flattened) {
@@ -381,6 +354,7 @@ int main(int argc, char** argv) {
                "  aseflatten in.aseprite --sheet s.png --data s.json --list-tags\n"
                "  aseflatten -b in.aseprite --split-layers --save-as out/{layer}-{frame}.png\n"
                "  aseflatten in.aseprite --list [--format json]\n"
+               "--frame, --frames, --frame-range, --tag and --oneframe exclude each other.\n"
                "Errors are one line on standard error; exit status 1, or 2 for a wrong command line. Outputs are\n"
                "checked before anything is written and renamed into place together at the end; SIGINT, SIGTERM\n"
                "and SIGHUP remove what was staged and exit with 128 + the signal.");
@@ -399,6 +373,7 @@ int main(int argc, char** argv) {
             },
             ""))
         ->type_name("SECONDS");
+    aseflatten::FormatHelp(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
