@@ -258,10 +258,13 @@ int Run(const flatten::ExportRequest& r) {
         const flatten::FrameImage& image = cut.set ? cutImage : flattened;
         if (r.verbosity >= 2) {
             const flatten::RenderKey& k = plan.renders[i];
-            Detail(r, 2, "rendered frame " + std::to_string(k.frame) + " of " + sources[k.source].path +
-                             (plan.layerSets[k.source][k.layerSet].layer.empty() ? "" : " (layer " + plan.layerSets[k.source][k.layerSet].layer + ")") +
-                             (cut.set ? " cut to " + std::to_string(cut.x) + "," + std::to_string(cut.y) + "," + std::to_string(cut.width) + "," +
-                                            std::to_string(cut.height) : ""));
+            const std::string& layer = plan.layerSets[k.source][k.layerSet].layer;
+            std::string what = "rendered frame " + std::to_string(k.frame) + " of " + sources[k.source].path;
+            if (!layer.empty()) what += " (layer " + layer + ")";
+            if (cut.set)
+                what += " cut to " + std::to_string(cut.x) + "," + std::to_string(cut.y) + "," + std::to_string(cut.width) + "," +
+                        std::to_string(cut.height);
+            Detail(r, 2, what);
         }
         leftOut[i] = r.layout.ignoreEmpty && flatten::IsClear(image);
         for (size_t f : filesOfRender[i]) {
@@ -323,7 +326,12 @@ int Run(const flatten::ExportRequest& r) {
                     Say(source.path + ": warning: tag " + asefile::QuotedName(t.name) + " has an unknown direction (" +
                         std::to_string(t.direction) + "); the JSON says forward");
     files.Commit();
-    for (size_t i = 0; i < files.size(); ++i) Detail(r, 1, "wrote " + Shown(files.Path(i)));
+    if (r.verbosity >= 1) {
+        std::vector<char> dropped(files.size(), 0);
+        for (size_t f = 0; f < plan.frameFiles.size(); ++f) dropped[frameTargets[f]] = leftOut[plan.frames[plan.frameFiles[f].frame].render];
+        for (size_t i = 0; i < files.size(); ++i)
+            if (!dropped[i]) Detail(r, 1, "wrote " + Shown(files.Path(i)));
+    }
     if (!r.quiet) {
         const std::string who = g_errorName.empty() ? "" : g_errorName + ": ";
         size_t written = 0;
