@@ -98,6 +98,8 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
          {"s.png"}},
         {{"$IN", "-o", "$OUT/{slice}.png", "--frame", "0", "--split-grid"}, 0, "", {"0_0.png", "0_1.png", "1_0.png", "1_1.png"}},
         {{"$IN", "-o", "$OUT/g.png", "--slice", "hitbox", "--split-grid"}, 2, "choose one way of cutting", none},
+        {{"$IN", "-o", "$OUT/{slice}.png", "--split-grid", "--crop", "0,0,4000,3000"}, 2,
+         "--split-grid: 1000000 cells of 4 frames are more than 1048576 images", none},
         {{"$IN", "-o", "$OUT/new/f{frame}.png", "--preview"}, 0, "would write $OUT/new/f3.png\n", none},
         {{"$IN", "-p", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json"}, 0, "would write $OUT/s.png\nwould write $OUT/s.json\n", none},
         {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--verbose"}, 0, "", {"f.png"}},

@@ -52,6 +52,10 @@ std::vector<Run> Runs(const ExportRequest& r, const asefile::Document& d, bool s
     return runs;
 }
 
+// Each cut of a frame is flattened on its own: a fine grid over many frames is refused
+// before the plan is made.
+constexpr uint64_t kMostCutImages = uint64_t(1) << 20;
+
 // One way of cutting every frame: its {slice} name and its rectangle at each file frame
 // (none where a slice has no key yet: that frame is not written for it).
 struct CutVariant {
@@ -101,6 +105,8 @@ std::vector<CutVariant> CutVariants(const ExportRequest& r, const asefile::Docum
         for (int64_t row = r0; h.gridY + row * h.gridHeight < area.y + area.height; ++row)
             for (int64_t col = c0; h.gridX + col * h.gridWidth < area.x + area.width; ++col) {
                 const Cut cell{true, h.gridX + col * h.gridWidth, h.gridY + row * h.gridHeight, h.gridWidth, h.gridHeight};
+                if (variants.size() == kMostCutImages)
+                    throw PlanError("--split-grid: the grid has more than " + std::to_string(kMostCutImages) + " cells");
                 if (const std::optional<Cut> kept = Within(cell, area))
                     variants.push_back({std::to_string(col - c0) + "_" + std::to_string(row - r0), [kept](size_t) { return kept; }});
             }
@@ -207,6 +213,10 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
         plan.layerSets.push_back(LayerSets(r, d, splitLayers));
         const std::vector<Run> runs = Runs(r, d, splitTags);
         const std::vector<CutVariant> cuts = CutVariants(r, d, splitSlices);
+        if (cuts.size() > 1 && uint64_t(cuts.size()) * d.frames.size() > kMostCutImages)
+            throw PlanError(std::string(r.splitGrid ? "--split-grid: " : "--split-slices: ") + std::to_string(cuts.size()) +
+                            (r.splitGrid ? " cells" : " slices") + " of " + std::to_string(d.frames.size()) +
+                            " frames are more than " + std::to_string(kMostCutImages) + " images");
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l)
             for (const CutVariant& variant : cuts)
             for (const Run& tagRun : runs) {
