@@ -175,7 +175,18 @@ TEST(EditorOptions, CutsShowThePartOfTheCanvasTheyName) {
     EXPECT_NE(verbose.err.find("verbose: wrote " + (dir / "v.png").string()), std::string::npos) << verbose.err;
     EXPECT_EQ(verbose.err.find("debug:"), std::string::npos);
     RunResult debug = RunAseflatten({input, "-o", (dir / "d.png").string(), "--frame", "1", "--debug", "--crop", "0,0,2,2"});
-    EXPECT_NE(debug.err.find("debug: rendered frame 1 of " + input + " cut to 0,0,2,2"), std::string::npos) << debug.err;
+    EXPECT_NE(debug.err.find("debug: rendered frame 1 of " + input + "\n"), std::string::npos) << debug.err;
+    EXPECT_NE(debug.err.find("debug: cut frame 1 to 0,0,2,2"), std::string::npos) << debug.err;
+    // The cells of a grid share one flattening of their frame.
+    RunResult grid = RunAseflatten({input, "-o", (dir / "{slice}.png").string(), "--frame", "0", "--split-grid", "--debug"});
+    ASSERT_EQ(grid.status, 0) << grid.err;
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = grid.err.find(what); at != std::string::npos; at = grid.err.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("debug: rendered frame 0 "), 1u) << grid.err;
+    EXPECT_EQ(count("debug: cut frame 0 "), 4u) << grid.err;
 }
 
 TEST(EditorJson, FramesAndMetaFollowTheEditorsLayout) {

@@ -183,7 +183,7 @@ int Run(const flatten::ExportRequest& r) {
     }
     for (const flatten::FrameFile& f : plan.frameFiles) {
         asefile::Header size = sources[plan.frames[f.frame].source].document.header;
-        if (const flatten::Cut& cut = plan.renders[plan.frames[f.frame].render].cut; cut.set)
+        if (const flatten::Cut& cut = plan.frames[f.frame].cut; cut.set)
             size.width = uint16_t(cut.width), size.height = uint16_t(cut.height);
         encodedPixels += ScaledFramePixels(r, size, scale);
     }
@@ -245,41 +245,46 @@ int Run(const flatten::ExportRequest& r) {
             placesOfRender[plan.frames[plan.sheets[s].frames[k]].render].push_back({s, k});
         if (layouts[s]) sheetImages[s] = flatten::NewSheet(*layouts[s]);
     }
-    // Frames a layout still has to read, by render; each worker writes only its own entries.
-    std::vector<flatten::FrameImage> keptImages(layoutReadsPixels ? plan.renders.size() : 0);
-    std::vector<char> leftOut(plan.renders.size(), 0);
+    // Frames a layout still has to read, by planned frame; each worker writes only its own entries.
+    std::vector<flatten::FrameImage> keptImages(layoutReadsPixels ? plan.frames.size() : 0);
+    std::vector<char> leftOut(plan.frames.size(), 0);  // by planned frame: empty under --ignore-empty
     flatten::ProgressLine progress(jobs.size(), !r.quiet);
     flatten::RenderOptions render;
     render.jobs = jobChoice.jobs;
     render.frameReady = [&](size_t i, const flatten::FrameImage& flattened) {
-        const flatten::Cut& cut = plan.renders[i].cut;
-        const flatten::FrameImage cutImage =
-            cut.set ? flatten::CutFrame(flattened, cut.x, cut.y, cut.width, cut.height) : flatten::FrameImage{};
-        const flatten::FrameImage& image = cut.set ? cutImage : flattened;
         if (r.verbosity >= 2) {
             const flatten::RenderKey& k = plan.renders[i];
             const std::string& layer = plan.layerSets[k.source][k.layerSet].layer;
-            std::string what = "rendered frame " + std::to_string(k.frame) + " of " + sources[k.source].path;
-            if (!layer.empty()) what += " (layer " + layer + ")";
-            if (cut.set)
-                what += " cut to " + std::to_string(cut.x) + "," + std::to_string(cut.y) + "," + std::to_string(cut.width) + "," +
-                        std::to_string(cut.height);
-            Detail(r, 2, what);
+            Detail(r, 2, "rendered frame " + std::to_string(k.frame) + " of " + sources[k.source].path +
+                             (layer.empty() ? "" : " (layer " + layer + ")"));
         }
-        leftOut[i] = r.layout.ignoreEmpty && flatten::IsClear(image);
-        for (size_t f : filesOfRender[i]) {
-            if (leftOut[i]) {
-                files.Drop(frameTargets[f]);
-                continue;
-            }
-            files.Stage(frameTargets[f], [&](const flatten::ByteSink& sink) {
-                if (scale == 1) flatten::WriteImage(image, colors[plan.renders[i].source], compression, sink);
-                else flatten::WriteImage(flatten::ScaledFrame(image, scale), colors[plan.renders[i].source], compression, sink);
+        // Each planned frame of this image, cut as planned (the cuts of one frame share its render).
+        auto withCut = [&](size_t planned, const auto& use) {
+            const flatten::Cut& cut = plan.frames[planned].cut;
+            if (!cut.set) return use(flattened);
+            if (r.verbosity >= 2)
+                Detail(r, 2, "cut frame " + std::to_string(plan.frames[planned].frame) + " to " + std::to_string(cut.x) + "," +
+                             std::to_string(cut.y) + "," + std::to_string(cut.width) + "," + std::to_string(cut.height));
+            use(flatten::CutFrame(flattened, cut.x, cut.y, cut.width, cut.height));
+        };
+        for (size_t f : filesOfRender[i])
+            withCut(plan.frameFiles[f].frame, [&](const flatten::FrameImage& image) {
+                const size_t planned = plan.frameFiles[f].frame;
+                leftOut[planned] = r.layout.ignoreEmpty && flatten::IsClear(image);
+                if (leftOut[planned]) {
+                    files.Drop(frameTargets[f]);
+                    return;
+                }
+                files.Stage(frameTargets[f], [&](const flatten::ByteSink& sink) {
+                    if (scale == 1) flatten::WriteImage(image, colors[plan.renders[i].source], compression, sink);
+                    else flatten::WriteImage(flatten::ScaledFrame(image, scale), colors[plan.renders[i].source], compression, sink);
+                });
             });
-        }
-        if (!keptImages.empty() && !placesOfRender[i].empty()) keptImages[i] = image;
         for (const auto& [s, k] : placesOfRender[i])
-            if (layouts[s]) flatten::PlaceInSheet(sheetImages[s], *layouts[s], k, image);
+            withCut(plan.sheets[s].frames[k], [&](const flatten::FrameImage& image) {
+                if (!keptImages.empty()) keptImages[plan.sheets[s].frames[k]] = image;
+                if (layouts[s]) flatten::PlaceInSheet(sheetImages[s], *layouts[s], k, image);
+            });
     };
     render.frameDone = [&] { progress.Step(); };
     flatten::RenderFrames(library, jobs, render);
@@ -328,14 +333,14 @@ int Run(const flatten::ExportRequest& r) {
     files.Commit();
     if (r.verbosity >= 1) {
         std::vector<char> dropped(files.size(), 0);
-        for (size_t f = 0; f < plan.frameFiles.size(); ++f) dropped[frameTargets[f]] = leftOut[plan.frames[plan.frameFiles[f].frame].render];
+        for (size_t f = 0; f < plan.frameFiles.size(); ++f) dropped[frameTargets[f]] = leftOut[plan.frameFiles[f].frame];
         for (size_t i = 0; i < files.size(); ++i)
             if (!dropped[i]) Detail(r, 1, "wrote " + Shown(files.Path(i)));
     }
     if (!r.quiet) {
         const std::string who = g_errorName.empty() ? "" : g_errorName + ": ";
         size_t written = 0;
-        for (const flatten::FrameFile& f : plan.frameFiles) written += !leftOut[plan.frames[f.frame].render];
+        for (const flatten::FrameFile& f : plan.frameFiles) written += !leftOut[f.frame];
         if (!plan.frameFiles.empty())
             Say(who + flatten::Counted(written, "frame") + " -> " + Shown(plan.frameFiles.size() == 1 ? plan.frameFiles[0].path : r.output));
         for (const std::string& summary : sheetSummaries) Say(who + summary);

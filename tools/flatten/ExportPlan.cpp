@@ -52,8 +52,7 @@ std::vector<Run> Runs(const ExportRequest& r, const asefile::Document& d, bool s
     return runs;
 }
 
-// Each cut of a frame is flattened on its own: a fine grid over many frames is refused
-// before the plan is made.
+// A fine grid over many frames is refused before the plan is made.
 constexpr uint64_t kMostCutImages = uint64_t(1) << 20;
 
 // One way of cutting every frame: its {slice} name and its rectangle at each file frame
@@ -206,7 +205,7 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
     ExportPlan plan;
     plan.tagName = NamePattern(r.tagnameFormat.empty() ? "{tag}" : r.tagnameFormat);
 
-    std::map<std::tuple<size_t, size_t, size_t, Cut>, size_t> renderIndex;
+    std::map<std::tuple<size_t, size_t, size_t>, size_t> renderIndex;
     size_t run = 0;
     for (size_t s = 0; s < sources.size(); ++s) {
         const asefile::Document& d = sources[s].document;
@@ -233,9 +232,10 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
                     f.frame = frame;
                     f.splitTag = splitTags ? tagRun.tag : -1;
                     f.run = run;
-                    auto [it, added] = renderIndex.emplace(std::tuple{s, l, frame, *cut}, plan.renders.size());
-                    if (added) plan.renders.push_back({s, l, frame, *cut});
+                    auto [it, added] = renderIndex.emplace(std::tuple{s, l, frame}, plan.renders.size());
+                    if (added) plan.renders.push_back({s, l, frame});
                     f.render = it->second;
+                    f.cut = *cut;
                     f.context = Context(sources[s], plan.layerSets[s][l], tagRun.tag, frame);
                     f.context.slice = variant.name;
                     plan.frames.push_back(std::move(f));

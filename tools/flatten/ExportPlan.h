@@ -2,7 +2,6 @@
 // What a run writes, decided before any pixel is rendered: every frame image to render
 // (per input, layer split and frame), the file each -o output gets, and the sheets with the
 // frames they hold and their JSON. Name clashes between outputs are found here.
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -38,14 +37,12 @@ struct Cut {
     bool set = false;
     int64_t x = 0, y = 0;
     uint32_t width = 0, height = 0;
-    friend auto operator<=>(const Cut&, const Cut&) = default;
 };
 
 struct RenderKey {
     size_t source = 0;
     size_t layerSet = 0;
     size_t frame = 0;
-    Cut cut;
 };
 
 struct PlannedFrame {
@@ -54,7 +51,8 @@ struct PlannedFrame {
     size_t frame = 0;
     int splitTag = -1;     // the tag this frame is exported under with --split-tags
     size_t run = 0;        // frames of one (source, layer set, tag) share a run number
-    size_t render = 0;     // index into ExportPlan::renders
+    size_t render = 0;     // index into ExportPlan::renders (cuts of one frame share its render)
+    Cut cut;
     NameContext context;
 };
 
