@@ -342,9 +342,27 @@ TEST(EditorLists, ListAsJsonDescribesTheDocumentForScripts) {
     asefile::writer::DocumentSpec spec = Animation();
     spec.palette = {{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}};  // an RGBA file with a palette
     spec.layers[3].flags |= asefile::kLayerLocked | asefile::kLayerCollapsed | asefile::kLayerPrefersLinkedCels;
-    // User data after the last cel of frame 1 belongs to that cel (layer 5).
-    const std::vector<uint8_t> celData = {3, 0, 0, 0, 3, 0, 'h', 'i', 't', 10, 20, 30, 255};
+    // User data after the last cel of frame 1 belongs to that cel (layer 5): text, colour and
+    // two property maps (the user's and extension 7's).
+    std::vector<uint8_t> maps;
+    auto u16 = [&](uint16_t v) { maps.insert(maps.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    auto u32 = [&](uint32_t v) { u16(uint16_t(v)), u16(uint16_t(v >> 16)); };
+    auto text = [&](const std::string& t) { u16(uint16_t(t.size())), maps.insert(maps.end(), t.begin(), t.end()); };
+    u32(2);
+    u32(0), u32(3);
+    text("hp"), u16(0x06), u32(uint32_t(-5));
+    text("pos"), u16(0x0E), u32(2), u32(3);
+    text("tags"), u16(0x11), u32(2), u16(0x0D), text("a"), text("b");
+    u32(7), u32(1);
+    text("on"), u16(0x01), maps.push_back(1);
+    std::vector<uint8_t> celData = {7, 0, 0, 0, 3, 0, 'h', 'i', 't', 10, 20, 30, 255};
+    const uint32_t size = uint32_t(maps.size() + 4);
+    celData.insert(celData.end(), {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)});
+    celData.insert(celData.end(), maps.begin(), maps.end());
     spec.frames[1].extraChunks.push_back({0x2020, celData, std::nullopt});
+    // A block that breaks off is listed as an error, the rest of the document as usual.
+    std::vector<uint8_t> broken(celData.begin(), celData.end() - 3);
+    spec.frames[2].extraChunks.push_back({0x2020, broken, std::nullopt});
     const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(spec));
     RunResult r = RunAseflatten({input.string(), "--list", "--format", "json"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -364,7 +382,11 @@ TEST(EditorLists, ListAsJsonDescribesTheDocumentForScripts) {
         EXPECT_EQ(j["layers"][2][flag], std::string(flag) == "editable") << flag;
     }
     EXPECT_EQ(j["frames"][3], json({{"index", 3}, {"duration", 130}, {"cels", 4}}));
-    EXPECT_EQ(j["frames"][1]["celUserData"], json::parse(R"([{"layer": 5, "data": "hit", "userColor": "#0a141eff"}])"));
+    EXPECT_EQ(j["frames"][1]["celUserData"], json::parse(R"([{"layer": 5, "data": "hit", "userColor": "#0a141eff", "properties":
+        {"": {"hp": -5, "pos": {"x": 2, "y": 3}, "tags": ["a", "b"]}, "7": {"on": true}}}])"));
+    EXPECT_EQ(j["frames"][2]["celUserData"][0]["properties"].size(), 1u);
+    EXPECT_EQ(j["frames"][2]["celUserData"][0]["properties"]["error"],
+              "properties: the block says " + std::to_string(size) + " bytes, the chunk holds " + std::to_string(size - 3));
     EXPECT_EQ(j["tags"][1]["direction"], "pingpong");
     EXPECT_EQ(j["slices"][0]["keys"][1]["frame"], 2);  // file frames, not renumbered
     // Several files: an array, one document each.

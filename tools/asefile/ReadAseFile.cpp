@@ -403,7 +403,8 @@ private:
             const uint8_t* c = r.Bytes(4, "user data colour");
             data.color = Rgba{c[0], c[1], c[2], c[3]};
         }
-        // Property maps follow; nothing here uses them and the chunk size skips them.
+        // Property maps: kept as stored, for the lists to decode.
+        if (flags & 4) data.properties = std::span<const uint8_t>(r.Here(), r.Remaining());
         switch (userDataTarget_) {
             case UserDataTarget::Sprite:
                 document_.spriteUserData = std::move(data);

@@ -5,6 +5,7 @@
 #include "asefile/BlendModeNames.h"
 #include "asefile/FramePlan.h"
 #include "flatten/EditorIds.h"
+#include "flatten/PropertiesJson.h"
 #include "flatten/Utf8.h"
 
 namespace flatten {
@@ -82,7 +83,9 @@ private:
     void Data(ordered_json& entry, const asefile::UserData& u) {
         if (u.hasText) entry["data"] = Text(u.text);
         if (u.hasColor) entry["userColor"] = HexColor(u.color);
+        if (!u.properties.empty()) entry["properties"] = PropertiesJson(u.properties, propertyBudget_);
     }
+    uint64_t propertyBudget_ = kMostPropertyValues;
 
     ordered_json Layers() {
         ordered_json layers = ordered_json::array();
