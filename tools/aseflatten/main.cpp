@@ -280,11 +280,13 @@ int Run(const flatten::ExportRequest& r) {
                     else flatten::WriteImage(flatten::ScaledFrame(image, scale), colors[plan.renders[i].source], compression, sink);
                 });
             });
-        for (const auto& [s, k] : placesOfRender[i])
+        for (const auto& place : placesOfRender[i]) {
+            const size_t s = place.first, k = place.second;  // a lambda may not capture a structured binding (clang 14)
             withCut(plan.sheets[s].frames[k], [&](const flatten::FrameImage& image) {
                 if (!keptImages.empty()) keptImages[plan.sheets[s].frames[k]] = image;
                 if (layouts[s]) flatten::PlaceInSheet(sheetImages[s], *layouts[s], k, image);
             });
+        }
     };
     render.frameDone = [&] { progress.Step(); };
     flatten::RenderFrames(library, jobs, render);
