@@ -59,15 +59,16 @@ get_property(KORRO_EXPORTED GLOBAL PROPERTY KORRO_STATIC_LIBRARIES)
 list(REVERSE KORRO_EXPORTED)
 list(TRANSFORM KORRO_EXPORTED PREPEND -l OUTPUT_VARIABLE KORRO_PC_LIBS)
 list(JOIN KORRO_PC_LIBS " " KORRO_PC_LIBS)
-if(TARGET aseflatten)
-  list(APPEND KORRO_EXPORTED aseflatten)
-endif()
-
 install(TARGETS ${KORRO_EXPORTED} EXPORT korroTargets
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${KORRO_INCLUDE_INSTALL_DIR})
 install(EXPORT korroTargets NAMESPACE korro:: DESTINATION ${KORRO_CMAKE_INSTALL_DIR})
+# The tool apart, so that a project without compilers can import it without the libraries'
+# dependencies.
+if(TARGET aseflatten)
+  install(TARGETS aseflatten EXPORT korroToolTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(EXPORT korroToolTargets NAMESPACE korro:: DESTINATION ${KORRO_CMAKE_INSTALL_DIR})
+endif()
 
 get_target_property(KORRO_PLUGIN_NAME korro_shared OUTPUT_NAME)
 get_target_property(KORRO_PLUGIN_SUFFIX korro_shared SUFFIX)
@@ -96,8 +97,9 @@ if(TARGET aseflatten)
     add_custom_command(OUTPUT ${KORRO_MAN_PAGE}
                        COMMAND ${KORRO_HELP2MAN} --no-info --no-discard-stderr
                                --name "flatten .aseprite files into PNG images and sprite sheets"
+                               --include ${CMAKE_CURRENT_LIST_DIR}/aseflatten.h2m
                                --output ${KORRO_MAN_PAGE} $<TARGET_FILE:aseflatten>
-                       DEPENDS aseflatten COMMENT "Writing the aseflatten manual page" VERBATIM)
+                       DEPENDS aseflatten ${CMAKE_CURRENT_LIST_DIR}/aseflatten.h2m COMMENT "Writing the aseflatten manual page" VERBATIM)
     add_custom_target(manpage ALL DEPENDS ${KORRO_MAN_PAGE})
     install(FILES ${KORRO_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   else()

@@ -7,7 +7,10 @@
 #   FRAMES   <dir>/<stem>/<frame>.png, one PNG per frame (numbered from 0)
 # <dir> defaults to ${CMAKE_CURRENT_BINARY_DIR}/sprites. OPTIONS go to aseflatten as they are
 # (e.g. --sheet-columns 4, --layer Body, --tag walk). The custom target <name> builds them
-# all (ALL: with every build); its property KORRO_SPRITE_OUTPUTS lists the outputs.
+# all (ALL: with every build); its property KORRO_SPRITE_OUTPUTS lists the files it makes.
+# For FRAMES the installed tool names them at configure time (a dry run, --preview), and a
+# change of an input configures again; a tool built in the same tree cannot run yet, so there
+# a stamp file stands for each folder of frames.
 #
 # Each run writes a depfile and depends on a file holding its options, so Ninja and Make
 # rerun a conversion only when its input, its options or aseflatten itself changed. Every
@@ -23,8 +26,10 @@ function(korro_add_sprites)
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "korro_add_sprites: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
+  set(toolPath "")
   if(TARGET korro::aseflatten)
     set(tool korro::aseflatten)
+    get_target_property(toolPath korro::aseflatten LOCATION)
   elseif(TARGET aseflatten)
     set(tool aseflatten)
   else()
@@ -48,10 +53,26 @@ function(korro_add_sprites)
     list(APPEND stems ${stem})
 
     if(arg_FRAMES)
-      set(outputs ${stepDir}/${stem}.frames)
       set(toolArgs -o ${outDir}/${stem}/{frame}.png)
-      set(stamp ${stepDir}/${stem}.frames)
       set(makeDir ${outDir}/${stem})
+      set(outputs "")
+      set(stamp "")
+      if(toolPath)
+        execute_process(COMMAND ${toolPath} ${input} ${toolArgs} ${arg_OPTIONS} --preview --quiet
+                        OUTPUT_VARIABLE listed RESULT_VARIABLE listResult ERROR_QUIET)
+        if(listResult EQUAL 0)
+          string(REGEX MATCHALL "would write [^\n]*" lines "${listed}")
+          foreach(line IN LISTS lines)
+            string(SUBSTRING "${line}" 12 -1 path)
+            list(APPEND outputs ${path})
+          endforeach()
+        endif()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+      endif()
+      if(NOT outputs)
+        set(stamp ${stepDir}/${stem}.frames)
+        set(outputs ${stamp})
+      endif()
     else()
       set(outputs ${outDir}/${stem}.png ${outDir}/${stem}.json)
       set(toolArgs --sheet ${outDir}/${stem}.png --data ${outDir}/${stem}.json)

@@ -8,6 +8,7 @@
 #include "asefile/FramePlan.h"
 #include "asefile/OutOfMemory.h"
 #include "asefile/ReadAseFile.h"
+#include "flatten/DocumentJson.h"
 #include "flatten/FlattenFrame.h"
 #include "host/Host.h"
 
@@ -53,6 +54,8 @@ void RunReaderInput(const uint8_t* data, size_t size) {
     }
     const asefile::Header& header = document.header;
     if (uint64_t(header.width) * header.height > limits.maxCanvasPixels) Fail("canvas above the limit was accepted");
+    // The list for scripts decodes what flattening skips (user data property maps).
+    if (flatten::DocumentJson(document, "fuzz").text.empty()) Fail("empty document list");
 
     std::vector<bool> drawn = asefile::SelectLayers(document, {});
     std::vector<size_t> frames;

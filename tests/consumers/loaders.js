@@ -92,3 +92,38 @@ window.runPixi = async ({json, samples}) => {
     });
     return {tags};
 };
+
+// melonJS picks its parser by the words in meta.app; tags become animations of frame
+// indices into the atlas's frames in the JSON's order. It plays every direction forward.
+window.runMelon = async ({image, json, samples}) => {
+    const me = await import('/melonjs.js');
+    await new me.Application(32, 32, {parent: 'game', renderer: me.CANVAS}).init();
+    await new Promise((resolve, reject) => {
+        me.loader.onError = (asset) => reject(new Error('melonJS could not load ' + asset.src));
+        me.loader.preload([{name: 'sheet', type: 'image', src: image}, {name: 'sheet', type: 'json', src: json}], resolve, false);
+    });
+    const data = me.loader.getJSON('sheet');
+    const atlas = new me.TextureAtlas(data, me.loader.getImage('sheet'));
+    const sprite = atlas.createAnimationFromName();
+    const source = me.loader.getImage('sheet');
+    const tags = (data.meta.frameTags || []).map((tag) => {
+        sprite.setCurrentAnimation(tag.name);
+        const played = [], colours = [];
+        let resolved = 0;
+        const length = sprite.anim[tag.name].length;
+        for (let i = 0; i < length; ++i) {
+            sprite.setAnimationFrame(i);
+            const index = sprite.getAnimationFrameObjectByIndex(i).name;
+            const region = sprite.textureAtlas[index];
+            const name = region && region.name;
+            played.push(name);
+            if (!region || !(name in samples)) continue;
+            ++resolved;
+            const trim = region.trim || {x: 0, y: 0};
+            colours.push(readPixels(source, {x: region.offset.x, y: region.offset.y, w: region.width, h: region.height},
+                                    samples[name], trim, region.sourceSize));
+        }
+        return {name: tag.name, frames: tag.to - tag.from + 1, resolved, played, colours};
+    });
+    return {tags, format: atlas.getFormat()};
+};

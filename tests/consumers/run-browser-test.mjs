@@ -1,6 +1,8 @@
-// Browser test: sheets and JSON made by aseflatten, loaded by Phaser and PixiJS in headless
-// Chromium. Every tag's animation is played; each of its frames must resolve and show, at a
-// few points, the colours of the frame flattened on its own.
+// Browser test: sheets and JSON made by aseflatten, loaded by Phaser 3, Phaser 4, PixiJS and
+// melonJS in headless Chromium. Every tag's animation is played; each of its frames must
+// resolve and show, at a few points, the colours of the frame flattened on its own, and each
+// loader must play every tag (reversed and ping-pong ones too) in the order it plays the same
+// JSON labelled as the editor's.
 //
 // node run-browser-test.mjs --aseflatten PATH --fixture PATH [--exports DIR] [--chromium PATH] [--work DIR]
 import {execFileSync} from 'node:child_process';
@@ -67,7 +69,7 @@ function sameColour(expected, actual) {
 // them, and their frames flattened one by one (at the sheet's scale) as the reference (sheet
 // order: sprite by sprite, frame by frame). With an inner padding the loader's source box is
 // that much larger on each side, so the points move with it.
-function prepare(aseflatten, sprites, format, filenameFormat, work, layout) {
+function prepare(aseflatten, sprites, format, filenameFormat, work, layout, editorMeta) {
     const titles = sprites.map((sprite) => path.basename(sprite, path.extname(sprite)));
     const title = titles.join('+');
     const dir = path.join(work, `${title}-${format}${filenameFormat ? '-numbered' : ''}${layout.name ? '-' + layout.name : ''}`);
@@ -91,7 +93,13 @@ function prepare(aseflatten, sprites, format, filenameFormat, work, layout) {
     });
     const rel = path.relative(work, dir);
     const label = format + (filenameFormat ? ` ${filenameFormat}` : '') + (layout.name ? ` ${layout.name}` : '');
-    return {title, format: label, data, names, samples, expected, image: `/work/${rel}/sheet.png`, json: `/work/${rel}/sheet.json`};
+    // The same JSON as the editor labels its own, to see each loader play it alike.
+    if (editorMeta) {
+        const labelled = {...data, meta: {...data.meta, app: editorMeta.app, version: editorMeta.version}};
+        fs.writeFileSync(path.join(dir, 'editor.json'), JSON.stringify(labelled));
+    }
+    return {title, format: label, data, names, samples, expected, image: `/work/${rel}/sheet.png`, json: `/work/${rel}/sheet.json`,
+            editorJson: editorMeta ? `/work/${rel}/editor.json` : null};
 }
 
 function serve(work) {
@@ -99,6 +107,8 @@ function serve(work) {
         '/page.html': path.join(here, 'page.html'),
         '/loaders.js': path.join(here, 'loaders.js'),
         '/phaser.js': path.join(here, 'node_modules/phaser/dist/phaser.min.js'),
+        '/phaser4.js': path.join(here, 'node_modules/phaser4/dist/phaser.min.js'),
+        '/melonjs.js': path.join(here, 'node_modules/melonjs/build/index.js'),
         '/pixi.js': path.join(here, 'node_modules/pixi.js/dist/pixi.min.js'),
     };
     const types = {'.html': 'text/html', '.js': 'text/javascript', '.json': 'application/json', '.png': 'image/png'};
@@ -145,8 +155,26 @@ function check(framework, c, result, failures) {
             });
         });
     }
-    return `${framework.padEnd(7)} ${c.format.padEnd(25)} ${c.title.padEnd(16)} ${c.data.meta.frameTags.length} tags, ` +
+    return `${framework.padEnd(8)} ${c.format.padEnd(25)} ${c.title.padEnd(16)} ${c.data.meta.frameTags.length} tags, ` +
            `${resolvedFrames}/${frames} tag frames resolved, ${matched}/${samples} sampled colours match`;
+}
+
+const scripts = {Phaser: '/phaser.js', Phaser4: '/phaser4.js', PixiJS: '/pixi.js'};
+const entries = {Phaser: 'runPhaser', Phaser4: 'runPhaser', PixiJS: 'runPixi', melonJS: 'runMelon'};
+
+// Phaser plays a reversed tag backwards and a ping-pong tag forth and back (yoyo); melonJS
+// plays every tag forward; PixiJS has no tags (the game's own mapping plays them forward).
+function checkDirections(c, result, failures) {
+    if (!c.framework.startsWith('Phaser')) return;
+    for (const tag of c.data.meta.frameTags) {
+        const got = result.tags.find((t) => t.name === tag.name);
+        if (!got) continue;
+        const forward = c.names.slice(tag.from, tag.to + 1);
+        const wanted = tag.direction === 'reverse' ? [...forward].reverse() : forward;
+        if (JSON.stringify(got.played) !== JSON.stringify(wanted) || got.yoyo !== (tag.direction === 'pingpong'))
+            failures.push(`${c.framework} ${c.title} ${c.format}: ${tag.direction} tag '${tag.name}' played ` +
+                          `${JSON.stringify(got.played)} (yoyo ${got.yoyo})`);
+    }
 }
 
 async function main() {
@@ -158,24 +186,30 @@ async function main() {
     const exported = o.exports && path.join(o.exports, 'layers_and_tags.aseprite');
     if (exported && fs.existsSync(exported)) sprites.push(exported);
     // Phaser's loader takes frame i of a tag from frames["i"] (its documentation asks for file
-    // names "{frame}", as an array or a hash); PixiJS names textures by the keys of a hash.
+    // names "{frame}", as an array or a hash); PixiJS names textures by the keys of a hash;
+    // melonJS takes a tag's frames by their place in the hash.
     // Besides the plain sheet, a packed one as games ship them: trimmed, padded, extruded,
     // duplicates merged, scaled by 2.
     const plain = {name: '', args: [], inner: 0, scale: 1};
     const packed = {name: 'packed', inner: 2, scale: 2,
                     args: ['--sheet-pack', '--trim', '--merge-duplicates', '--border-padding', '3', '--shape-padding', '2',
                            '--inner-padding', '2', '--extrude', '--scale', '2']};
-    const setups = [['Phaser', 'runPhaser', 'json-array', '{frame}', plain], ['Phaser', 'runPhaser', 'json-hash', '{frame}', plain],
-                    ['PixiJS', 'runPixi', 'json-hash', '', plain], ['PixiJS', 'runPixi', 'json-hash', '{frame}', plain],
-                    ['Phaser', 'runPhaser', 'json-hash', '{frame}', packed], ['PixiJS', 'runPixi', 'json-hash', '', packed]];
+    const editorJson = o.exports && path.join(o.exports, '..', 'editor-json', 'countAndColours.json');
+    const editorMeta = editorJson && fs.existsSync(editorJson) ? JSON.parse(fs.readFileSync(editorJson, 'utf8')).meta : null;
+    const setups = [];
+    for (const phaser of ['Phaser', 'Phaser4'])
+        setups.push([phaser, 'json-array', '{frame}', plain], [phaser, 'json-hash', '{frame}', plain], [phaser, 'json-hash', '{frame}', packed]);
+    setups.push(['PixiJS', 'json-hash', '', plain], ['PixiJS', 'json-hash', '{frame}', plain], ['PixiJS', 'json-hash', '', packed],
+                ['melonJS', 'json-hash', '', plain], ['melonJS', 'json-hash', '', packed]);
     const cases = [];
     for (const sprite of sprites)
-        for (const [framework, entry, format, naming, layout] of setups)
-            cases.push({framework, entry, ...prepare(o.aseflatten, [sprite], format, naming, work, layout)});
-    // One atlas of two sprites: PixiJS takes any frame names (Phaser's loader counts frames
-    // from 0 per sheet, so it reads one sprite per sheet); plain and packed.
-    for (const layout of [plain, packed])
-        cases.push({framework: 'PixiJS', entry: 'runPixi', ...prepare(o.aseflatten, sprites.slice(0, 2), 'json-hash', '', work, layout)});
+        for (const [framework, format, naming, layout] of setups)
+            cases.push({framework, ...prepare(o.aseflatten, [sprite], format, naming, work, layout, editorMeta)});
+    // One atlas of several sprites: PixiJS and melonJS take any frame names (Phaser's loader
+    // counts frames from 0 per sheet, so it reads one sprite per sheet); plain and packed.
+    for (const framework of ['PixiJS', 'melonJS'])
+        for (const layout of [plain, packed])
+            cases.push({framework, ...prepare(o.aseflatten, sprites, 'json-hash', '', work, layout, editorMeta)});
 
     const server = await serve(work);
     const base = `http://127.0.0.1:${server.address().port}`;
@@ -189,19 +223,31 @@ async function main() {
     const failures = [], lines = [];
     try {
         for (const c of cases) {
-            for (const [framework, entry] of [[c.framework, c.entry]]) {
+            const run = async (json) => {
                 const page = await browser.newPage();
                 const errors = [];
                 page.on('pageerror', (e) => errors.push(e.message));
                 await page.goto(`${base}/page.html`);
                 try {
-                    const result = await page.evaluate(([fn, arg]) => window[fn](arg), [entry, {image: c.image, json: c.json, samples: c.samples}]);
-                    lines.push(check(framework, c, result, failures));
-                } catch (e) {
-                    failures.push(`${framework} ${c.title} ${c.format}: ${e.message}`);
+                    if (scripts[c.framework]) await page.addScriptTag({url: scripts[c.framework]});
+                    return await page.evaluate(([fn, arg]) => window[fn](arg), [entries[c.framework], {image: c.image, json, samples: c.samples}]);
+                } finally {
+                    failures.push(...errors.map((e) => `${c.framework} ${c.title} ${c.format}: page error: ${e}`));
+                    await page.close();
                 }
-                failures.push(...errors.map((e) => `${framework} ${c.title} ${c.format}: page error: ${e}`));
-                await page.close();
+            };
+            try {
+                const result = await run(c.json);
+                lines.push(check(c.framework, c, result, failures));
+                if (c.editorJson) {
+                    const editor = await run(c.editorJson);
+                    const order = (r) => JSON.stringify(r.tags.map((t) => [t.name, t.played, !!t.yoyo]));
+                    if (order(editor) !== order(result))
+                        failures.push(`${c.framework} ${c.title} ${c.format}: plays ${order(result)}, the editor's JSON ${order(editor)}`);
+                }
+                checkDirections(c, result, failures);
+            } catch (e) {
+                failures.push(`${c.framework} ${c.title} ${c.format}: ${e.message}`);
             }
         }
     } finally {

@@ -19,7 +19,7 @@ std::string Replace(std::string text, const std::string& key, const std::string&
 }
 
 struct OptionCase {
-    std::vector<std::string> args;      // $IN: the animation, $OUT/: the output folder
+    std::vector<std::string> args;      // $IN: the animation, $IN2: a copy named apart, $OUT/: the output folder
     int status;
     std::string message;                // in standard error, or standard output on success
     std::vector<std::string> files;     // the output folder afterwards
@@ -27,7 +27,11 @@ struct OptionCase {
 
 TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
     ScratchDir dir;
-    const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
+    asefile::writer::DocumentSpec spec = Animation();
+    spec.gridWidth = 4;  // a 2 x 2 grid over the 8 x 6 canvas
+    spec.gridHeight = 3;
+    const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(spec));
+    const fs::path second = dir.Write("villain.aseprite", asefile::writer::Write(Animation()));
     const std::vector<std::string> none;
     const std::vector<std::string> sheet = {"s.json", "s.png"};
     const std::vector<OptionCase> cases = {
@@ -69,7 +73,12 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
         {{"$IN", "--sheet", "$OUT/s.png", "--filename-format", "{title}_{frame001}"}, 0, "", {"s.png"}},
         {{"$IN", "--sheet", "$OUT/s.png", "--filename-format", "{nope}"}, 2, "--filename-format '{nope}': unknown placeholder", none},
         {{"$IN", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{title}"}, 2,
-         "json-hash keys must differ", none},
+         "two frames are named 'hero'; frame names must differ (add {frame}, {layer} or {tag})", none},
+        {{"$IN", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{title}", "--format", "json-array"}, 2,
+         "two frames are named 'hero'", none},
+        {{"$IN", "$IN2", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{frame}", "--format", "json-array"},
+         2, "two frames are named '0'; frame names must differ (add {title} for several files)", none},
+        {{"$IN", "$IN2", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{title} {frame}"}, 0, "", sheet},
         {{"$IN", "--sheet", "$OUT/s.png", "--tagname-format", "{tag}-{bad}"}, 2, "unknown placeholder", none},
         {{"$IN", "--sheet", "$OUT/s.png", "--data", "", "--list-tags", "--tagname-format", "{title}-{tag}"}, 0, "\"hero-jump\"",
          {"s.png"}},
@@ -77,6 +86,24 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
         {{"$IN", "-o", "$OUT/f.png"}, 2, "4 frames would get this name", none},
         {{"$IN", "$IN", "-o", "$OUT/f{frame}.png"}, 2, "two frames would be written to", none},
         {{"$IN", "--sheet", "$OUT/s.png", "--scale", "1"}, 0, "", {"s.png"}},
+        {{"$IN", "-o", "$OUT/c{frame}.png", "--crop", "1,1,4,3"}, 0, "", {"c0.png", "c1.png", "c2.png", "c3.png"}},
+        {{"$IN", "-o", "$OUT/c.png", "--crop", "1,1,4"}, 2, "--crop '1,1,4': expected X,Y,WIDTH,HEIGHT", none},
+        {{"$IN", "-o", "$OUT/c.png", "--crop", "1,1,0,3"}, 2, "expected X,Y,WIDTH,HEIGHT", none},
+        {{"$IN", "-o", "$OUT/s{frame}.png", "--slice", "hitbox", "--tag", "jump"}, 0, "", {"s2.png", "s3.png"}},
+        {{"$IN", "-o", "$OUT/s.png", "--slice", "nope"}, 2, "--slice 'nope': no slice has this name (the file's slices: 'hitbox')",
+         none},
+        {{"$IN", "-o", "$OUT/x.png", "--frame", "0", "--split-slices"}, 0, "", {"x (hitbox).png"}},
+        {{"$IN", "-o", "$OUT/{slice}-{frame}.png", "--frames", "1-2"}, 0, "", {"hitbox-1.png", "hitbox-2.png"}},
+        {{"$IN", "--sheet", "$OUT/s.png", "--data", "-", "--split-slices", "--frame", "0"}, 0, "\"hero (hitbox) 0.aseprite\"",
+         {"s.png"}},
+        {{"$IN", "-o", "$OUT/{slice}.png", "--frame", "0", "--split-grid"}, 0, "", {"0_0.png", "0_1.png", "1_0.png", "1_1.png"}},
+        {{"$IN", "-o", "$OUT/g.png", "--slice", "hitbox", "--split-grid"}, 2, "choose one way of cutting", none},
+        {{"$IN", "-o", "$OUT/{slice}.png", "--split-grid", "--crop", "0,0,4000,3000"}, 2,
+         "--split-grid: 1000000 cells of 4 frames are more than 1048576 images", none},
+        {{"$IN", "-o", "$OUT/new/f{frame}.png", "--preview"}, 0, "would write $OUT/new/f3.png\n", none},
+        {{"$IN", "-p", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json"}, 0, "would write $OUT/s.png\nwould write $OUT/s.json\n", none},
+        {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--verbose"}, 0, "", {"f.png"}},
+        {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "-v", "--debug"}, 0, "", {"f.png"}},
     };
     // The layout options: each makes a sheet (the layout tests check what it holds).
     for (const char* flag : {"--trim", "--trim-sprite", "--trim-by-grid", "--ignore-empty", "--extrude", "--merge-duplicates",
@@ -91,15 +118,75 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
     for (const OptionCase& c : cases) {
         ScratchDir out;
         std::vector<std::string> args;
-        for (const std::string& a : c.args) args.push_back(Replace(Replace(a, "$IN", input.string()), "$OUT", out.path().string()));
+        for (const std::string& a : c.args)
+            args.push_back(Replace(Replace(Replace(a, "$IN2", second.string()), "$IN", input.string()), "$OUT", out.path().string()));
         RunResult r = RunAseflatten(args);
         std::string where = c.args.size() > 1 ? c.args[1] + " " + (c.args.size() > 2 ? c.args[2] : "") : c.args[0];
         for (size_t i = 3; i < c.args.size(); ++i) where += " " + c.args[i];
         EXPECT_EQ(r.status, c.status) << where << "\n" << r.err;
         const std::string& text = c.status == 0 && !c.message.empty() ? r.out : r.err;
-        EXPECT_NE(text.find(c.message), std::string::npos) << where << "\nstdout: " << r.out << "\nstderr: " << r.err;
+        EXPECT_NE(text.find(Replace(c.message, "$OUT", out.path().string())), std::string::npos) << where << "\nstdout: " << r.out << "\nstderr: " << r.err;
         EXPECT_EQ(out.Entries(), c.files) << where;
     }
+}
+
+// Each cut shows the part of the whole frame it names, clear outside the canvas.
+TEST(EditorOptions, CutsShowThePartOfTheCanvasTheyName) {
+    ScratchDir dir;
+    asefile::writer::DocumentSpec spec = Animation();
+    spec.gridWidth = 4;
+    spec.gridHeight = 3;
+    const std::string input = dir.Write("hero.aseprite", asefile::writer::Write(spec)).string();
+    ASSERT_EQ(RunAseflatten({input, "-o", (dir / "full{frame}.png").string(), "--all-layers"}).status, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+        int frame, x, y, w, h;
+    };
+    const std::vector<Case> cases = {
+        {{"--crop", "1,1,4,3", "-o", "crop{frame}.png"}, "crop2.png", 2, 1, 1, 4, 3},
+        {{"--crop", "6,4,4,4", "-o", "edge{frame}.png"}, "edge1.png", 1, 6, 4, 4, 4},
+        {{"--slice", "hitbox", "-o", "slice{frame}.png"}, "slice1.png", 1, 1, 1, 2, 2},  // the key of frame 0 holds
+        {{"--slice", "hitbox", "-o", "slice{frame}.png"}, "slice3.png", 3, 3, 1, 2, 3},
+        {{"--split-grid", "-o", "{slice}-{frame}.png"}, "1_1-0.png", 0, 4, 3, 4, 3},
+        {{"--split-grid", "--crop", "2,0,4,6", "-o", "{slice}-{frame}.png"}, "1_1-3.png", 3, 4, 3, 2, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {input, "--all-layers"};
+        for (const std::string& a : c.args) args.push_back(a.ends_with(".png") ? (dir / a).string() : a);
+        RunResult r = RunAseflatten(args);
+        ASSERT_EQ(r.status, 0) << c.file << r.err;
+        const flatten::DecodedPng full = flatten::ReadPng((dir / ("full" + std::to_string(c.frame) + ".png")).string());
+        const flatten::DecodedPng cut = flatten::ReadPng((dir / c.file).string());
+        ASSERT_EQ(cut.width, uint32_t(c.w)) << c.file;
+        ASSERT_EQ(cut.height, uint32_t(c.h)) << c.file;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const int fx = c.x + x, fy = c.y + y;
+                const bool inside = fx < int(full.width) && fy < int(full.height);
+                const asefile::Rgba want = inside ? full.pixels[size_t(fy) * full.width + size_t(fx)] : asefile::Rgba{};
+                const asefile::Rgba got = cut.pixels[size_t(y) * cut.width + size_t(x)];
+                EXPECT_TRUE(want.a == 0 ? got.a == 0 : got == want) << c.file << " " << x << "," << y;
+            }
+    }
+    // --verbose says what was read and written; --debug every image rendered.
+    RunResult verbose = RunAseflatten({input, "-o", (dir / "v.png").string(), "--frame", "1", "--verbose"});
+    EXPECT_NE(verbose.err.find("verbose: read " + input + ": 8x6, 4 frames, 6 layers, 2 tags, 1 slice"), std::string::npos) << verbose.err;
+    EXPECT_NE(verbose.err.find("verbose: wrote " + (dir / "v.png").string()), std::string::npos) << verbose.err;
+    EXPECT_EQ(verbose.err.find("debug:"), std::string::npos);
+    RunResult debug = RunAseflatten({input, "-o", (dir / "d.png").string(), "--frame", "1", "--debug", "--crop", "0,0,2,2"});
+    EXPECT_NE(debug.err.find("debug: rendered frame 1 of " + input + "\n"), std::string::npos) << debug.err;
+    EXPECT_NE(debug.err.find("debug: cut frame 1 to 0,0,2,2"), std::string::npos) << debug.err;
+    // The cells of a grid share one flattening of their frame.
+    RunResult grid = RunAseflatten({input, "-o", (dir / "{slice}.png").string(), "--frame", "0", "--split-grid", "--debug"});
+    ASSERT_EQ(grid.status, 0) << grid.err;
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = grid.err.find(what); at != std::string::npos; at = grid.err.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("debug: rendered frame 0 "), 1u) << grid.err;
+    EXPECT_EQ(count("debug: cut frame 0 "), 4u) << grid.err;
 }
 
 TEST(EditorJson, FramesAndMetaFollowTheEditorsLayout) {
@@ -136,7 +223,9 @@ TEST(EditorJson, FramesAndMetaFollowTheEditorsLayout) {
         last = at;
     }
     const json& meta = j["meta"];
-    EXPECT_EQ(meta["app"], "aseflatten");
+    // Loaders pick the editor's layout by finding this word in meta.app.
+    EXPECT_NE(meta["app"].get<std::string>().find("aseprite"), std::string::npos);
+    EXPECT_EQ(meta["app"].get<std::string>().rfind("aseflatten", 0), 0u);
     EXPECT_EQ(meta["version"], "0.2.0");
     EXPECT_EQ(meta["image"], "../img/hero.png");
     EXPECT_EQ(meta["format"], "RGBA8888");
@@ -250,7 +339,31 @@ TEST(EditorJson, SeveralInputsMakeOneAtlasAndTitleKeepsFramesApart) {
 
 TEST(EditorLists, ListAsJsonDescribesTheDocumentForScripts) {
     ScratchDir dir;
-    const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
+    asefile::writer::DocumentSpec spec = Animation();
+    spec.palette = {{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}};  // an RGBA file with a palette
+    spec.layers[3].flags |= asefile::kLayerLocked | asefile::kLayerCollapsed | asefile::kLayerPrefersLinkedCels;
+    // User data after the last cel of frame 1 belongs to that cel (layer 5): text, colour and
+    // two property maps (the user's and extension 7's).
+    std::vector<uint8_t> maps;
+    auto u16 = [&](uint16_t v) { maps.insert(maps.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    auto u32 = [&](uint32_t v) { u16(uint16_t(v)), u16(uint16_t(v >> 16)); };
+    auto text = [&](const std::string& t) { u16(uint16_t(t.size())), maps.insert(maps.end(), t.begin(), t.end()); };
+    u32(2);
+    u32(0), u32(3);
+    text("hp"), u16(0x06), u32(uint32_t(-5));
+    text("pos"), u16(0x0E), u32(2), u32(3);
+    text("tags"), u16(0x11), u32(2), u16(0x0D), text("a"), text("b");
+    u32(7), u32(1);
+    text("on"), u16(0x01), maps.push_back(1);
+    std::vector<uint8_t> celData = {7, 0, 0, 0, 3, 0, 'h', 'i', 't', 10, 20, 30, 255};
+    const uint32_t size = uint32_t(maps.size() + 4);
+    celData.insert(celData.end(), {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)});
+    celData.insert(celData.end(), maps.begin(), maps.end());
+    spec.frames[1].extraChunks.push_back({0x2020, celData, std::nullopt});
+    // A block that breaks off is listed as an error, the rest of the document as usual.
+    std::vector<uint8_t> broken(celData.begin(), celData.end() - 3);
+    spec.frames[2].extraChunks.push_back({0x2020, broken, std::nullopt});
+    const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(spec));
     RunResult r = RunAseflatten({input.string(), "--list", "--format", "json"});
     ASSERT_EQ(r.status, 0) << r.err;
     json j = json::parse(r.out);
@@ -263,7 +376,17 @@ TEST(EditorLists, ListAsJsonDescribesTheDocumentForScripts) {
     EXPECT_EQ(j["layers"][4]["opacity"], 200);
     EXPECT_EQ(j["layers"][3]["type"], "group");
     EXPECT_EQ(j["layers"][5]["visible"], false);
+    EXPECT_EQ(j["paletteSize"], 3);
+    for (const char* flag : {"movementLocked", "collapsed", "prefersLinkedCels", "editable"}) {
+        EXPECT_EQ(j["layers"][3][flag], true) << flag;
+        EXPECT_EQ(j["layers"][2][flag], std::string(flag) == "editable") << flag;
+    }
     EXPECT_EQ(j["frames"][3], json({{"index", 3}, {"duration", 130}, {"cels", 4}}));
+    EXPECT_EQ(j["frames"][1]["celUserData"], json::parse(R"([{"layer": 5, "data": "hit", "userColor": "#0a141eff", "properties":
+        {"": {"hp": -5, "pos": {"x": 2, "y": 3}, "tags": ["a", "b"]}, "7": {"on": true}}}])"));
+    EXPECT_EQ(j["frames"][2]["celUserData"][0]["properties"].size(), 1u);
+    EXPECT_EQ(j["frames"][2]["celUserData"][0]["properties"]["error"],
+              "properties: the block says " + std::to_string(size) + " bytes, the chunk holds " + std::to_string(size - 3));
     EXPECT_EQ(j["tags"][1]["direction"], "pingpong");
     EXPECT_EQ(j["slices"][0]["keys"][1]["frame"], 2);  // file frames, not renumbered
     // Several files: an array, one document each.

@@ -1,8 +1,10 @@
 # cmake -P driver: installs the build tree into WORK/prefix, then for each generator builds
 # the consumer project against it, runs it, and checks that korro_add_sprites made its
-# outputs and remade only what an input change or an options change touched. Finally builds the
-# consumer's program with pkg-config alone. Arguments: BUILD_DIR WORK CONSUMER CXX INPUT
-# REFERENCE GENERATORS (a |-separated list).
+# outputs and remade only what an input change or an options change touched; builds an
+# assets-only project (LANGUAGES NONE) at the minimum CMake version; finally builds the
+# consumer's program with pkg-config alone. Arguments: BUILD_DIR WORK CONSUMER ASSETS CXX INPUT
+# FRAMES_INPUT (a file of several frames) REFERENCE GENERATORS (a |-separated list)
+# MINIMUM_CMAKE_VERSION.
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -71,6 +73,37 @@ foreach(generator IN LISTS GENERATORS)
   if(bOptions STREQUAL bAfter OR NOT framesAfter STREQUAL framesBefore)
     message(FATAL_ERROR "${generator}: after new sheet options b.png ${bAfter} -> ${bOptions}, "
                         "frames ${framesBefore} -> ${framesAfter}; expected only the sheets remade")
+  endif()
+endforeach()
+
+# An assets-only project (LANGUAGES NONE) at the package's minimum CMake version: the tool
+# part alone, and KORRO_SPRITE_OUTPUTS naming exactly the files each mode makes.
+foreach(generator IN LISTS GENERATORS)
+  string(MAKE_C_IDENTIFIER ${generator} name)
+  set(dir ${WORK}/assets-${name})
+  set(sprites ${dir}/sprites)
+  file(MAKE_DIRECTORY ${sprites})
+  file(COPY_FILE ${FRAMES_INPUT} ${sprites}/a.aseprite)
+  run(${CMAKE_COMMAND} -S ${ASSETS} -B ${dir}/build -G ${generator} -DCMAKE_PREFIX_PATH=${WORK}/prefix
+      -DSPRITE_DIR=${sprites} -DKORRO_MINIMUM_CMAKE_VERSION=${MINIMUM_CMAKE_VERSION})
+  run(${CMAKE_COMMAND} --build ${dir}/build)
+  file(READ ${dir}/build/sheets.outputs sheets)
+  if(NOT sheets STREQUAL "${dir}/build/sprites/a.png;${dir}/build/sprites/a.json")
+    message(FATAL_ERROR "${generator}: the sheet target lists '${sheets}'")
+  endif()
+  file(READ ${dir}/build/frames.outputs frames)
+  file(GLOB made ${dir}/build/frames/a/*.png)
+  list(SORT made)
+  list(SORT frames)
+  list(LENGTH made count)
+  if(NOT frames STREQUAL "${made}" OR count LESS 1)
+    message(FATAL_ERROR "${generator}: the frames target lists '${frames}', the build made '${made}'")
+  endif()
+  # Options that choose frames change the list: only frame 0.
+  run(${CMAKE_COMMAND} -S ${ASSETS} -B ${dir}/build -DONLY_FRAME=0)
+  file(READ ${dir}/build/frames.outputs frames)
+  if(NOT frames STREQUAL "${dir}/build/frames/a/0.png")
+    message(FATAL_ERROR "${generator}: with --frame 0 the frames target lists '${frames}'")
   endif()
 endforeach()
 

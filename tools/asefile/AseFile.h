@@ -61,6 +61,9 @@ struct UserData {
     std::string text;
     bool hasColor = false;
     Rgba color;
+    // The property maps as stored (from their block size on), in the document's source
+    // bytes; flattening never reads them, the JSON lists decode them.
+    std::span<const uint8_t> properties;
 };
 
 struct Layer {

@@ -1,5 +1,6 @@
 #include "asefile/FramePlan.h"
 #include "asefile/LayerFilter.h"
+#include "asefile/LayerSuggestion.h"
 #include "asefile/QuotedName.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ std::vector<ResolvedFilter> ResolveFilters(const Document& document, const std::
                                                         "; give the group path for the others");
         } else if (std::find(matches.asExclude.begin(), matches.asExclude.end(), true) == matches.asExclude.end()) {
             const bool bare = text.find('/') == std::string::npos;
-            throw SelectionError(prefix + (bare ? "no layer has this name" : "no layer has this path"));
+            throw SelectionError(prefix + (bare ? "no layer has this name" : "no layer has this path") + LayerSuggestion(document, text));
         }
         filters.push_back({std::move(filter), std::move(matches)});
     }

@@ -283,6 +283,7 @@ private:
                 onLayer.push_back({frameIndex, frame.cels.size()});
                 frame.cels.push_back(std::move(cel));
                 userDataTarget_ = UserDataTarget::Cel;
+                userDataCel_ = &frame.cels.back();
                 return;
             }
             case CelType::CompressedImage: {
@@ -319,6 +320,7 @@ private:
         onLayer.push_back({frameIndex, frame.cels.size()});
         frame.cels.push_back(std::move(cel));
         userDataTarget_ = UserDataTarget::Cel;
+        userDataCel_ = &frame.cels.back();
     }
 
     void ReadPalette(ByteReader& r) {
@@ -404,7 +406,8 @@ private:
             const uint8_t* c = r.Bytes(4, "user data colour");
             data.color = Rgba{c[0], c[1], c[2], c[3]};
         }
-        // Property maps follow; nothing here uses them and the chunk size skips them.
+        // Property maps: kept as stored, for the lists to decode.
+        if (flags & 4) data.properties = std::span<const uint8_t>(r.Here(), r.Remaining());
         switch (userDataTarget_) {
             case UserDataTarget::Sprite:
                 document_.spriteUserData = std::move(data);
@@ -415,6 +418,7 @@ private:
                 userDataTarget_ = UserDataTarget::None;
                 break;
             case UserDataTarget::Cel:
+                userDataCel_->userData = std::move(data);
                 userDataTarget_ = UserDataTarget::None;
                 break;
             case UserDataTarget::Tag:
@@ -531,6 +535,7 @@ private:
     std::vector<Rgba> oldPalette_;
     bool sawNewPalette_ = false;
     UserDataTarget userDataTarget_ = UserDataTarget::None;
+    Cel* userDataCel_ = nullptr;  // the cel just read: user data right after it is its own
     size_t userDataIndex_ = 0;
     size_t firstTagOfChunk_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "CliOptions.h"
 
+#include "asefile/NearestNames.h"
 #include "flatten/EncodeWork.h"
 
 namespace aseflatten {
@@ -78,6 +79,14 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_option("--max-memory", r.maxMemory,
                    "Bytes the frames in flight and the sheets may take; more jobs than fit are not run (default: a "
                    "quarter of the memory available)");
+    // Cuts, dry runs and detail, as the editor spells them.
+    app.add_option("--crop", r.crop, "Cut every image to X,Y,WIDTH,HEIGHT of the canvas (outside it: clear)");
+    app.add_option("--slice", r.slice, "Cut every image to this slice's bounds at its frame");
+    app.add_flag("--split-slices", r.splitSlices, "One output (or run of sheet frames) per slice, named by {slice}");
+    app.add_flag("--split-grid", r.splitGrid, "One output (or run of sheet frames) per cell of the sprite's grid ({slice}: COLUMN_ROW)");
+    app.add_flag("-p,--preview", r.preview, "Print every output the run would write, and write nothing");
+    app.add_flag("-v,--verbose", text.verbose, "Say on standard error what is read, planned and written");
+    app.add_flag("--debug", text.debug, "--verbose, and every image rendered");
 }
 
 void DeclareLayoutOptions(CLI::App& app, flatten::LayoutOptions& l) {
@@ -98,6 +107,19 @@ void DeclareLayoutOptions(CLI::App& app, flatten::LayoutOptions& l) {
     app.add_option("--scale", l.scale, "Whole-pixel scale 1-16 of frames, sheets and JSON rectangles");
 }
 
+std::string OptionSuggestion(const CLI::App& app, const std::string& unknown) {
+    const std::string given = unknown.substr(0, unknown.find('='));
+    std::vector<std::string> known;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) known.push_back("--" + name);
+        for (const std::string& name : option->get_snames()) known.push_back("-" + name);
+    }
+    std::string text;
+    const std::vector<std::string> nearest = asefile::NearestNames(given, known);
+    for (size_t i = 0; i < nearest.size(); ++i) text += (i == 0 ? "" : i + 1 == nearest.size() ? " or " : ", ") + nearest[i];
+    return text;
+}
+
 void FinishRequest(flatten::ExportRequest& r, const ParsedText& text) {
     if (!text.format.empty()) {
         r.formatGiven = true;
@@ -114,6 +136,8 @@ void FinishRequest(flatten::ExportRequest& r, const ParsedText& text) {
     }
     r.writesData = text.data && text.data->count() > 0;
     r.dithering = text.dithering == "ordered" ? flatten::Dithering::Ordered : flatten::Dithering::None;
+    r.verbosity = text.debug ? 2 : text.verbose ? 1 : 0;
+    if (!r.slice.empty() && r.splitGrid) throw std::invalid_argument("--slice and --split-grid: choose one way of cutting");
 }
 
 }  // namespace aseflatten

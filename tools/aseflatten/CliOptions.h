@@ -14,12 +14,16 @@ struct ParsedText {
     CLI::Option* data = nullptr;
     bool batch = false;     // accepted and ignored
     std::string dithering;  // none, ordered
+    bool verbose = false, debug = false;
 };
 
 void DeclareOptions(CLI::App& app, flatten::ExportRequest& request, ParsedText& text);
 // Sheet layout options that need the layout engine; parsed here, refused by the caller
 // with flatten::RefusedLayoutOption until the engine honours them.
 void DeclareLayoutOptions(CLI::App& app, flatten::LayoutOptions& layout);
+
+// For an option the parser does not know: the nearest option names ("--a or --b"), or "".
+std::string OptionSuggestion(const CLI::App& app, const std::string& unknown);
 
 // Converts the raw values into the request; throws std::invalid_argument with a one-line
 // message for a value that is not allowed.

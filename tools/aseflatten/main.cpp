@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "CliOptions.h"
+#include "Help.h"
 #include "asefile/FramePlan.h"
 #include "asefile/QuotedName.h"
 #include "asefile/ReadAseFile.h"
@@ -34,6 +35,7 @@
 #include "flatten/OutputNames.h"
 #include "flatten/OutputPlan.h"
 #include "flatten/PngColorMode.h"
+#include "flatten/ProgressLine.h"
 #include "flatten/RenderFrames.h"
 #include "flatten/Resources.h"
 #include "flatten/Sheet.h"
@@ -55,35 +57,6 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// One line on standard error, rewritten as frames finish; only on a terminal, and only
-// once the job has run for half a second.
-class Progress {
-public:
-    Progress(size_t total, bool enabled) : total_(total), enabled_(enabled && total > 1 && isatty(STDERR_FILENO)) {}
-    void Step() {
-        if (!enabled_) return;
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++done_;
-        if (std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500)) return;
-        shown_ = true;
-        std::fprintf(stderr, "\raseflatten: %zu/%zu frames", done_, total_);
-        std::fflush(stderr);
-    }
-    void Finish() {
-        if (enabled_ && shown_) std::fprintf(stderr, "\r\033[K");
-        enabled_ = false;
-    }
-    ~Progress() { Finish(); }
-
-private:
-    size_t total_;
-    size_t done_ = 0;
-    bool enabled_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    std::mutex mutex_;
-};
-
 // The file an error is about: the one being read, or the only input.
 std::string g_errorName;
 
@@ -91,6 +64,11 @@ std::string g_errorName;
 void Say(const std::string& what) { std::fprintf(stderr, "%s\n", flatten::OneLine("aseflatten: " + what).c_str()); }
 
 std::string Shown(const std::string& path) { return path == "-" ? "standard output" : path; }
+
+// --verbose (level 1) and --debug (level 2) lines on standard error.
+void Detail(const flatten::ExportRequest& r, int level, const std::string& what) {
+    if (r.verbosity >= level) Say(std::string(level > 1 ? "debug: " : "verbose: ") + what);
+}
 
 void WarnOnceAboutNames(bool replaced, bool& warned) {
     if (!replaced || warned) return;
@@ -232,6 +210,10 @@ int Run(const flatten::ExportRequest& r) {
         sources.push_back(
             {input, asefile::ReadAseFile(std::make_shared<const std::vector<uint8_t>>(asefile::ReadFileBytes(input, r.limits)),
                                          r.limits, listOnly ? asefile::OverLimit::Note : asefile::OverLimit::Refuse)});
+        const asefile::Document& d = sources.back().document;
+        Detail(r, 1, "read " + input + ": " + std::to_string(d.header.width) + "x" + std::to_string(d.header.height) + ", " +
+                         flatten::Counted(d.frames.size(), "frame") + ", " + flatten::Counted(d.layers.size(), "layer") + ", " +
+                         flatten::Counted(d.tags.size(), "tag") + ", " + flatten::Counted(d.slices.size(), "slice"));
     }
     g_errorName = sources.size() == 1 ? sources[0].path : "";
     bool warned = false;
@@ -272,17 +254,27 @@ int Run(const flatten::ExportRequest& r) {
         encodedPixels += pixels;
         sheetBytes += (pixels + kept) * 4;
     }
-    for (const flatten::FrameFile& f : plan.frameFiles)
-        encodedPixels += ScaledFramePixels(r, sources[plan.frames[f.frame].source].document.header, scale);
-    // An animation is encoded once all its frames are flattened: they are kept until then.
+    // The size a planned frame is encoded at: its cut, or the whole canvas.
+    const auto encodedSize = [&](size_t planned) {
+        asefile::Header size = sources[plan.frames[planned].source].document.header;
+        if (const flatten::Cut& cut = plan.frames[planned].cut; cut.set)
+            size.width = uint16_t(cut.width), size.height = uint16_t(cut.height);
+        return size;
+    };
+    for (const flatten::FrameFile& f : plan.frameFiles) encodedPixels += ScaledFramePixels(r, encodedSize(f.frame), scale);
+    // An animation is encoded once all its frames are flattened: they are kept until then,
+    // each planned frame once (ping-pong plays some twice), and found by the render they come from.
     const flatten::AnimationFormat animationFormat = flatten::AnimationFormatOf(r.output, r.animatedPng);
-    std::vector<char> animated(plan.renders.size(), 0);
+    std::vector<std::vector<size_t>> animatedOfRender(plan.renders.size());
+    std::vector<char> animated(plan.frames.size(), 0);
     for (const flatten::PlannedAnimation& a : plan.animations)
         for (size_t i : a.frames) {
-            const uint64_t pixels = ScaledFramePixels(r, sources[plan.frames[i].source].document.header, scale);
+            const uint64_t pixels = ScaledFramePixels(r, encodedSize(i), scale);
             encodedPixels += pixels;
-            if (!animated[plan.frames[i].render]) sheetBytes += pixels * 4;
-            animated[plan.frames[i].render] = 1;
+            if (animated[i]) continue;
+            sheetBytes += pixels * 4;
+            animated[i] = 1;
+            animatedOfRender[plan.frames[i].render].push_back(i);
         }
     const std::vector<std::vector<std::vector<size_t>>> framesOf = FramesByLayerSet(plan);
     CheckWork(r, sources, plan, framesOf, encodedPixels, compression);
@@ -331,6 +323,12 @@ int Run(const flatten::ExportRequest& r) {
         sheetTargets.push_back(files.Add("--sheet", sheet.path));
         if (r.writesData) dataTargets.push_back(files.Add("--data", sheet.dataToStdout ? "-" : sheet.data));
     }
+    Detail(r, 1, flatten::Counted(plan.renders.size(), "image") + " to render in " + flatten::Counted(jobChoice.jobs, "job") + ", " +
+                     flatten::Counted(files.size(), "file") + " to write");
+    if (r.preview) {  // a dry run: nothing is made, not even a folder
+        for (size_t i = 0; i < files.size(); ++i) std::printf("%s\n", flatten::OneLine("would write " + Shown(files.Path(i))).c_str());
+        return 0;
+    }
     files.Prepare(r.inputs);
 
     const std::string libraryPath = flatten::LocateLibrary(r.library);
@@ -355,29 +353,54 @@ int Run(const flatten::ExportRequest& r) {
             placesOfRender[plan.frames[plan.sheets[s].frames[k]].render].push_back({s, k});
         if (layouts[s]) sheetImages[s] = flatten::NewSheet(*layouts[s]);
     }
-    // Frames a layout still has to read, by render; each worker writes only its own entries.
-    std::vector<flatten::FrameImage> keptImages(layoutReadsPixels ? plan.renders.size() : 0);
-    std::vector<char> leftOut(plan.renders.size(), 0);
-    std::vector<flatten::FrameImage> animationImages(plan.animations.empty() ? 0 : plan.renders.size());
-    Progress progress(jobs.size(), !r.quiet);
+    // Frames a layout still has to read, by planned frame; each worker writes only its own entries.
+    std::vector<flatten::FrameImage> keptImages(layoutReadsPixels ? plan.frames.size() : 0);
+    std::vector<char> leftOut(plan.frames.size(), 0);  // by planned frame: empty under --ignore-empty
+    std::vector<flatten::FrameImage> animationImages(plan.animations.empty() ? 0 : plan.frames.size());
+    flatten::ProgressLine progress(jobs.size(), !r.quiet);
     flatten::RenderOptions render;
     render.jobs = jobChoice.jobs;
-    render.frameReady = [&](size_t i, const flatten::FrameImage& image) {
-        leftOut[i] = r.layout.ignoreEmpty && flatten::IsClear(image);
-        for (size_t f : filesOfRender[i]) {
-            if (leftOut[i]) {
-                files.Drop(frameTargets[f]);
-                continue;
-            }
-            files.Stage(frameTargets[f], [&](const flatten::ByteSink& sink) {
-                if (scale == 1) flatten::WriteImage(image, colors[plan.renders[i].source], compression, sink);
-                else flatten::WriteImage(flatten::ScaledFrame(image, scale), colors[plan.renders[i].source], compression, sink);
+    render.frameReady = [&](size_t i, const flatten::FrameImage& flattened) {
+        if (r.verbosity >= 2) {
+            const flatten::RenderKey& k = plan.renders[i];
+            const std::string& layer = plan.layerSets[k.source][k.layerSet].layer;
+            Detail(r, 2, "rendered frame " + std::to_string(k.frame) + " of " + sources[k.source].path +
+                             (layer.empty() ? "" : " (layer " + layer + ")"));
+        }
+        // Each planned frame of this image, cut as planned (the cuts of one frame share its render).
+        auto withCut = [&](size_t planned, const auto& use) {
+            const flatten::Cut& cut = plan.frames[planned].cut;
+            if (!cut.set) return use(flattened);
+            if (r.verbosity >= 2)
+                Detail(r, 2, "cut frame " + std::to_string(plan.frames[planned].frame) + " to " + std::to_string(cut.x) + "," +
+                             std::to_string(cut.y) + "," + std::to_string(cut.width) + "," + std::to_string(cut.height));
+            use(flatten::CutFrame(flattened, cut.x, cut.y, cut.width, cut.height));
+        };
+        for (size_t f : filesOfRender[i])
+            withCut(plan.frameFiles[f].frame, [&](const flatten::FrameImage& image) {
+                const size_t planned = plan.frameFiles[f].frame;
+                leftOut[planned] = r.layout.ignoreEmpty && flatten::IsClear(image);
+                if (leftOut[planned]) {
+                    files.Drop(frameTargets[f]);
+                    return;
+                }
+                files.Stage(frameTargets[f], [&](const flatten::ByteSink& sink) {
+                    if (scale == 1) flatten::WriteImage(image, colors[plan.renders[i].source], compression, sink);
+                    else flatten::WriteImage(flatten::ScaledFrame(image, scale), colors[plan.renders[i].source], compression, sink);
+                });
+            });
+        for (const auto& place : placesOfRender[i]) {
+            const size_t s = place.first, k = place.second;  // a lambda may not capture a structured binding (clang 14)
+            withCut(plan.sheets[s].frames[k], [&](const flatten::FrameImage& image) {
+                if (!keptImages.empty()) keptImages[plan.sheets[s].frames[k]] = image;
+                if (layouts[s]) flatten::PlaceInSheet(sheetImages[s], *layouts[s], k, image);
             });
         }
-        if (!keptImages.empty() && !placesOfRender[i].empty()) keptImages[i] = image;
-        if (!animationImages.empty() && animated[i] && !leftOut[i]) animationImages[i] = flatten::ScaledFrame(image, scale);
-        for (const auto& [s, k] : placesOfRender[i])
-            if (layouts[s]) flatten::PlaceInSheet(sheetImages[s], *layouts[s], k, image);
+        for (size_t planned : animatedOfRender[i])
+            withCut(planned, [&](const flatten::FrameImage& image) {
+                leftOut[planned] = r.layout.ignoreEmpty && flatten::IsClear(image);
+                if (!leftOut[planned]) animationImages[planned] = flatten::ScaledFrame(image, scale);
+            });
     };
     render.frameDone = [&] { progress.Step(); };
     flatten::RenderFrames(library, jobs, render);
@@ -389,8 +412,7 @@ int Run(const flatten::ExportRequest& r) {
         std::vector<flatten::AnimationFrame> frames;
         for (size_t i : animation.frames) {
             const flatten::PlannedFrame& f = plan.frames[i];
-            if (!leftOut[f.render])
-                frames.push_back({&animationImages[f.render], sources[f.source].document.frames[f.frame].duration});
+            if (!leftOut[i]) frames.push_back({&animationImages[i], sources[f.source].document.frames[f.frame].duration});
         }
         if (frames.empty()) {
             files.Drop(animationTargets[a]);
@@ -443,10 +465,16 @@ int Run(const flatten::ExportRequest& r) {
                     Say(source.path + ": warning: tag " + asefile::QuotedName(t.name) + " has an unknown direction (" +
                         std::to_string(t.direction) + "); the JSON says forward");
     files.Commit();
+    if (r.verbosity >= 1) {
+        std::vector<char> dropped(files.size(), 0);
+        for (size_t f = 0; f < plan.frameFiles.size(); ++f) dropped[frameTargets[f]] = leftOut[plan.frameFiles[f].frame];
+        for (size_t i = 0; i < files.size(); ++i)
+            if (!dropped[i]) Detail(r, 1, "wrote " + Shown(files.Path(i)));
+    }
     if (!r.quiet) {
         const std::string who = g_errorName.empty() ? "" : g_errorName + ": ";
         size_t written = 0;
-        for (const flatten::FrameFile& f : plan.frameFiles) written += !leftOut[plan.frames[f.frame].render];
+        for (const flatten::FrameFile& f : plan.frameFiles) written += !leftOut[f.frame];
         if (!plan.frameFiles.empty())
             Say(who + flatten::Counted(written, "frame") + " -> " + Shown(plan.frameFiles.size() == 1 ? plan.frameFiles[0].path : r.output));
         for (const std::string& summary : animationSummaries) Say(who + summary);
@@ -474,6 +502,7 @@ int main(int argc, char** argv) {
                "  aseflatten in.aseprite --sheet s.png --data s.json --list-tags\n"
                "  aseflatten -b in.aseprite --split-layers --save-as out/{layer}-{frame}.png\n"
                "  aseflatten in.aseprite --list [--format json]\n"
+               "--frame, --frames, --frame-range, --tag and --oneframe exclude each other.\n"
                "Errors are one line on standard error; exit status 1, or 2 for a wrong command line. Outputs are\n"
                "checked before anything is written and renamed into place together at the end; SIGINT, SIGTERM\n"
                "and SIGHUP remove what was staged and exit with 128 + the signal.");
@@ -492,6 +521,7 @@ int main(int argc, char** argv) {
             },
             ""))
         ->type_name("SECONDS");
+    aseflatten::FormatHelp(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -500,6 +530,15 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
+    } catch (const CLI::ExtrasError& e) {
+        std::vector<std::pair<std::string, std::string>> near;  // unknown option, nearest known ones
+        for (const std::string& extra : app.remaining())
+            if (extra.size() > 1 && extra[0] == '-')
+                if (std::string known = aseflatten::OptionSuggestion(app, extra); !known.empty()) near.emplace_back(extra, known);
+        std::string hints;
+        for (const auto& [extra, known] : near)
+            hints += "; " + (near.size() > 1 ? extra + ": " : std::string()) + "did you mean " + known + "?";
+        return Fail(kExitUsage, std::string(e.what()) + hints + " (--help lists every option)");
     } catch (const CLI::ParseError& e) {
         return Fail(kExitUsage, std::string(e.what()) + " (--help lists every option)");
     }

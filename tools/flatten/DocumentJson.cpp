@@ -5,6 +5,7 @@
 #include "asefile/BlendModeNames.h"
 #include "asefile/FramePlan.h"
 #include "flatten/EditorIds.h"
+#include "flatten/PropertiesJson.h"
 #include "flatten/Utf8.h"
 
 namespace flatten {
@@ -28,16 +29,24 @@ public:
                             {"width", h.width},
                             {"height", h.height},
                             {"colorMode", ColorModeId(h.depth)}};
-        if (h.depth == 8) {
-            out["transparentIndex"] = h.transparentIndex;
-            out["paletteSize"] = d_.palette.size();
-        }
+        if (h.depth == 8) out["transparentIndex"] = h.transparentIndex;
+        out["paletteSize"] = d_.palette.size();  // RGBA and gray files keep a palette too
         out["layerOpacityUsed"] = bool(h.flags & asefile::kLayerOpacityValid);
         out["groupsComposited"] = bool(h.flags & asefile::kGroupBlendValid);
         out["layers"] = Layers();
         ordered_json frames = ordered_json::array();
-        for (size_t f = 0; f < d_.frames.size(); ++f)
-            frames.push_back({{"index", f}, {"duration", d_.frames[f].duration}, {"cels", d_.frames[f].cels.size()}});
+        for (size_t f = 0; f < d_.frames.size(); ++f) {
+            ordered_json frame = {{"index", f}, {"duration", d_.frames[f].duration}, {"cels", d_.frames[f].cels.size()}};
+            ordered_json celData = ordered_json::array();
+            for (const asefile::Cel& c : d_.frames[f].cels) {
+                if (!c.userData.hasText && !c.userData.hasColor) continue;
+                ordered_json cel = {{"layer", c.layer}};
+                Data(cel, c.userData);
+                celData.push_back(cel);
+            }
+            if (!celData.empty()) frame["celUserData"] = celData;
+            frames.push_back(frame);
+        }
         out["frames"] = frames;
         ordered_json tags = ordered_json::array();
         for (const asefile::Tag& t : d_.tags) {
@@ -74,7 +83,9 @@ private:
     void Data(ordered_json& entry, const asefile::UserData& u) {
         if (u.hasText) entry["data"] = Text(u.text);
         if (u.hasColor) entry["userColor"] = HexColor(u.color);
+        if (!u.properties.empty()) entry["properties"] = PropertiesJson(u.properties, propertyBudget_);
     }
+    uint64_t propertyBudget_ = kMostPropertyValues;
 
     ordered_json Layers() {
         ordered_json layers = ordered_json::array();
@@ -89,6 +100,10 @@ private:
                                   {"visible", l.Visible()},
                                   {"background", l.IsBackground()},
                                   {"reference", l.IsReference()},
+                                  {"editable", bool(l.flags & asefile::kLayerEditable)},
+                                  {"movementLocked", bool(l.flags & asefile::kLayerLocked)},
+                                  {"prefersLinkedCels", bool(l.flags & asefile::kLayerPrefersLinkedCels)},
+                                  {"collapsed", bool(l.flags & asefile::kLayerCollapsed)},
                                   {"blendMode", asefile::BlendModeEditorId(l.blendMode)},
                                   {"opacity", l.opacity},
                                   {"effectiveOpacity", asefile::EffectiveLayerOpacity(d_, l)}};

@@ -1,10 +1,14 @@
 #include "flatten/ExportPlan.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "asefile/FramePlan.h"
+#include "asefile/NearestNames.h"
 #include "asefile/QuotedName.h"
 #include "flatten/Animation.h"
 #include "flatten/FrameSelection.h"
@@ -60,6 +64,81 @@ std::vector<Run> Runs(const ExportRequest& r, const asefile::Document& d, bool s
     return runs;
 }
 
+// A fine grid over many frames is refused before the plan is made.
+constexpr uint64_t kMostCutImages = uint64_t(1) << 20;
+
+// One way of cutting every frame: its {slice} name and its rectangle at each file frame
+// (none where a slice has no key yet: that frame is not written for it).
+struct CutVariant {
+    std::string name;
+    std::function<std::optional<Cut>(size_t frame)> at;
+};
+
+Cut ParseCrop(const std::string& text) {
+    long long x = 0, y = 0, w = 0, h = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%lld,%lld,%lld,%lld%c", &x, &y, &w, &h, &extra) != 4 || w <= 0 || h <= 0 || w > 65535 ||
+        h > 65535 || x < -65535 || y < -65535 || x > 65535 || y > 65535)
+        throw PlanError("--crop " + asefile::QuotedName(text) + ": expected X,Y,WIDTH,HEIGHT (a size above 0, at most 65535)");
+    return {true, x, y, uint32_t(w), uint32_t(h)};
+}
+
+// The key in force at `frame`: the last one at or before it.
+std::optional<Cut> SliceBounds(const asefile::Slice& slice, size_t frame) {
+    const asefile::SliceKey* key = nullptr;
+    for (const asefile::SliceKey& k : slice.keys)
+        if (k.frame <= frame && (!key || k.frame >= key->frame)) key = &k;
+    if (!key || key->width == 0 || key->height == 0) return std::nullopt;
+    return Cut{true, key->x, key->y, key->width, key->height};
+}
+
+// `a` within `b`; none when they do not meet.
+std::optional<Cut> Within(const Cut& a, const Cut& b) {
+    const int64_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int64_t x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    return Cut{true, x0, y0, uint32_t(x1 - x0), uint32_t(y1 - y0)};
+}
+
+std::vector<CutVariant> CutVariants(const ExportRequest& r, const asefile::Document& d, bool splitSlices) {
+    const asefile::Header& h = d.header;
+    const Cut canvas{true, 0, 0, h.width, h.height};
+    const std::optional<Cut> crop = r.crop.empty() ? std::nullopt : std::optional<Cut>(ParseCrop(r.crop));
+    std::vector<CutVariant> variants;
+    if (r.splitGrid) {
+        if (h.gridWidth == 0 || h.gridHeight == 0) throw PlanError("--split-grid: the sprite has no grid");
+        const Cut area = crop ? *crop : canvas;
+        auto first = [](int64_t from, int64_t origin, int64_t step) {
+            const int64_t d = from - origin;
+            return d >= 0 ? d / step : -((-d + step - 1) / step);
+        };
+        const int64_t c0 = first(area.x, h.gridX, h.gridWidth), r0 = first(area.y, h.gridY, h.gridHeight);
+        for (int64_t row = r0; h.gridY + row * h.gridHeight < area.y + area.height; ++row)
+            for (int64_t col = c0; h.gridX + col * h.gridWidth < area.x + area.width; ++col) {
+                const Cut cell{true, h.gridX + col * h.gridWidth, h.gridY + row * h.gridHeight, h.gridWidth, h.gridHeight};
+                if (variants.size() == kMostCutImages)
+                    throw PlanError("--split-grid: the grid has more than " + std::to_string(kMostCutImages) + " cells");
+                if (const std::optional<Cut> kept = Within(cell, area))
+                    variants.push_back({std::to_string(col - c0) + "_" + std::to_string(row - r0), [kept](size_t) { return kept; }});
+            }
+        return variants;
+    }
+    if (!r.slice.empty() || splitSlices) {
+        std::vector<std::string> names;
+        for (const asefile::Slice& s : d.slices) names.push_back(s.name);
+        for (const asefile::Slice& s : d.slices)
+            if (r.slice.empty() || s.name == r.slice) variants.push_back({s.name, [&s](size_t f) { return SliceBounds(s, f); }});
+        if (variants.empty() && !r.slice.empty())
+            throw SelectionUsageError("--slice " + asefile::QuotedName(r.slice) + ": no slice has this name" +
+                                      asefile::DidYouMean(r.slice, names) +
+                                      (names.empty() ? " (the file has no slices)" : " (the file's slices: " + asefile::QuotedList(names) + ")"));
+        if (variants.empty()) throw SelectionUsageError("--split-slices: the file has no slices");
+        return variants;
+    }
+    if (crop) return {{"", [crop](size_t) { return crop; }}};
+    return {{"", [](size_t) { return std::optional<Cut>(Cut{}); }}};
+}
+
 NameContext Context(const Source& s, const LayerSet& set, int tag, size_t frame) {
     const asefile::Document& d = s.document;
     NameContext c;
@@ -103,8 +182,9 @@ std::string WhatTellsApart(const PlannedFrame& a, const PlannedFrame& b) {
 // Outputs named by one pattern: the pattern as given, with " ({layer})" / " ({tag})" where a
 // split asks for them, and a frame counter where one name would stand for several frames.
 std::vector<std::string> NameFrames(const std::string& option, NamePattern pattern, bool splitLayers, bool splitTags,
-                                    std::vector<PlannedFrame>& frames) {
+                                    bool splitSlices, std::vector<PlannedFrame>& frames) {
     bool inserted = false;
+    if (splitSlices && !pattern.Uses(Field::Slice)) pattern = pattern.WithBeforeExtension(" ({slice})"), inserted = true;
     if (splitLayers && !pattern.Uses(Field::Layer)) pattern = pattern.WithBeforeExtension(" ({layer})"), inserted = true;
     if (splitTags && !pattern.Uses(Field::Tag)) pattern = pattern.WithBeforeExtension(" ({tag})"), inserted = true;
     // A name shared by different frames of one series needs a frame counter; a name shared
@@ -141,7 +221,8 @@ std::vector<std::string> NameFrames(const std::string& option, NamePattern patte
 // One animation per run (input, layer set, tag), named by the pattern with " ({layer})" /
 // " ({tag})" where a split asks for them; its frames play in the tag's direction.
 std::vector<PlannedAnimation> NameAnimations(const ExportRequest& r, const std::vector<Source>& sources, NamePattern pattern,
-                                             bool splitLayers, bool splitTags, const std::vector<PlannedFrame>& frames) {
+                                             bool splitLayers, bool splitTags, bool splitCuts, const std::vector<PlannedFrame>& frames) {
+    if (splitCuts && !pattern.Uses(Field::Slice)) pattern = pattern.WithBeforeExtension(" ({slice})");
     if (splitLayers && !pattern.Uses(Field::Layer)) pattern = pattern.WithBeforeExtension(" ({layer})");
     if (splitTags && !pattern.Uses(Field::Tag)) pattern = pattern.WithBeforeExtension(" ({tag})");
     std::vector<PlannedAnimation> animations;
@@ -172,10 +253,11 @@ std::vector<PlannedAnimation> NameAnimations(const ExportRequest& r, const std::
     return animations;
 }
 
-std::string DefaultFilenameFormat(bool splitLayers, bool splitTags) {
+std::string DefaultFilenameFormat(bool splitLayers, bool splitTags, bool splitSlices) {
     std::string format = "{title}";
     if (splitLayers) format += " ({layer})";
     if (splitTags) format += " ({tag})";
+    if (splitSlices) format += " ({slice})";
     return format + " {frame}.{extension}";
 }
 
@@ -185,18 +267,27 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
     const NamePattern output(r.output), sheet(r.sheet), data(r.DataToStdout() ? std::string() : r.data);
     const bool splitLayers = r.splitLayers || output.Uses(Field::Layer) || sheet.Uses(Field::Layer);
     const bool splitTags = r.splitTags || output.Uses(Field::Tag) || sheet.Uses(Field::Tag);
-    const NamePattern filename(r.filenameFormat.empty() ? DefaultFilenameFormat(splitLayers, splitTags) : r.filenameFormat);
+    const bool splitSlices = r.splitSlices || (r.slice.empty() && (output.Uses(Field::Slice) || sheet.Uses(Field::Slice)));
+    const bool splitCuts = splitSlices || r.splitGrid;
+    const NamePattern filename(r.filenameFormat.empty() ? DefaultFilenameFormat(splitLayers, splitTags, splitCuts) : r.filenameFormat);
     ExportPlan plan;
     plan.tagName = NamePattern(r.tagnameFormat.empty() ? "{tag}" : r.tagnameFormat);
 
     // The outputs are counted against the budgets before a record is made for any: a small
     // file can ask for millions (layers x frames), each costing its canvas at least.
     std::vector<std::vector<Run>> runsOf;
+    std::vector<std::vector<CutVariant>> cutsOf;
     uint64_t leastWork = 0, outputs = 0;
     for (const Source& source : sources) {
         const asefile::Document& d = source.document;
         plan.layerSets.push_back(LayerSets(r, source, splitLayers, plan.warnings));
         runsOf.push_back(Runs(r, d, splitTags));
+        cutsOf.push_back(CutVariants(r, d, splitSlices));
+        const uint64_t cuts = cutsOf.back().size();
+        if (cuts > 1 && cuts * d.frames.size() > kMostCutImages)
+            throw PlanError(std::string(r.splitGrid ? "--split-grid: " : "--split-slices: ") + std::to_string(cuts) +
+                            (r.splitGrid ? " cells" : " slices") + " of " + std::to_string(d.frames.size()) +
+                            " frames are more than " + std::to_string(kMostCutImages) + " images");
         std::set<size_t> distinct;
         uint64_t perLayerSet = 0;
         for (const Run& tagRun : runsOf.back()) {
@@ -204,7 +295,7 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
             distinct.insert(tagRun.frames.begin(), tagRun.frames.end());
         }
         const uint64_t sets = plan.layerSets.back().size();
-        outputs += sets * perLayerSet;
+        outputs += sets * cuts * perLayerSet;
         leastWork += sets * distinct.size() * asefile::MinimumFrameWork(d);
     }
     if (leastWork > r.limits.maxWorkPixels)
@@ -219,9 +310,17 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
     size_t run = 0;
     for (size_t s = 0; s < sources.size(); ++s) {
         const std::vector<Run>& runs = runsOf[s];
+        const std::vector<CutVariant>& cuts = cutsOf[s];
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l)
+            for (const CutVariant& variant : cuts)
             for (const Run& tagRun : runs) {
                 for (size_t frame : tagRun.frames) {
+                    const std::optional<Cut> cut = variant.at(frame);
+                    if (!cut) continue;
+                    if (uint64_t(cut->width) * cut->height > r.limits.maxCanvasPixels)
+                        throw asefile::LimitError(asefile::LimitKind::CanvasPixels, "the cut of " + std::to_string(cut->width) + "x" +
+                                                  std::to_string(cut->height) + " has", uint64_t(cut->width) * cut->height,
+                                                  r.limits.maxCanvasPixels);
                     PlannedFrame f;
                     f.source = s;
                     f.layerSet = l;
@@ -231,7 +330,9 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
                     auto [it, added] = renderIndex.emplace(std::tuple{s, l, frame}, plan.renders.size());
                     if (added) plan.renders.push_back({s, l, frame});
                     f.render = it->second;
+                    f.cut = *cut;
                     f.context = Context(sources[s], plan.layerSets[s][l], tagRun.tag, frame);
+                    f.context.slice = variant.name;
                     plan.frames.push_back(std::move(f));
                 }
                 ++run;
@@ -239,9 +340,9 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
     }
 
     if (!output.Empty() && AnimationFormatOf(r.output, r.animatedPng) != AnimationFormat::None) {
-        plan.animations = NameAnimations(r, sources, output, splitLayers, splitTags, plan.frames);
+        plan.animations = NameAnimations(r, sources, output, splitLayers, splitTags, splitCuts, plan.frames);
     } else if (!output.Empty()) {
-        std::vector<std::string> names = NameFrames("-o", output, splitLayers, splitTags, plan.frames);
+        std::vector<std::string> names = NameFrames("-o", output, splitLayers, splitTags, splitCuts, plan.frames);
         for (size_t i = 0; i < names.size(); ++i) plan.frameFiles.push_back({names[i], i});
     }
     if (!sheet.Empty()) {
@@ -276,14 +377,17 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
                                 "; use the same placeholders as in --sheet");
         }
         for (const PlannedFrame& f : plan.frames) plan.jsonNames.push_back(filename.ExpandText(f.context));
-        if (r.writesData && r.format == DataFormat::JsonHash)
+        // Hash keys must differ, and loaders look array records up by name too.
+        if (r.writesData)
             for (const PlannedSheet& ps : plan.sheets) {
                 std::map<std::string, size_t> keys;
                 for (size_t i : ps.frames)
-                    if (!keys.emplace(plan.jsonNames[i], i).second)
+                    if (auto [it, added] = keys.emplace(plan.jsonNames[i], i); !added) {
+                        const bool twoFiles = plan.frames[it->second].source != plan.frames[i].source;
                         throw PlanError("--filename-format " + asefile::QuotedName(filename.Text()) + ": two frames are named " +
-                                        asefile::QuotedName(plan.jsonNames[i]) +
-                                        "; json-hash keys must differ (add {frame}, {layer} or {tag}, or use --format json-array)");
+                                        asefile::QuotedName(plan.jsonNames[i]) + "; frame names must differ (add " +
+                                        (twoFiles ? "{title} for several files" : "{frame}, {layer} or {tag}") + ")");
+                    }
             }
     }
     return plan;

@@ -3,6 +3,7 @@
 // (per input, layer split and frame), the file each -o output gets, and the sheets with the
 // frames they hold and their JSON. Name clashes between outputs are found here.
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ struct LayerSet {
     std::string group;
 };
 
+// Part of the canvas an output is cut to (--crop, --slice, --split-slices, --split-grid);
+// what lies outside the canvas is clear.
+struct Cut {
+    bool set = false;
+    int64_t x = 0, y = 0;
+    uint32_t width = 0, height = 0;
+};
+
 struct RenderKey {
     size_t source = 0;
     size_t layerSet = 0;
@@ -42,7 +51,8 @@ struct PlannedFrame {
     size_t frame = 0;
     int splitTag = -1;     // the tag this frame is exported under with --split-tags
     size_t run = 0;        // frames of one (source, layer set, tag) share a run number
-    size_t render = 0;     // index into ExportPlan::renders
+    size_t render = 0;     // index into ExportPlan::renders (cuts of one frame share its render)
+    Cut cut;
     NameContext context;
 };
 

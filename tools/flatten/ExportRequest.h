@@ -52,6 +52,13 @@ struct ExportRequest {
     Dithering dithering = Dithering::None;  // colours reduced for GIF
     bool watch = false;          // export again whenever an input is saved
     bool exportTileset = false;  // the sheet holds the drawn tilemap layers' tiles
+    // Cuts and dry runs, in the editor's words.
+    std::string crop;            // --crop X,Y,W,H: every image cut to that rectangle
+    std::string slice;           // --slice NAME: every image cut to the slice's bounds at its frame
+    bool splitSlices = false;    // one output per slice
+    bool splitGrid = false;      // one output per cell of the sprite's grid
+    bool preview = false;        // list the outputs, write nothing
+    int verbosity = 0;           // 1 --verbose, 2 --debug: what is done, on standard error
 
     bool WritesFrames() const { return !output.empty(); }
     bool WritesSheet() const { return !sheet.empty(); }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "asefile/NearestNames.h"
 #include "asefile/QuotedName.h"
 #include "flatten/Messages.h"
 
@@ -21,7 +22,10 @@ bool ParseRange(const std::string& text, char separator, unsigned long& first, u
 size_t FindTag(const asefile::Document& d, const std::string& name) {
     for (size_t i = 0; i < d.tags.size(); ++i)
         if (d.tags[i].name == name) return i;
-    throw SelectionUsageError("--tag " + asefile::QuotedName(name) + ": no tag has this name");
+    std::vector<std::string> names;
+    for (const asefile::Tag& tag : d.tags) names.push_back(tag.name);
+    throw SelectionUsageError("--tag " + asefile::QuotedName(name) + ": no tag has this name" + asefile::DidYouMean(name, names) +
+                              (names.empty() ? " (the file has no tags)" : " (the file's tags: " + asefile::QuotedList(names) + ")"));
 }
 
 std::vector<size_t> SelectFrames(const ExportRequest& r, const asefile::Document& d) {

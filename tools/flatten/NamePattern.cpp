@@ -18,7 +18,7 @@ struct Named {
 constexpr Named kFields[] = {{"fullname", Field::FullName}, {"path", Field::Path},         {"name", Field::Name},
                              {"title", Field::Title},       {"extension", Field::Extension}, {"layer", Field::Layer},
                              {"group", Field::Group},       {"tag", Field::Tag},             {"innertag", Field::InnerTag},
-                             {"outertag", Field::OuterTag}, {"duration", Field::Duration}};
+                             {"outertag", Field::OuterTag}, {"duration", Field::Duration},    {"slice", Field::Slice}};
 
 std::string Number(size_t value, size_t width) {
     std::string digits = std::to_string(value);
@@ -99,7 +99,7 @@ NamePattern::NamePattern(const std::string& text) : text_(text) {
         } else {
             throw PatternError(asefile::QuotedName(text) + ": unknown placeholder " + asefile::QuotedName("{" + key + "}") +
                                " (known: {title} {name} {extension} {path} {fullname} {layer} {group} {tag} {innertag}"
-                               " {outertag} {frame} {frame1} {frame001} {tagframe} {duration})");
+                               " {outertag} {slice} {frame} {frame1} {frame001} {tagframe} {duration})");
         }
         flush();
         parts_.push_back(part);
@@ -131,6 +131,7 @@ std::vector<NamePattern::Piece> NamePattern::Pieces(const NameContext& c, bool f
             case Field::Tag: pieces.push_back(name(c.tag, kNoTag)); break;
             case Field::InnerTag: pieces.push_back(name(c.innerTag, kNoTag)); break;
             case Field::OuterTag: pieces.push_back(name(c.outerTag, kNoTag)); break;
+            case Field::Slice: pieces.push_back(name(c.slice, kNoName)); break;
             case Field::Frame: pieces.push_back({Number(p.start + c.frame, p.width), true}); break;
             case Field::TagFrame: pieces.push_back({Number(p.start + c.tagFrame, p.width), true}); break;
             case Field::Duration: pieces.push_back({std::to_string(c.duration), true}); break;

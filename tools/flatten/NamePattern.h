@@ -1,6 +1,6 @@
 #pragma once
 // Output names with placeholders, in the editor's vocabulary: {title}, {name}, {extension},
-// {path}, {fullname}, {layer}, {group}, {tag}, {innertag}, {outertag}, {duration}, and
+// {path}, {fullname}, {layer}, {group}, {tag}, {innertag}, {outertag}, {slice}, {duration}, and
 // {frame}/{tagframe} with optional digits ({frame1}, {frame001}): the digits give the
 // width, their value the first number. Anything else in braces is refused when parsed, so
 // a typo never ends up in a file name.
@@ -34,6 +34,7 @@ struct NameContext {
     std::string tag;        // the tag being exported, else the innermost tag holding the frame
     std::string innerTag;
     std::string outerTag;
+    std::string slice;      // the slice (or grid cell "COLUMN_ROW") an output is cut to
     size_t frame = 0;       // frame number in the file
     size_t tagFrame = 0;    // position inside `tag`
     uint32_t duration = 0;  // ms
@@ -42,7 +43,7 @@ struct NameContext {
 
 class NamePattern {
 public:
-    enum class Field { Text, FullName, Path, Name, Title, Extension, Layer, Group, Tag, InnerTag, OuterTag, Frame, TagFrame, Duration, Sequence };
+    enum class Field { Text, FullName, Path, Name, Title, Extension, Layer, Group, Tag, InnerTag, OuterTag, Slice, Frame, TagFrame, Duration, Sequence };
 
     NamePattern() = default;
     // Throws PatternError for an unknown {placeholder}.

@@ -12,9 +12,11 @@ std::vector<layout::FrameView> SheetFrameViews(const PlannedSheet& sheet, const 
     for (size_t i : sheet.frames) {
         const PlannedFrame& f = plan.frames[i];
         const asefile::Header& h = sources[f.source].document.header;
-        layout::FrameView view{nullptr, h.width, h.height, uint32_t(f.source), {h.gridX, h.gridY, h.gridWidth, h.gridHeight}};
+        const Cut& cut = f.cut;
+        layout::FrameView view{nullptr, cut.set ? cut.width : h.width, cut.set ? cut.height : h.height, uint32_t(f.source),
+                               {h.gridX, h.gridY, h.gridWidth, h.gridHeight}};
         if (images) {
-            const FrameImage& image = (*images)[f.render];
+            const FrameImage& image = (*images)[i];
             view.pixels = image.pixels.data();
             view.width = image.width;
             view.height = image.height;

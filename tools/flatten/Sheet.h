@@ -12,7 +12,7 @@
 namespace flatten {
 
 // One view per frame of the sheet, in sheet order, with its sprite (input) and that sprite's
-// grid; without `images`, sizes only.
+// grid; without `images` (one per planned frame, cut as planned), sizes only.
 std::vector<layout::FrameView> SheetFrameViews(const PlannedSheet& sheet, const ExportPlan& plan,
                                                const std::vector<Source>& sources, const std::vector<FrameImage>* images);
 

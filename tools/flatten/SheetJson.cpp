@@ -28,7 +28,7 @@ public:
         const ExportRequest& r = *in_.request;
         ordered_json root;
         root["frames"] = Frames();
-        ordered_json meta = {{"app", "aseflatten"},
+        ordered_json meta = {{"app", SheetJsonApp()},
                              {"version", ToolVersion()},
                              {"image", Text(in_.image)},
                              {"format", in_.pixelFormat},

@@ -86,7 +86,7 @@ std::vector<uint8_t> Write(const DocumentSpec& d) {
     ByteWriter file;
     file.U32(0).U16(kFileMagic).U16(uint16_t(d.frames.size())).U16(d.width).U16(d.height).U16(d.depth).U32(d.flags)
         .U16(d.speed).U32(0).U32(0).U8(d.transparentIndex).Zeros(3)
-        .U16(uint16_t(d.palette.empty() ? 0 : d.palette.size())).U8(1).U8(1).I16(0).I16(0).U16(16).U16(16).Zeros(84);
+        .U16(uint16_t(d.palette.empty() ? 0 : d.palette.size())).U8(1).U8(1).I16(0).I16(0).U16(d.gridWidth).U16(d.gridHeight).Zeros(84);
     for (size_t f = 0; f < d.frames.size(); ++f) {
         const FrameSpec& spec = d.frames[f];
         ByteWriter body;

@@ -105,6 +105,7 @@ struct DocumentSpec {
     uint32_t flags = kLayerOpacityValid;
     uint8_t transparentIndex = 0;
     uint16_t speed = 100;
+    uint16_t gridWidth = 16, gridHeight = 16;  // the grid starts at 0, 0
     std::vector<LayerSpec> layers;
     std::vector<FrameSpec> frames;
     std::vector<Rgba> palette;      // written when not empty
