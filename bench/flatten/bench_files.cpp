@@ -1,6 +1,6 @@
 // Writes the files the command-line benchmarks run the tool on, into the given folder:
-// large.aseprite (60 frames of 1024², 8 layers in mixed modes and opacities, drawn-art
-// shapes, gradients and clear areas), tiny.aseprite (one 16x16 frame) and sprites/ with 500
+// large.aseprite (60 frames of 1024², 8 layers in mixed modes and opacities over noisy
+// gradients), tiny.aseprite (one 16x16 frame) and sprites/ with 500
 // small sprites (16² to 64², 1 to 6 frames, 1 to 4 layers).
 #include <cstdio>
 #include <filesystem>
@@ -43,10 +43,11 @@ bool Save(const std::filesystem::path& path, const DocumentSpec& spec) {
     return true;
 }
 
-// Four distinct cels per layer, the other frames linked to them at other places: the
-// rendering and encoding work of 60 distinct frames in a small file.
+// Eight layers in mixed modes and opacities over gradients with a little noise (as
+// flatten_bench's large file); four distinct cels per layer, the other frames linked to them
+// at other places: the rendering and encoding work of 60 distinct frames in a small file.
 DocumentSpec Large() {
-    std::mt19937 random(7);
+    std::mt19937 random(42);
     const int size = 1024, layers = 8, frames = 60;
     DocumentSpec d;
     d.width = d.height = uint16_t(size);
@@ -54,23 +55,31 @@ DocumentSpec Large() {
         LayerSpec layer;
         layer.name = "layer " + std::to_string(l);
         layer.blendMode = uint16_t((l * 5) % 19);
-        layer.opacity = uint8_t(255 - 12 * l);
+        layer.opacity = uint8_t(255 - 16 * l);
         d.layers.push_back(layer);
     }
     for (int f = 0; f < frames; ++f) {
         FrameSpec frame;
         for (int l = 0; l < layers; ++l) {
-            const int cellSize = l == 0 ? size : size * 3 / 4;
             CelSpec cel;
             cel.layer = uint16_t(l);
-            cel.x = int16_t((f * 37 + l * 53) % (size - cellSize + 1));
-            cel.y = int16_t((f * 23 + l * 71) % (size - cellSize + 1));
+            cel.x = int16_t((f * 3 + l) % 17 - 8);
+            cel.y = int16_t((f * 5 + l) % 13 - 6);
+            cel.opacity = uint8_t(160 + (f + l) % 96);
             if (f >= 4) {
                 cel.type = CelType::Linked;
                 cel.linkedFrame = uint16_t(f % 4);
             } else {
-                cel.width = cel.height = uint16_t(cellSize);
-                cel.pixels = Shape(cellSize, cellSize, l, random);
+                cel.width = cel.height = uint16_t(size);
+                cel.pixels.resize(size_t(size) * size * 4);
+                for (size_t i = 0; i < cel.pixels.size(); i += 4) {
+                    const size_t p = i / 4, x = p % size_t(size), y = p / size_t(size);
+                    const uint32_t noise = uint32_t(random());
+                    cel.pixels[i] = uint8_t(x + l * 31 + (noise & 15));
+                    cel.pixels[i + 1] = uint8_t(y + f * 17 + ((noise >> 4) & 15));
+                    cel.pixels[i + 2] = uint8_t((x ^ y) + l * 7);
+                    cel.pixels[i + 3] = uint8_t(((x + y + l * 40) & 255) | ((noise >> 8) & 7));
+                }
             }
             frame.cels.push_back(cel);
         }

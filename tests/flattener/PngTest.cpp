@@ -8,6 +8,7 @@
 
 #include "FlattenerTestSupport.h"
 #include "flatten/Png.h"
+#include "flatten/PngDeflate.h"
 
 namespace flattener_test {
 namespace {
@@ -70,8 +71,25 @@ TEST(Png, EncodedOnceWithTheBytesOfTheSimplifiedWriterAndEverySettingKeepsThePix
     const size_t normal = flatten::EncodePng(sprite.width, sprite.height, sprite.pixels).size();
     const size_t best = flatten::EncodePng(sprite.width, sprite.height, sprite.pixels, flatten::PngCompression::Best).size();
     std::printf("[ figures  ] 512x384 flat shapes: fast %zu, default %zu, best %zu bytes\n", fast, normal, best);
-    EXPECT_GT(fast, normal);
     EXPECT_LT(best, normal * 9 / 10);
+}
+
+// Every row filter and the ends of libdeflate's levels decode to the same pixels, whatever
+// the image's width (rows shorter than a pixel's four bytes of history included).
+TEST(Png, EachFilterAndLevelOfTheDeflateWriterKeepsThePixels) {
+    ScratchDir dir;
+    using flatten::RowFilter;
+    std::vector<uint8_t> bytes;
+    for (const flatten::FrameImage& image : Images())
+        for (RowFilter f : {RowFilter::None, RowFilter::Sub, RowFilter::Up, RowFilter::Average, RowFilter::Paeth, RowFilter::Adaptive})
+            for (int level : {1, 12}) {
+                const std::string name = std::to_string(image.width) + "x" + std::to_string(image.height) + "-" +
+                                         std::to_string(int(f)) + "-" + std::to_string(level);
+                flatten::WriteDeflatedPng(image.width, image.height, image.pixels.data(), f, level, bytes);
+                const flatten::DecodedPng decoded = flatten::ReadPng(dir.Write(name + ".png", bytes).string());
+                EXPECT_EQ(decoded.height, image.height) << name;
+                EXPECT_TRUE(decoded.pixels == image.pixels) << name;
+            }
 }
 
 TEST(Png, AFailingOutputStopsTheEncoderWithItsError) {

@@ -347,6 +347,10 @@ int main(int argc, char** argv) {
     // page faults of a run depend on its first allocations, so even on the command line.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {  // before the parser is built
+        std::printf("aseflatten %s\n", flatten::ToolVersion());
+        return 0;
+    }
     flatten::ExportRequest r;
     aseflatten::ParsedText text;
     CLI::App app{"Flattens the frames of .aseprite files into PNG images and sprite sheets through the pixel-kernel library.",

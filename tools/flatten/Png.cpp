@@ -1,5 +1,7 @@
 #include "flatten/Png.h"
 
+#include "flatten/PngDeflate.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -61,10 +63,22 @@ struct Settings {
     int memoryLevel = 0;
 };
 
-constexpr Settings kFast{PNG_FILTER_SUB, 1, 0};
-// Best tries the highest level with adaptive filters (gradients, photos) and with none
-// (pixel art), and the default too, so that it never comes out larger.
-constexpr Settings kBestCandidates[] = {{PNG_ALL_FILTERS, 9, 9}, {PNG_FILTER_NONE, 9, 9}, {}};
+// Images beyond 2048² (large sheets) stream through zlib row by row: libdeflate takes the
+// filtered image and its compressed copy whole, two more image-sized buffers.
+constexpr uint64_t kMostPixelsDeflatedWhole = 2048 * 2048;
+constexpr Settings kStreamedFast{PNG_FILTER_SUB, 1, 0};
+// The highest zlib level with adaptive filters (gradients, photos) and with none (pixel art),
+// and the default too, so that best never comes out larger.
+constexpr Settings kStreamedBestCandidates[] = {{PNG_ALL_FILTERS, 9, 9}, {PNG_FILTER_NONE, 9, 9}, {}};
+// libdeflate's fastest and strongest levels; Up keeps most of the gain of per-row filters on
+// gradients and noise at the cost of one subtraction, and loses little on flat pixel art.
+constexpr int kFastLevel = 1;
+constexpr int kBestLevel = 12;
+constexpr RowFilter kFastFilter = RowFilter::Up;
+// Best's tries: none (pixel art), Up (art repeated down the rows) and per-row filters
+// (gradients, noise); small images also try the default's zlib, which can win on a few bytes.
+constexpr RowFilter kBestFilters[] = {RowFilter::None, RowFilter::Up, RowFilter::Adaptive};
+constexpr uint64_t kMostPixelsTryingDefault = 256 * 256;
 
 bool Encode(png_structp png, png_infop info, uint32_t width, uint32_t height, const asefile::Rgba* pixels,
             const Settings& settings) {
@@ -113,12 +127,29 @@ void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngC
               const PngSink& sink) {
     switch (compression) {
         case PngCompression::Default: return WriteOnce(width, height, pixels, Settings{}, sink);
-        case PngCompression::Fast: return WriteOnce(width, height, pixels, kFast, sink);
+        case PngCompression::Fast: {
+            if (uint64_t(width) * height > kMostPixelsDeflatedWhole) return WriteOnce(width, height, pixels, kStreamedFast, sink);
+            thread_local std::vector<uint8_t> bytes;  // frame-sized, and the next frame needs as much
+            WriteDeflatedPng(width, height, pixels, kFastFilter, kFastLevel, bytes);
+            return sink(bytes.data(), bytes.size());
+        }
         case PngCompression::Best: {
             std::vector<uint8_t> smallest;
-            for (const Settings& candidate : kBestCandidates) {
-                std::vector<uint8_t> bytes = Gathered(width, height, pixels, candidate);
-                if (smallest.empty() || bytes.size() < smallest.size()) smallest = std::move(bytes);
+            if (uint64_t(width) * height > kMostPixelsDeflatedWhole) {
+                for (const Settings& candidate : kStreamedBestCandidates) {
+                    std::vector<uint8_t> bytes = Gathered(width, height, pixels, candidate);
+                    if (smallest.empty() || bytes.size() < smallest.size()) smallest = std::move(bytes);
+                }
+                return sink(smallest.data(), smallest.size());
+            }
+            std::vector<uint8_t> bytes;
+            for (RowFilter filter : kBestFilters) {
+                WriteDeflatedPng(width, height, pixels, filter, kBestLevel, bytes);
+                if (smallest.empty() || bytes.size() < smallest.size()) smallest.swap(bytes);
+            }
+            if (uint64_t(width) * height <= kMostPixelsTryingDefault) {
+                bytes = Gathered(width, height, pixels, Settings{});
+                if (bytes.size() < smallest.size()) smallest.swap(bytes);
             }
             sink(smallest.data(), smallest.size());
         }

@@ -10,10 +10,10 @@
 
 namespace flatten {
 
-// How hard the encoder works: Default gives the bytes the editor's own exports have; Fast
-// filters cheaply at a low zlib level; Best uses the highest zlib level with the adaptive
-// filters and with none, and keeps the smallest of those and Default (the one setting that
-// encodes more than once).
+// How hard the encoder works: Default gives the bytes the editor's own exports have (libpng
+// and zlib); Fast is libdeflate's fastest level with one filter for the whole image; Best is
+// its strongest with no filters and with per-row filters, the smaller kept (the one setting
+// that encodes twice).
 enum class PngCompression { Fast, Default, Best };
 std::optional<PngCompression> ParsePngCompression(const std::string& name);  // "fast", "default", "best"
 const char* PngCompressionName(PngCompression compression);
@@ -22,7 +22,7 @@ const char* PngCompressionName(PngCompression compression);
 using PngSink = std::function<void(const uint8_t* bytes, size_t size)>;
 
 // Encodes an 8-bit RGBA image (rows top to bottom) in one pass, handing the bytes to `sink`
-// as they are made, so no copy of the file is held (Best gathers its tries first). Same
+// as they are made (Fast and Best hand over the whole file at once). Same
 // pixels and setting, same bytes.
 // Throws std::runtime_error (or what the sink threw).
 void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression,

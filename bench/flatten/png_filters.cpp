@@ -1,0 +1,46 @@
+// The row filter and libdeflate level for each PNG setting, measured on real images: for
+// every PNG given (frames the tool wrote), the bytes and time of each filter at several
+// levels, against zlib through libpng at the default setting, summed over the files.
+//   png_filters FILE.png...
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "flatten/Png.h"
+#include "flatten/PngDeflate.h"
+
+int main(int argc, char** argv) {
+    using flatten::RowFilter;
+    struct Total {
+        double seconds = 0;
+        uint64_t bytes = 0;
+    };
+    std::map<std::string, Total> totals;
+    const std::pair<const char*, RowFilter> filters[] = {{"none", RowFilter::None},   {"sub", RowFilter::Sub},
+                                                         {"up", RowFilter::Up},       {"paeth", RowFilter::Paeth},
+                                                         {"adaptive", RowFilter::Adaptive}};
+    std::vector<uint8_t> out;
+    for (int a = 1; a < argc; ++a) {
+        const flatten::DecodedPng png = flatten::ReadPng(argv[a]);
+        auto time = [&](const std::string& name, auto&& encode) {
+            const int repeats = png.pixels.size() < 65536 ? 20 : 2;
+            const auto start = std::chrono::steady_clock::now();
+            for (int r = 0; r < repeats; ++r) encode();
+            totals[name].seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
+            totals[name].bytes += out.size();
+        };
+        for (flatten::PngCompression c : {flatten::PngCompression::Fast, flatten::PngCompression::Default, flatten::PngCompression::Best})
+            time(std::string("libpng ") + flatten::PngCompressionName(c),
+                 [&] { out = flatten::EncodePng(png.width, png.height, png.pixels, c); });
+        for (int level : {1, 2, 3, 4, 6, 9, 12})
+            for (const auto& [name, filter] : filters)
+                time("libdeflate " + std::to_string(level) + " " + name, [&] {
+                    flatten::WriteDeflatedPng(png.width, png.height, png.pixels.data(), filter, level, out);
+                });
+    }
+    const Total base = totals["libpng default"];
+    for (const auto& [name, t] : totals)
+        std::printf("%-24s %10llu bytes (%.3f of default)  %8.2f ms (%.2f of default)\n", name.c_str(),
+                    (unsigned long long)t.bytes, double(t.bytes) / double(base.bytes), t.seconds * 1e3, t.seconds / base.seconds);
+}
