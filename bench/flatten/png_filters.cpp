@@ -2,6 +2,7 @@
 // every PNG given (frames the tool wrote), the bytes and time of each filter at several
 // levels, against zlib through libpng at the default setting, summed over the files.
 //   png_filters FILE.png...
+// With --same-pixels A B [A B...]: exits 1 naming the first pair whose decoded pixels differ.
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -11,6 +12,16 @@
 #include "flatten/PngDeflate.h"
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--same-pixels") {
+        for (int a = 2; a + 1 < argc; a += 2) {
+            const flatten::DecodedPng x = flatten::ReadPng(argv[a]), y = flatten::ReadPng(argv[a + 1]);
+            if (x.width != y.width || x.height != y.height || !(x.pixels == y.pixels)) {
+                std::printf("pixels differ: %s %s\n", argv[a], argv[a + 1]);
+                return 1;
+            }
+        }
+        return 0;
+    }
     using flatten::RowFilter;
     struct Total {
         double seconds = 0;

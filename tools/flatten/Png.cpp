@@ -75,10 +75,14 @@ constexpr Settings kStreamedBestCandidates[] = {{PNG_ALL_FILTERS, 9, 9}, {PNG_FI
 constexpr int kFastLevel = 1;
 constexpr int kBestLevel = 12;
 constexpr RowFilter kFastFilter = RowFilter::Up;
-// Best's tries: none (pixel art), Up (art repeated down the rows) and per-row filters
-// (gradients, noise); small images also try the default's zlib, which can win on a few bytes.
+// Best's filters: none (pixel art), Up (art repeated down the rows) and per-row choice
+// (gradients, noise). Each is tried at level 9 and the smallest taken to the highest, and
+// the smallest of all is kept: the highest level is slow on flat art and not always smaller.
 constexpr RowFilter kBestFilters[] = {RowFilter::None, RowFilter::Up, RowFilter::Adaptive};
-constexpr uint64_t kMostPixelsTryingDefault = 256 * 256;
+constexpr int kTrialLevel = 9;
+// Small images (most sprites) also try what zlib makes at the same setting, which can win
+// by a few bytes where an image is only a few blocks: never larger than the zlib encoder's.
+constexpr uint64_t kMostPixelsTryingZlib = 128 * 128;
 
 bool Encode(png_structp png, png_infop info, uint32_t width, uint32_t height, const asefile::Rgba* pixels,
             const Settings& settings) {
@@ -128,28 +132,39 @@ void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngC
     switch (compression) {
         case PngCompression::Default: return WriteOnce(width, height, pixels, Settings{}, sink);
         case PngCompression::Fast: {
-            if (uint64_t(width) * height > kMostPixelsDeflatedWhole) return WriteOnce(width, height, pixels, kStreamedFast, sink);
+            const uint64_t count = uint64_t(width) * height;
+            if (count > kMostPixelsDeflatedWhole) return WriteOnce(width, height, pixels, kStreamedFast, sink);
             thread_local std::vector<uint8_t> bytes;  // frame-sized, and the next frame needs as much
             WriteDeflatedPng(width, height, pixels, kFastFilter, kFastLevel, bytes);
+            if (count <= kMostPixelsTryingZlib) {
+                std::vector<uint8_t> zlib = Gathered(width, height, pixels, kStreamedFast);
+                if (zlib.size() < bytes.size()) return sink(zlib.data(), zlib.size());
+            }
             return sink(bytes.data(), bytes.size());
         }
         case PngCompression::Best: {
-            std::vector<uint8_t> smallest;
-            if (uint64_t(width) * height > kMostPixelsDeflatedWhole) {
-                for (const Settings& candidate : kStreamedBestCandidates) {
-                    std::vector<uint8_t> bytes = Gathered(width, height, pixels, candidate);
-                    if (smallest.empty() || bytes.size() < smallest.size()) smallest = std::move(bytes);
-                }
-                return sink(smallest.data(), smallest.size());
-            }
-            std::vector<uint8_t> bytes;
-            for (RowFilter filter : kBestFilters) {
-                WriteDeflatedPng(width, height, pixels, filter, kBestLevel, bytes);
+            const uint64_t count = uint64_t(width) * height;
+            std::vector<uint8_t> smallest, bytes;
+            auto keep = [&] {
                 if (smallest.empty() || bytes.size() < smallest.size()) smallest.swap(bytes);
-            }
-            if (uint64_t(width) * height <= kMostPixelsTryingDefault) {
-                bytes = Gathered(width, height, pixels, Settings{});
-                if (bytes.size() < smallest.size()) smallest.swap(bytes);
+            };
+            if (count > kMostPixelsDeflatedWhole || count <= kMostPixelsTryingZlib)
+                for (const Settings& candidate : kStreamedBestCandidates) {
+                    bytes = Gathered(width, height, pixels, candidate);
+                    keep();
+                }
+            if (count <= kMostPixelsDeflatedWhole) {
+                RowFilter chosen = kBestFilters[0];
+                size_t least = SIZE_MAX;
+                for (RowFilter filter : kBestFilters) {
+                    WriteDeflatedPng(width, height, pixels, filter, count <= kMostPixelsTryingZlib ? kBestLevel : kTrialLevel, bytes);
+                    if (bytes.size() < least) least = bytes.size(), chosen = filter;
+                    keep();
+                }
+                if (count > kMostPixelsTryingZlib) {
+                    WriteDeflatedPng(width, height, pixels, chosen, kBestLevel, bytes);
+                    keep();
+                }
             }
             sink(smallest.data(), smallest.size());
         }

@@ -11,9 +11,11 @@
 namespace flatten {
 
 // How hard the encoder works: Default gives the bytes the editor's own exports have (libpng
-// and zlib); Fast is libdeflate's fastest level with one filter for the whole image; Best is
-// its strongest with no filters and with per-row filters, the smaller kept (the one setting
-// that encodes twice).
+// and zlib); Fast is libdeflate's fastest level over the Up filter; Best tries three filters
+// at libdeflate's level 9, takes the smallest to level 12 and keeps the smallest of all (the
+// one setting that encodes more than once). Images beyond 2048² use zlib for these too (a
+// cheap filter at level 1; level 9 with two filter choices and the default), and images up
+// to 128² try zlib's result as well: neither setting is ever larger than zlib's.
 enum class PngCompression { Fast, Default, Best };
 std::optional<PngCompression> ParsePngCompression(const std::string& name);  // "fast", "default", "best"
 const char* PngCompressionName(PngCompression compression);
