@@ -15,7 +15,7 @@ namespace flatten {
 // at libdeflate's level 9, takes the smallest to level 12 and keeps the smallest of all (the
 // one setting that encodes more than once). Images beyond 2048² use zlib for these too (a
 // cheap filter at level 1; level 9 with two filter choices and the default), and images up
-// to 128² try zlib's result as well: neither setting is ever larger than zlib's.
+// to 128² also try zlib's result, keeping the smaller (a few blocks favour it by bytes).
 enum class PngCompression { Fast, Default, Best };
 std::optional<PngCompression> ParsePngCompression(const std::string& name);  // "fast", "default", "best"
 const char* PngCompressionName(PngCompression compression);
