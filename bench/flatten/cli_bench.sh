@@ -36,30 +36,30 @@ if [[ $sections == *large* ]]; then
     echo "== 60 frames of 1024², 8 layers: wall, system time and page faults (alternating rounds)"
     run() {  # label tool args...
         local label=$1 tool=$2; shift 2
-        /usr/bin/time -f "$label %e s wall %S s sys %R faults" "$@" >/dev/null 2>>"$out/large.txt" || true
+        /usr/bin/time -f "$label %e s wall %S s sys %R faults" "$@" >/dev/null 2>>"$out/large.txt"
     }
     for round in 1 2 3; do
         for compression in fast default; do
-            for extra in "" "-q --png-compression $compression -b"; do
+            for extra in "" "-b --color-mode rgb --max-file-bytes 1073741824"; do
                 for who in base new; do
                     tool=${!who}
-                    run "$who -j1 $compression${extra:+ +noop}" "$tool" taskset -c "$cpus" "$tool" -q -j1 \
+                    run "$who -j1 $compression${extra:+ +noop}" "$tool" taskset -c "$cpus" "$tool" -q -j1 --max-work 100000000000 \
                         --png-compression "$compression" $extra "$files/large.aseprite" -o "$out/f{frame}.png"
-                    run "$who -j0 $compression${extra:+ +noop}" "$tool" taskset -c "$many" "$tool" -q \
+                    run "$who -j0 $compression${extra:+ +noop}" "$tool" taskset -c "$many" "$tool" -q --max-work 100000000000 \
                         --png-compression "$compression" $extra "$files/large.aseprite" -o "$out/f{frame}.png"
                 done
             done
         done
     done
-    # -q twice is not accepted, so the no-op arguments are -b and the default's own value
-    sed -i 's/--png-compression: At Most.*//' "$out/large.txt"
+    # (a repeated option is refused, so the no-op arguments are -b and defaults' own values)
+    if grep -v faults "$out/large.txt"; then echo "a run failed"; exit 1; fi
     python3 - "$out/large.txt" <<'PY'
 import sys, collections, statistics
 rows = collections.defaultdict(list)
 for line in open(sys.argv[1]):
     parts = line.split()
-    if len(parts) < 8 or parts[-1] != "faults": continue
-    label = " ".join(parts[:-7]); rows[label].append((float(parts[-7]), float(parts[-5]), int(parts[-2])))
+    if len(parts) < 9 or parts[-1] != "faults": continue
+    label = " ".join(parts[:-8]); rows[label].append((float(parts[-8]), float(parts[-5]), int(parts[-2])))
 for label in sorted(rows, key=lambda l: (l.split()[1:], l.split()[0])):
     v = rows[label]
     print("%-28s wall %6.2f s  sys %5.2f s  faults %8d" % (label, statistics.median(x[0] for x in v),
@@ -71,18 +71,18 @@ if [[ $sections == *batch* ]]; then
     echo "== one process per file, pinned to cpu $cpus: files per second"
     shared=("$samples"/*.aseprite)
     sprites=("$files"/sprites/*.aseprite)
-    batch() {  # tool compression files... ; one process each
+    batch() {  # tool compression files... ; one process each (the shell is pinned, they inherit it)
         local tool=$1 compression=$2; shift 2
-        for f in "$@"; do taskset -c "$cpus" "$tool" -q --png-compression "$compression" "$f" -o "$out/b-{frame}.png"; done
+        for f in "$@"; do "$tool" -q --png-compression "$compression" "$f" -o "$out/b-{frame}.png"; done
     }
     export -f batch
-    export out cpus
+    export out
     for compression in default fast; do
         for set in shared sprites; do
             if [ "$set" = shared ]; then list=("${shared[@]}"); else list=("${sprites[@]}"); fi
             hyperfine -N -w 1 -r 5 --export-json "$out/b.json" \
-                "bash -c 'batch \"\$0\" $compression \"\$@\"' $base ${list[*]}" \
-                "bash -c 'batch \"\$0\" $compression \"\$@\"' $new ${list[*]}" >/dev/null
+                "taskset -c $cpus bash -c 'batch \"\$0\" $compression \"\$@\"' $base ${list[*]}" \
+                "taskset -c $cpus bash -c 'batch \"\$0\" $compression \"\$@\"' $new ${list[*]}" >/dev/null
             python3 -c 'import json,sys
 r=json.load(open(sys.argv[1]))["results"]; n=int(sys.argv[2])
 b,w=r[0]["median"],r[1]["median"]

@@ -1,6 +1,7 @@
 // The row filter and libdeflate level for each PNG setting, measured on real images: for
 // every PNG given (frames the tool wrote), the bytes and time of each filter at several
-// levels, against zlib through libpng at the default setting, summed over the files.
+// levels, against the tool's own three settings (default: zlib through libpng), summed over
+// the files.
 //   png_filters FILE.png...
 // With --same-pixels A B [A B...]: exits 1 naming the first pair whose decoded pixels differ.
 #include <chrono>
@@ -42,15 +43,17 @@ int main(int argc, char** argv) {
             totals[name].bytes += out.size();
         };
         for (flatten::PngCompression c : {flatten::PngCompression::Fast, flatten::PngCompression::Default, flatten::PngCompression::Best})
-            time(std::string("libpng ") + flatten::PngCompressionName(c),
+            time(std::string("WritePng ") + flatten::PngCompressionName(c),
                  [&] { out = flatten::EncodePng(png.width, png.height, png.pixels, c); });
         for (int level : {1, 2, 3, 4, 6, 9, 12})
-            for (const auto& [name, filter] : filters)
+            for (const auto& [name, chosen] : filters) {
+                const RowFilter filter = chosen;  // a copy the lambda can take (C++20 forbids capturing the binding)
                 time("libdeflate " + std::to_string(level) + " " + name, [&] {
                     flatten::WriteDeflatedPng(png.width, png.height, png.pixels.data(), filter, level, out);
                 });
+            }
     }
-    const Total base = totals["libpng default"];
+    const Total base = totals["WritePng default"];
     for (const auto& [name, t] : totals)
         std::printf("%-24s %10llu bytes (%.3f of default)  %8.2f ms (%.2f of default)\n", name.c_str(),
                     (unsigned long long)t.bytes, double(t.bytes) / double(base.bytes), t.seconds * 1e3, t.seconds / base.seconds);
