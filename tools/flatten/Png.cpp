@@ -70,16 +70,10 @@ constexpr Settings kStreamedFast{PNG_FILTER_SUB, 1, 0};
 // The highest zlib level with adaptive filters (gradients, photos) and with none (pixel art),
 // and the default too, so that best never comes out larger.
 constexpr Settings kStreamedBestCandidates[] = {{PNG_ALL_FILTERS, 9, 9}, {PNG_FILTER_NONE, 9, 9}, {}};
-// libdeflate's fastest and strongest levels; Up keeps most of the gain of per-row filters on
+// libdeflate's fastest level; Up keeps most of the gain of per-row filters on
 // gradients and noise at the cost of one subtraction, and loses little on flat pixel art.
 constexpr int kFastLevel = 1;
-constexpr int kBestLevel = 12;
 constexpr RowFilter kFastFilter = RowFilter::Up;
-// Best's filters: none (pixel art), Up (art repeated down the rows) and per-row choice
-// (gradients, noise). Each is tried at level 9 and the smallest taken to the highest, and
-// the smallest of all is kept: the highest level is slow on flat art and not always smaller.
-constexpr RowFilter kBestFilters[] = {RowFilter::None, RowFilter::Up, RowFilter::Adaptive};
-constexpr int kTrialLevel = 9;
 // Small images (most sprites) also try what zlib makes at the same setting, which can win
 // by a few bytes where an image is only a few blocks: never larger than the zlib encoder's.
 constexpr uint64_t kMostPixelsTryingZlib = 128 * 128;
@@ -154,17 +148,9 @@ void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngC
                     keep();
                 }
             if (count <= kMostPixelsDeflatedWhole) {
-                RowFilter chosen = kBestFilters[0];
-                size_t least = SIZE_MAX;
-                for (RowFilter filter : kBestFilters) {
-                    WriteDeflatedPng(width, height, pixels, filter, count <= kMostPixelsTryingZlib ? kBestLevel : kTrialLevel, bytes);
-                    if (bytes.size() < least) least = bytes.size(), chosen = filter;
-                    keep();
-                }
-                if (count > kMostPixelsTryingZlib) {
-                    WriteDeflatedPng(width, height, pixels, chosen, kBestLevel, bytes);
-                    keep();
-                }
+                WriteSmallestDeflatedPng(PngPixels{width, height, reinterpret_cast<const uint8_t*>(pixels), 4, nullptr},
+                                         bytes);
+                keep();
             }
             sink(smallest.data(), smallest.size());
         }

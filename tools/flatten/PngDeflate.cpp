@@ -13,8 +13,6 @@ namespace flatten {
 
 namespace {
 
-constexpr size_t kBpp = 4;
-
 inline uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
     const int p = int(a) + int(b) - int(c);
     const int pa = std::abs(p - int(a)), pb = std::abs(p - int(b)), pc = std::abs(p - int(c));
@@ -24,7 +22,7 @@ inline uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
 
 // One row with one filter into `out` (row bytes, without the type byte); `up` is the row
 // above, or zeros for the first.
-void FilterRow(RowFilter filter, const uint8_t* row, const uint8_t* up, size_t n, uint8_t* out) {
+void FilterRow(RowFilter filter, const uint8_t* row, const uint8_t* up, size_t n, size_t kBpp, uint8_t* out) {
     switch (filter) {
         case RowFilter::Sub:
             for (size_t i = 0; i < kBpp && i < n; ++i) out[i] = row[i];
@@ -86,23 +84,22 @@ libdeflate_compressor* Compressor(int level) {
 
 }  // namespace
 
-void FilterRows(uint32_t width, uint32_t height, const asefile::Rgba* pixels, RowFilter filter, std::vector<uint8_t>& out) {
-    const size_t n = size_t(width) * kBpp;
-    out.resize((n + 1) * height);
+void FilterRows(const PngPixels& image, RowFilter filter, std::vector<uint8_t>& out) {
+    const size_t bpp = image.channels, n = size_t(image.width) * bpp;
+    out.resize((n + 1) * image.height);
     std::vector<uint8_t> zeros(filter == RowFilter::None ? 0 : n, 0), trial(filter == RowFilter::Adaptive ? n : 0);
-    const uint8_t* image = reinterpret_cast<const uint8_t*>(pixels);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = image + size_t(y) * n;
+    for (uint32_t y = 0; y < image.height; ++y) {
+        const uint8_t* row = image.bytes + size_t(y) * n;
         const uint8_t* up = y ? row - n : zeros.data();
         uint8_t* target = out.data() + size_t(y) * (n + 1);
         if (filter != RowFilter::Adaptive) {
             target[0] = uint8_t(filter);
-            FilterRow(filter, row, up, n, target + 1);
+            FilterRow(filter, row, up, n, bpp, target + 1);
             continue;
         }
         uint64_t best = UINT64_MAX;
         for (RowFilter f : {RowFilter::None, RowFilter::Sub, RowFilter::Up, RowFilter::Average, RowFilter::Paeth}) {
-            FilterRow(f, row, up, n, trial.data());
+            FilterRow(f, row, up, n, bpp, trial.data());
             const uint64_t m = Magnitude(trial.data(), n);
             if (m < best) {
                 best = m;
@@ -113,25 +110,40 @@ void FilterRows(uint32_t width, uint32_t height, const asefile::Rgba* pixels, Ro
     }
 }
 
-void WriteDeflatedPng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, RowFilter filter, int level,
-                      std::vector<uint8_t>& out) {
+void WriteDeflatedPng(const PngPixels& image, RowFilter filter, int level, std::vector<uint8_t>& out) {
     // Kept per thread: a frame's rows and their compressed form are frame-sized, and the
     // next frame of the run needs the same again.
     thread_local std::vector<uint8_t> rows;
-    FilterRows(width, height, pixels, filter, rows);
+    FilterRows(image, filter, rows);
     libdeflate_compressor* compressor = Compressor(level);
 
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     out.assign(kSignature, kSignature + 8);
     size_t chunk = OpenChunk(out, "IHDR");
-    PutU32(out, width);
-    PutU32(out, height);
-    const uint8_t rgba8[5] = {8, 6, 0, 0, 0};  // depth, RGBA, deflate, adaptive filtering, no interlace
-    out.insert(out.end(), rgba8, rgba8 + 5);
+    PutU32(out, image.width);
+    PutU32(out, image.height);
+    const uint8_t colorType = image.channels == 4 ? 6 : image.channels == 2 ? 4 : 3;
+    const uint8_t header[5] = {8, colorType, 0, 0, 0};  // depth, colour type, deflate, adaptive filtering, no interlace
+    out.insert(out.end(), header, header + 5);
     CloseChunk(out, chunk);
     chunk = OpenChunk(out, "sRGB");
     out.push_back(0);  // perceptual
     CloseChunk(out, chunk);
+    if (image.palette) {
+        chunk = OpenChunk(out, "PLTE");
+        size_t alphas = 0;  // entries up to the last that is not opaque; the rest default to opaque
+        for (size_t i = 0; i < image.palette->size(); ++i) {
+            const asefile::Rgba c = (*image.palette)[i];
+            out.insert(out.end(), {c.r, c.g, c.b});
+            if (c.a != 255) alphas = i + 1;
+        }
+        CloseChunk(out, chunk);
+        if (alphas) {
+            chunk = OpenChunk(out, "tRNS");
+            for (size_t i = 0; i < alphas; ++i) out.push_back((*image.palette)[i].a);
+            CloseChunk(out, chunk);
+        }
+    }
 
     // One IDAT (a chunk holds up to 2^31 - 1 bytes; a frame within the canvas limit
     // compresses to far less), compressed straight into place.
@@ -146,6 +158,25 @@ void WriteDeflatedPng(uint32_t width, uint32_t height, const asefile::Rgba* pixe
     CloseChunk(out, chunk);
     chunk = OpenChunk(out, "IEND");
     CloseChunk(out, chunk);
+}
+
+}  // namespace flatten
+
+namespace flatten {
+
+void WriteSmallestDeflatedPng(const PngPixels& image, std::vector<uint8_t>& out) {
+    std::vector<uint8_t> bytes;
+    out.clear();
+    RowFilter chosen = RowFilter::None;
+    for (RowFilter filter : {RowFilter::None, RowFilter::Up, RowFilter::Adaptive}) {
+        WriteDeflatedPng(image, filter, 9, bytes);
+        if (out.empty() || bytes.size() < out.size()) {
+            out.swap(bytes);
+            chosen = filter;
+        }
+    }
+    WriteDeflatedPng(image, chosen, 12, bytes);
+    if (bytes.size() < out.size()) out.swap(bytes);
 }
 
 }  // namespace flatten
