@@ -74,8 +74,9 @@ constexpr Settings kStreamedBestCandidates[] = {{PNG_ALL_FILTERS, 9, 9}, {PNG_FI
 // gradients and noise at the cost of one subtraction, and loses little on flat pixel art.
 constexpr int kFastLevel = 1;
 constexpr RowFilter kFastFilter = RowFilter::Up;
-// Small images (most sprites) also try what zlib makes at the same setting, which can win
-// by a few bytes where an image is only a few blocks: never larger than the zlib encoder's.
+// Small images (most sprites): fast keeps zlib's level 1, whose set-up costs less than
+// libdeflate's and whose file is often a few bytes smaller there; best tries zlib's files
+// too, which can win by a few bytes where an image is only a few blocks.
 constexpr uint64_t kMostPixelsTryingZlib = 128 * 128;
 
 bool Encode(png_structp png, png_infop info, uint32_t width, uint32_t height, const asefile::Rgba* pixels,
@@ -128,12 +129,9 @@ void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngC
         case PngCompression::Fast: {
             const uint64_t count = uint64_t(width) * height;
             if (count > kMostPixelsDeflatedWhole) return WriteOnce(width, height, pixels, kStreamedFast, sink);
+            if (count <= kMostPixelsTryingZlib) return WriteOnce(width, height, pixels, kStreamedFast, sink);
             thread_local std::vector<uint8_t> bytes;  // frame-sized, and the next frame needs as much
             WriteDeflatedPng(width, height, pixels, kFastFilter, kFastLevel, bytes);
-            if (count <= kMostPixelsTryingZlib) {
-                std::vector<uint8_t> zlib = Gathered(width, height, pixels, kStreamedFast);
-                if (zlib.size() < bytes.size()) return sink(zlib.data(), zlib.size());
-            }
             return sink(bytes.data(), bytes.size());
         }
         case PngCompression::Best: {

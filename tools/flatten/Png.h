@@ -14,8 +14,8 @@ namespace flatten {
 // and zlib); Fast is libdeflate's fastest level over the Up filter; Best tries three filters
 // at libdeflate's level 9, takes the smallest to level 12 and keeps the smallest of all (the
 // one setting that encodes more than once). Images beyond 2048² use zlib for these too (a
-// cheap filter at level 1; level 9 with two filter choices and the default), and images up
-// to 128² also try zlib's result, keeping the smaller (a few blocks favour it by bytes).
+// cheap filter at level 1; level 9 with two filter choices and the default); images up to
+// 128² keep zlib's level 1 at Fast and try zlib's files too at Best (small images favour it).
 enum class PngCompression { Fast, Default, Best };
 std::optional<PngCompression> ParsePngCompression(const std::string& name);  // "fast", "default", "best"
 const char* PngCompressionName(PngCompression compression);
