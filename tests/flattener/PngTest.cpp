@@ -96,7 +96,9 @@ TEST(Png, EachFilterAndLevelOfTheDeflateWriterKeepsThePixels) {
             {{image.width, image.height, reinterpret_cast<const uint8_t*>(image.pixels.data()), 4, nullptr}, &image.pixels},
             {{image.width, image.height, gray.data(), 2, nullptr}, &asGray},
             {{image.width, image.height, indices.data(), 1, &palette}, &asPalette}};
-        for (const auto& [pixels, expected] : forms) {
+        for (const auto& form : forms) {
+            const flatten::PngPixels& pixels = form.first;
+            const std::vector<Rgba>* expected = form.second;
             const std::string shape = std::to_string(image.width) + "x" + std::to_string(image.height) + "-" +
                                       std::to_string(pixels.channels);
             auto check = [&](const std::string& name) {
