@@ -111,8 +111,8 @@ void FilterRows(const PngPixels& image, RowFilter filter, std::vector<uint8_t>& 
 }
 
 void WriteDeflatedPng(const PngPixels& image, RowFilter filter, int level, std::vector<uint8_t>& out) {
-    // Kept per thread: a frame's rows and their compressed form are frame-sized, and the
-    // next frame of the run needs the same again.
+    // Kept per thread: the filtered rows are frame-sized, and the thread's next frame needs
+    // as much again (a fresh block would be faulted in page by page).
     thread_local std::vector<uint8_t> rows;
     FilterRows(image, filter, rows);
     libdeflate_compressor* compressor = Compressor(level);
@@ -159,10 +159,6 @@ void WriteDeflatedPng(const PngPixels& image, RowFilter filter, int level, std::
     chunk = OpenChunk(out, "IEND");
     CloseChunk(out, chunk);
 }
-
-}  // namespace flatten
-
-namespace flatten {
 
 void WriteSmallestDeflatedPng(const PngPixels& image, std::vector<uint8_t>& out) {
     std::vector<uint8_t> bytes;
