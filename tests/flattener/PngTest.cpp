@@ -8,6 +8,7 @@
 
 #include "FlattenerTestSupport.h"
 #include "flatten/Png.h"
+#include "flatten/PngDeflate.h"
 
 namespace flattener_test {
 namespace {
@@ -70,8 +71,50 @@ TEST(Png, EncodedOnceWithTheBytesOfTheSimplifiedWriterAndEverySettingKeepsThePix
     const size_t normal = flatten::EncodePng(sprite.width, sprite.height, sprite.pixels).size();
     const size_t best = flatten::EncodePng(sprite.width, sprite.height, sprite.pixels, flatten::PngCompression::Best).size();
     std::printf("[ figures  ] 512x384 flat shapes: fast %zu, default %zu, best %zu bytes\n", fast, normal, best);
-    EXPECT_GT(fast, normal);
     EXPECT_LT(best, normal * 9 / 10);
+}
+
+// Every row filter and the ends of libdeflate's levels decode to the same pixels, whatever
+// the image's width (rows shorter than a pixel's bytes of history included), for RGBA, gray
+// + alpha and palette images; the best setting's choice too.
+TEST(Png, EachFilterAndLevelOfTheDeflateWriterKeepsThePixels) {
+    ScratchDir dir;
+    using flatten::RowFilter;
+    const std::vector<Rgba> palette = {{0, 0, 0, 0}, {200, 10, 30, 255}, {5, 90, 250, 128}, {255, 255, 255, 255}};
+    std::vector<uint8_t> bytes;
+    for (const flatten::FrameImage& image : Images()) {
+        // The same shape as gray + alpha and as palette indices, with the RGBA they stand for.
+        std::vector<uint8_t> gray, indices;
+        std::vector<Rgba> asGray, asPalette;
+        for (const Rgba& p : image.pixels) {
+            gray.insert(gray.end(), {p.r, p.a});
+            asGray.push_back({p.r, p.r, p.r, p.a});
+            indices.push_back(uint8_t(p.g % palette.size()));
+            asPalette.push_back(palette[indices.back()]);
+        }
+        const std::pair<flatten::PngPixels, const std::vector<Rgba>*> forms[] = {
+            {{image.width, image.height, reinterpret_cast<const uint8_t*>(image.pixels.data()), 4, nullptr}, &image.pixels},
+            {{image.width, image.height, gray.data(), 2, nullptr}, &asGray},
+            {{image.width, image.height, indices.data(), 1, &palette}, &asPalette}};
+        for (const auto& form : forms) {
+            const flatten::PngPixels& pixels = form.first;
+            const std::vector<Rgba>* expected = form.second;
+            const std::string shape = std::to_string(image.width) + "x" + std::to_string(image.height) + "-" +
+                                      std::to_string(pixels.channels);
+            auto check = [&](const std::string& name) {
+                const flatten::DecodedPng decoded = flatten::ReadPng(dir.Write(shape + name + ".png", bytes).string());
+                EXPECT_EQ(decoded.height, image.height) << shape << name;
+                EXPECT_TRUE(decoded.pixels == *expected) << shape << name;
+            };
+            for (RowFilter f : {RowFilter::None, RowFilter::Sub, RowFilter::Up, RowFilter::Average, RowFilter::Paeth, RowFilter::Adaptive})
+                for (int level : {1, 12}) {
+                    flatten::WriteDeflatedPng(pixels, f, level, bytes);
+                    check("-" + std::to_string(int(f)) + "-" + std::to_string(level));
+                }
+            flatten::WriteSmallestDeflatedPng(pixels, bytes);
+            check("-best");
+        }
+    }
 }
 
 TEST(Png, AFailingOutputStopsTheEncoderWithItsError) {

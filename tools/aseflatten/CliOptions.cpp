@@ -52,8 +52,8 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
                    "Frames rendered in parallel; 0 (the default): one per core this process may use, as far as "
                    "--max-memory allows");
     app.add_option("--png-compression", r.pngCompression,
-                   "fast (cheap filter, low zlib level: about 4x faster, 2x larger), default (the editor's bytes) or best "
-                   "(highest zlib level with and without filters, the smallest kept: about 3x slower)")
+                   "fast (libdeflate's fastest level over the Up filter: 3-10x faster than default, up to a tenth larger), default (the "
+                   "editor's bytes) or best (libdeflate's strongest level with and without filters, the smaller kept)")
         ->check(CLI::IsMember({"fast", "default", "best"}))
         ->capture_default_str();
     app.add_flag("-q,--quiet", r.quiet, "No progress or summary on standard error");

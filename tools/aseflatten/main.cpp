@@ -1,10 +1,12 @@
 // aseflatten: flattens the frames of .aseprite files into PNG images and sprite sheets
 // through the pixel-kernel library.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -492,6 +494,15 @@ int Fail(int status, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Frame-sized buffers freed by one frame are reused by the next: by default glibc maps
+    // large blocks afresh and gives freed heap tops back, and its sliding threshold makes the
+    // page faults of a run depend on its first allocations, so even on the command line.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {  // before the parser is built
+        std::printf("aseflatten %s\n", flatten::ToolVersion());
+        return 0;
+    }
     flatten::ExportRequest r;
     aseflatten::ParsedText text;
     CLI::App app{"Flattens the frames of .aseprite files into PNG images and sprite sheets through the pixel-kernel library.",

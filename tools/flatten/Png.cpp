@@ -1,5 +1,7 @@
 #include "flatten/Png.h"
 
+#include "flatten/PngDeflate.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -61,10 +63,21 @@ struct Settings {
     int memoryLevel = 0;
 };
 
-constexpr Settings kFast{PNG_FILTER_SUB, 1, 0};
-// Best tries the highest level with adaptive filters (gradients, photos) and with none
-// (pixel art), and the default too, so that it never comes out larger.
-constexpr Settings kBestCandidates[] = {{PNG_ALL_FILTERS, 9, 9}, {PNG_FILTER_NONE, 9, 9}, {}};
+// Images beyond 2048² (large sheets) stream through zlib row by row: libdeflate takes the
+// filtered image and its compressed copy whole, two more image-sized buffers.
+constexpr uint64_t kMostPixelsDeflatedWhole = 2048 * 2048;
+constexpr Settings kStreamedFast{PNG_FILTER_SUB, 1, 0};
+// The highest zlib level with adaptive filters (gradients, photos) and with none (pixel art),
+// and the default too, so that best never comes out larger.
+constexpr Settings kStreamedBestCandidates[] = {{PNG_ALL_FILTERS, 9, 9}, {PNG_FILTER_NONE, 9, 9}, {}};
+// libdeflate's fastest level; Up keeps most of the gain of per-row filters on
+// gradients and noise at the cost of one subtraction, and loses little on flat pixel art.
+constexpr int kFastLevel = 1;
+constexpr RowFilter kFastFilter = RowFilter::Up;
+// Small images (most sprites): fast keeps zlib's level 1, whose set-up costs less than
+// libdeflate's and whose file is often a few bytes smaller there; best tries zlib's files
+// too, which can win by a few bytes where an image is only a few blocks.
+constexpr uint64_t kMostPixelsTryingZlib = 128 * 128;
 
 bool Encode(png_structp png, png_infop info, uint32_t width, uint32_t height, const asefile::Rgba* pixels,
             const Settings& settings) {
@@ -113,12 +126,29 @@ void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngC
               const PngSink& sink) {
     switch (compression) {
         case PngCompression::Default: return WriteOnce(width, height, pixels, Settings{}, sink);
-        case PngCompression::Fast: return WriteOnce(width, height, pixels, kFast, sink);
+        case PngCompression::Fast: {
+            const uint64_t count = uint64_t(width) * height;
+            if (count > kMostPixelsDeflatedWhole) return WriteOnce(width, height, pixels, kStreamedFast, sink);
+            if (count <= kMostPixelsTryingZlib) return WriteOnce(width, height, pixels, kStreamedFast, sink);
+            thread_local std::vector<uint8_t> bytes;  // frame-sized, and the next frame needs as much
+            WriteDeflatedPng(width, height, pixels, kFastFilter, kFastLevel, bytes);
+            return sink(bytes.data(), bytes.size());
+        }
         case PngCompression::Best: {
-            std::vector<uint8_t> smallest;
-            for (const Settings& candidate : kBestCandidates) {
-                std::vector<uint8_t> bytes = Gathered(width, height, pixels, candidate);
-                if (smallest.empty() || bytes.size() < smallest.size()) smallest = std::move(bytes);
+            const uint64_t count = uint64_t(width) * height;
+            std::vector<uint8_t> smallest, bytes;
+            auto keep = [&] {
+                if (smallest.empty() || bytes.size() < smallest.size()) smallest.swap(bytes);
+            };
+            if (count > kMostPixelsDeflatedWhole || count <= kMostPixelsTryingZlib)
+                for (const Settings& candidate : kStreamedBestCandidates) {
+                    bytes = Gathered(width, height, pixels, candidate);
+                    keep();
+                }
+            if (count <= kMostPixelsDeflatedWhole) {
+                WriteSmallestDeflatedPng(PngPixels{width, height, reinterpret_cast<const uint8_t*>(pixels), 4, nullptr},
+                                         bytes);
+                keep();
             }
             sink(smallest.data(), smallest.size());
         }

@@ -10,10 +10,12 @@
 
 namespace flatten {
 
-// How hard the encoder works: Default gives the bytes the editor's own exports have; Fast
-// filters cheaply at a low zlib level; Best uses the highest zlib level with the adaptive
-// filters and with none, and keeps the smallest of those and Default (the one setting that
-// encodes more than once).
+// How hard the encoder works: Default gives the bytes the editor's own exports have (libpng
+// and zlib); Fast is libdeflate's fastest level over the Up filter; Best tries three filters
+// at libdeflate's level 9, takes the smallest to level 12 and keeps the smallest of all (the
+// one setting that encodes more than once). Images beyond 2048² use zlib for these too (a
+// cheap filter at level 1; level 9 with two filter choices and the default); images up to
+// 128² keep zlib's level 1 at Fast and try zlib's files too at Best (small images favour it).
 enum class PngCompression { Fast, Default, Best };
 std::optional<PngCompression> ParsePngCompression(const std::string& name);  // "fast", "default", "best"
 const char* PngCompressionName(PngCompression compression);
@@ -22,7 +24,7 @@ const char* PngCompressionName(PngCompression compression);
 using PngSink = std::function<void(const uint8_t* bytes, size_t size)>;
 
 // Encodes an 8-bit RGBA image (rows top to bottom) in one pass, handing the bytes to `sink`
-// as they are made, so no copy of the file is held (Best gathers its tries first). Same
+// as they are made (Fast and Best hand over the whole file at once). Same
 // pixels and setting, same bytes.
 // Throws std::runtime_error (or what the sink threw).
 void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression,

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "flatten/Png.h"
+#include "flatten/PngDeflate.h"
 
 namespace flatten {
 
@@ -45,6 +46,20 @@ void WriteSimplified(png_image& image, const void* pixels, const void* colormap,
     if (cookie.error) std::rethrow_exception(cookie.error);
     if (!written) throw std::runtime_error(std::string("cannot encode PNG: ") + image.message);
     if (!closed) throw std::runtime_error("cannot encode PNG: the output refused it");
+}
+
+// Best tries libdeflate's files against the simplified writer's and keeps the smaller
+// (images beyond 2048² keep the simplified writer's: libdeflate holds them whole, twice).
+void WriteInModeAt(png_image& header, const PngPixels& pixels, const void* colormap, PngCompression compression,
+                   const PngSink& sink) {
+    if (compression != PngCompression::Best || uint64_t(pixels.width) * pixels.height > uint64_t(2048) * 2048)
+        return WriteSimplified(header, pixels.bytes, colormap, compression, sink);
+    std::vector<uint8_t> simplified, deflated;
+    WriteSimplified(header, pixels.bytes, colormap, compression,
+                    [&](const uint8_t* data, size_t size) { simplified.insert(simplified.end(), data, data + size); });
+    WriteSmallestDeflatedPng(pixels, deflated);
+    const std::vector<uint8_t>& smaller = deflated.size() < simplified.size() ? deflated : simplified;
+    sink(smaller.data(), smaller.size());
 }
 
 // Indices of the image's pixels in the palette; false when a visible pixel has no exact
@@ -108,7 +123,8 @@ std::optional<PngColors::Kind> WriteInMode(const FrameImage& image, const PngCol
         if (MapToPalette(image, colors, indices)) {
             header.format = PNG_FORMAT_RGBA_COLORMAP;
             header.colormap_entries = uint32_t(colors.palette.size());
-            WriteSimplified(header, indices.data(), colors.palette.data(), compression, sink);
+            WriteInModeAt(header, PngPixels{image.width, image.height, indices.data(), 1, &colors.palette},
+                          colors.palette.data(), compression, sink);
             return PngColors::Kind::Palette;
         }
     } else if (colors.kind == PngColors::Kind::Gray) {
@@ -125,7 +141,7 @@ std::optional<PngColors::Kind> WriteInMode(const FrameImage& image, const PngCol
         }
         if (lossless) {
             header.format = PNG_FORMAT_GA;
-            WriteSimplified(header, gray.data(), nullptr, compression, sink);
+            WriteInModeAt(header, PngPixels{image.width, image.height, gray.data(), 2, nullptr}, nullptr, compression, sink);
             return PngColors::Kind::Gray;
         }
     }

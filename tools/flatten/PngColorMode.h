@@ -25,8 +25,9 @@ PngColors ColorsOf(const asefile::Document& document, ColorMode mode);
 PngColors CommonColors(const std::vector<PngColors>& colors);
 
 // The image in the colour mode `colors` allows (RGBA otherwise), encoded once and handed
-// to the sink as it is made, at `compression` (palette and gray images know Fast and
-// Default only). Gives what was written.
+// to the sink as it is made, at `compression` (palette and gray images: libpng's simplified
+// writer at Fast and Default; Best keeps the smaller of its file and libdeflate's). Gives
+// what was written.
 PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink);
 
 }  // namespace flatten

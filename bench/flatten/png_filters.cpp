@@ -1,0 +1,96 @@
+// The row filter and libdeflate level for each PNG setting, measured on real images: for
+// every PNG given (frames the tool wrote), the bytes and time of each filter at several
+// levels, against the tool's own three settings (default: zlib through libpng), summed over
+// the files.
+//   png_filters FILE.png...
+// With --same-pixels A B [A B...]: exits 1 naming the first pair whose decoded pixels differ.
+#include <png.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "flatten/Png.h"
+#include "flatten/PngDeflate.h"
+
+namespace {
+
+// The former fast setting: libpng's Sub filter at zlib level 1, into memory.
+std::vector<uint8_t> ZlibFast(const flatten::DecodedPng& image) {
+    std::vector<uint8_t> bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &bytes,
+        [](png_structp p, png_bytep data, size_t size) {
+            auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            out->insert(out->end(), data, data + size);
+        },
+        nullptr);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < image.height; ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(image.pixels.data() + size_t(y) * image.width));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--same-pixels") {
+        for (int a = 2; a + 1 < argc; a += 2) {
+            const flatten::DecodedPng x = flatten::ReadPng(argv[a]), y = flatten::ReadPng(argv[a + 1]);
+            if (x.width != y.width || x.height != y.height || !(x.pixels == y.pixels)) {
+                std::printf("pixels differ: %s %s\n", argv[a], argv[a + 1]);
+                return 1;
+            }
+        }
+        return 0;
+    }
+    using flatten::RowFilter;
+    struct Total {
+        double seconds = 0;
+        uint64_t bytes = 0;
+    };
+    std::map<std::string, Total> totals;
+    const std::pair<const char*, RowFilter> filters[] = {{"none", RowFilter::None},   {"sub", RowFilter::Sub},
+                                                         {"up", RowFilter::Up},       {"paeth", RowFilter::Paeth},
+                                                         {"adaptive", RowFilter::Adaptive}};
+    std::vector<uint8_t> out;
+    for (int a = 1; a < argc; ++a) {
+        const flatten::DecodedPng png = flatten::ReadPng(argv[a]);
+        auto time = [&](const std::string& name, auto&& encode) {
+            const int repeats = png.pixels.size() < 65536 ? 20 : 2;
+            const auto start = std::chrono::steady_clock::now();
+            for (int r = 0; r < repeats; ++r) encode();
+            totals[name].seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
+            totals[name].bytes += out.size();
+        };
+        for (flatten::PngCompression c : {flatten::PngCompression::Fast, flatten::PngCompression::Default, flatten::PngCompression::Best})
+            time(std::string("WritePng ") + flatten::PngCompressionName(c),
+                 [&] { out = flatten::EncodePng(png.width, png.height, png.pixels, c); });
+        time("zlib 1 sub (former fast)", [&] { out = ZlibFast(png); });
+        for (int level : {1, 2, 3, 4, 6, 9, 12})
+            for (const auto& [name, chosen] : filters) {
+                const RowFilter filter = chosen;  // a copy the lambda can take (C++20 forbids capturing the binding)
+                time("libdeflate " + std::to_string(level) + " " + name, [&] {
+                    flatten::WriteDeflatedPng(png.width, png.height, png.pixels.data(), filter, level, out);
+                });
+            }
+    }
+    const Total base = totals["WritePng default"];
+    for (const auto& [name, t] : totals)
+        std::printf("%-24s %10llu bytes (%.3f of default)  %8.2f ms (%.2f of default)\n", name.c_str(),
+                    (unsigned long long)t.bytes, double(t.bytes) / double(base.bytes), t.seconds * 1e3, t.seconds / base.seconds);
+}
