@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include <map>
+
 #include "flatten/EncodeWork.h"
 
 namespace aseflatten {
@@ -46,6 +48,13 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_flag("--list-tags", r.listTags, "Tag names, one a line (with --data: into the JSON)");
     app.add_flag("--list-slices", r.listSlices, "Slice names, one a line (with --data: into the JSON)");
     app.add_flag("--list", r.list, "Print layers (mode, opacity), frames and tags; --format json for scripts");
+    app.add_option("--pixels", r.pixels,
+                   "editor (the default: the editor's own compositing, its exported PNGs bit for bit) or importer (the "
+                   "library's, what the engine shows after import)")
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, flatten::PixelSource>{{"editor", flatten::PixelSource::Editor},
+                                                        {"importer", flatten::PixelSource::Importer}}))
+        ->default_str("editor");
     app.add_option("--color-mode", text.colorMode, "rgb: always RGBA PNGs (default: palette or gray PNGs where lossless)");
     app.add_option("-j,--jobs", r.jobs,
                    "Frames rendered in parallel; 0 (the default): one per core this process may use, as far as "

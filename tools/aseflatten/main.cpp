@@ -259,6 +259,7 @@ int Run(const flatten::ExportRequest& r) {
     Progress progress(jobs.size(), !r.quiet);
     flatten::RenderOptions render;
     render.jobs = jobChoice.jobs;
+    render.pixels = r.pixels;
     render.frameReady = [&](size_t i, const flatten::FrameImage& image) {
         leftOut[i] = r.layout.ignoreEmpty && flatten::IsClear(image);
         for (size_t f : filesOfRender[i]) {

@@ -13,6 +13,9 @@ namespace flatten {
 
 enum class DataFormat { JsonHash, JsonArray };
 enum class ColorMode { Keep, Rgb };  // Keep: palette or gray PNGs where lossless
+// Whose compositing makes the pixels: the editor's export, or the engine's importer through
+// the library.
+enum class PixelSource { Editor, Importer };
 
 struct ExportRequest {
     std::vector<std::string> inputs;
@@ -41,6 +44,7 @@ struct ExportRequest {
     bool list = false;           // --list
     bool listJson = false;       // --list --format json: the document as JSON
     ColorMode colorMode = ColorMode::Keep;
+    PixelSource pixels = PixelSource::Editor;  // --pixels
     unsigned jobs = 0;           // 0: the allowed cores, within maxMemory
     std::string pngCompression = "default";
     uint64_t maxMemory = 0;      // 0: flatten::DefaultMemoryBudget()

@@ -13,6 +13,7 @@
 
 #include "asefile/ReadError.h"
 #include "flatten/DecodedCels.h"
+#include "flatten/EditorPixels.h"
 
 namespace flatten {
 
@@ -50,7 +51,10 @@ void RenderFrames(const host::Library& library, const std::vector<FrameJob>& job
             DecodedCels& store = *cels.at({job.document, job.drawnLayers});
             try {
                 {
-                    const FrameImage image = FlattenFrame(library, *job.document, job.frame, *job.drawnLayers, store);
+                    const FrameImage image =
+                        options.pixels == PixelSource::Editor
+                            ? EditorFrame(*job.document, job.frame, *job.drawnLayers, store)
+                            : FlattenFrame(library, *job.document, job.frame, *job.drawnLayers, store);
                     if (options.frameReady) options.frameReady(i, image);
                 }
                 store.FrameDone(job.frame);

@@ -1,0 +1,18 @@
+#pragma once
+// Rows of source pixels composited onto rows of the canvas: the unit the frame is built
+// from. Sources equal to the mask colour (0, 0, 0, 0) leave the canvas pixel as it is.
+#include <cstddef>
+
+#include "editorpixels/BlendRules.h"
+
+namespace editorpixels {
+
+// Pixel by pixel through Blend: the reference every faster form must equal byte for byte.
+void BlendRowScalar(int mode, Rgba* row, const Rgba* source, size_t count, int opacity, SaturationRule rule);
+
+// The fastest form this processor runs.
+void BlendRow(int mode, Rgba* row, const Rgba* source, size_t count, int opacity, SaturationRule rule);
+
+void BlendRowGrey(int mode, Grey* row, const Grey* source, size_t count, int opacity);
+
+}  // namespace editorpixels
