@@ -16,10 +16,6 @@ void BlendRowScalar(int mode, Rgba* row, const Rgba* source, size_t count, int o
         if (!IsMaskColour(source[i])) row[i] = Blend(mode, row[i], source[i], opacity, rule);
 }
 
-void BlendRow(int mode, Rgba* row, const Rgba* source, size_t count, int opacity, SaturationRule rule) {
-    BlendRowScalar(mode, row, source, count, opacity, rule);
-}
-
 void BlendRowGrey(int mode, Grey* row, const Grey* source, size_t count, int opacity) {
     for (size_t i = 0; i < count; ++i)
         if (source[i].v != 0 || source[i].a != 0) row[i] = BlendGrey(mode, row[i], source[i], opacity);
