@@ -100,6 +100,28 @@ TEST(EditorVectors, RowsEqualTheScalarRuleOnEveryTarget) {
     });
 }
 
+// The vector Normal divides through one single-precision weight a pixel: every numerator and
+// result alpha it can meet, against the scalar rule's integer division. Each row pairs every
+// colour difference -255..255 with one backdrop alpha and one source alpha.
+TEST(EditorVectors, EveryQuotientOfNormalEqualsTheIntegerDivision) {
+    std::vector<Rgba> backdrop, source;
+    for (int ba = 0; ba < 256; ++ba)
+        for (int sa = 0; sa < 256; ++sa)
+            for (int d = -255; d <= 255; ++d) {
+                backdrop.push_back(Rgba{uint8_t(d < 0 ? -d : 0), uint8_t(d < 0 ? 0 : 255 - d), 7, uint8_t(ba)});
+                source.push_back(Rgba{0, 255, uint8_t(sa), uint8_t(sa)});
+            }
+    std::vector<Rgba> expected = backdrop;
+    editorpixels::BlendRowScalar(0, expected.data(), source.data(), expected.size(), 255, SaturationRule::Strict);
+    OnEveryTarget([&](const std::string& target) {
+        std::vector<Rgba> actual = backdrop;
+        editorpixels::BlendRow(0, actual.data(), source.data(), actual.size(), 255, SaturationRule::Strict);
+        for (size_t i = 0; i < actual.size(); ++i)
+            ASSERT_EQ(actual[i], expected[i]) << target << ": backdrop alpha " << i / (256 * 511) << ", source alpha "
+                                              << i / 511 % 256 << ", difference " << int(i % 511) - 255;
+    });
+}
+
 TEST(EditorVectors, StacksOfLayersEqualTheScalarRuleOnEveryTarget) {
     std::mt19937 random(3);
     const size_t width = 517;

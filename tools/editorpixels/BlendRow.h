@@ -14,6 +14,10 @@ void BlendRowScalar(int mode, Rgba* row, const Rgba* source, size_t count, int o
 // The fastest form this processor runs: vectors of the best processor target built (Highway's
 // run-time dispatch, which tests may restrict), the same bytes as BlendRowScalar.
 void BlendRow(int mode, Rgba* row, const Rgba* source, size_t count, int opacity, SaturationRule rule);
+// `rows` rows of `count` pixels, each `rowStride` and `sourceStride` pixels after the last:
+// one dispatch for a whole cel.
+void BlendRows(int mode, Rgba* row, size_t rowStride, const Rgba* source, size_t sourceStride, size_t count, size_t rows,
+               int opacity, SaturationRule rule);
 // The Highway target BlendRow runs now (one HWY_* bit).
 int64_t BlendRowTarget();
 

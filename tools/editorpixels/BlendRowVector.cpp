@@ -69,16 +69,42 @@ HWY_INLINE Px Select(M m, const Px& yes, const Px& no) {
               hn::IfThenElse(m, yes.a, no.a)};
 }
 
-HWY_INLINE Px Normal(const Px& b, const Px& s, V opacity) {
+// Bc + trunc((Sc - Bc)·sa / ra) with one division a pixel: w = sa/ra in single precision, then
+// each channel's trunc((Sc - Bc)·w ± 1/1024). Exact: |(Sc - Bc)·sa/ra| <= 255 since sa <= ra, so
+// the products err by less than 2^-14; a true quotient that is not whole lies at least 1/255
+// from the next integer, and the nudge away from zero (larger than the error, smaller than
+// 1/255 less it) lifts a whole one that came out just short back onto it.
+HWY_INLINE Px MixByWeight(const Px& b, const Px& s, hn::Vec<DF> w, V ra) {
+    const DF df;
+    const hn::Vec<DF> nudge = hn::Set(df, 1.0f / 1024);
+    auto mix = [&](V bc, V sc) {
+        const hn::Vec<DF> d = hn::ConvertTo(df, hn::Sub(sc, bc));
+        return hn::Add(bc, hn::ConvertTo(DI(), hn::Add(hn::Mul(d, w), hn::CopySign(nudge, d))));
+    };
+    return Px{mix(b.r, s.r), mix(b.g, s.g), mix(b.b, s.b), ra};
+}
+
+HWY_INLINE V SourceAlpha(V a, V opacity, bool full) { return full ? a : Mul8(a, opacity); }
+
+HWY_INLINE Px Normal(const Px& b, const Px& s, V opacity, bool full) {
     const DI di;
+    const DF df;
     const V zero = hn::Zero(di);
-    const V sa = Mul8(s.a, opacity);
+    const V sa = SourceAlpha(s.a, opacity, full);
     const V ra = hn::Sub(hn::Add(sa, b.a), Mul8(b.a, sa));
-    const V d = hn::Max(ra, hn::Set(di, 1));
-    auto mix = [&](V bc, V sc) { return hn::Add(bc, Quotient(hn::Mul(hn::Sub(sc, bc), sa), d)); };
-    Px out{mix(b.r, s.r), mix(b.g, s.g), mix(b.b, s.b), ra};
+    const hn::Vec<DF> w = hn::Div(hn::ConvertTo(df, sa), hn::ConvertTo(df, hn::Max(ra, hn::Set(di, 1))));
+    Px out = MixByWeight(b, s, w, ra);
     out = Select(hn::Eq(s.a, zero), b, out);
     return Select(hn::Eq(b.a, zero), Px{s.r, s.g, s.b, sa}, out);
+}
+
+// Normal over lanes whose backdrop is opaque: the result alpha is 255, so no division.
+HWY_INLINE Px NormalOverOpaque(const Px& b, const Px& s, V opacity, bool full) {
+    const DI di;
+    const DF df;
+    const V sa = SourceAlpha(s.a, opacity, full);
+    const hn::Vec<DF> w = hn::Mul(hn::ConvertTo(df, sa), hn::Set(df, 1.0f / 255));
+    return Select(hn::Eq(s.a, hn::Zero(di)), b, MixByWeight(b, s, w, b.a));
 }
 
 HWY_INLINE Px Merge(const Px& b, const Px& s, V w) {
@@ -150,12 +176,12 @@ HWY_INLINE Px Colour(const Px& b, const Px& s, const Rgba* given) {
 }
 
 template <int Mode>
-HWY_INLINE Px BlendLanes(const Px& b, const Px& s, V opacity, const Rgba* given) {
+HWY_INLINE Px BlendLanes(const Px& b, const Px& s, V opacity, bool full, const Rgba* given) {
     const DI di;
-    const Px baseline = Normal(b, Colour<Mode>(b, s, given), opacity);
     // Over an opaque backdrop both merges give the baseline back.
-    if (hn::AllTrue(di, hn::Eq(b.a, hn::Set(di, 255)))) return baseline;
-    const Px plain = Normal(b, s, opacity);
+    if (hn::AllTrue(di, hn::Eq(b.a, hn::Set(di, 255)))) return NormalOverOpaque(b, Colour<Mode>(b, s, given), opacity, full);
+    const Px baseline = Normal(b, Colour<Mode>(b, s, given), opacity, full);
+    const Px plain = Normal(b, s, opacity, full);
     const Px weighted = Merge(plain, baseline, b.a);
     const Px out = Merge(weighted, baseline, Mul8(b.a, Mul8(s.a, opacity)));
     return Select(hn::Eq(b.a, hn::Zero(di)), plain, out);
@@ -294,9 +320,11 @@ void FillColours(const Rgba* row, const Rgba* source, size_t count, SaturationRu
 template <int Mode>
 void BlendRowMode(Rgba* row, const Rgba* source, size_t count, int opacity, SaturationRule rule) {
     const DI di;
+    const DU du;
     const size_t N = hn::Lanes(di);
     const V op = hn::Set(di, opacity);
-    const V zero = hn::Zero(di), full = hn::Set(di, 255);
+    const bool full = opacity == 255;  // MUL8(a, 255) = a
+    const hn::Vec<DU> zero = hn::Zero(du), alpha = hn::Set(du, 0xFF000000u);
     constexpr bool kGiven = Mode == 9 || (Mode >= 12 && Mode <= 15);
     Rgba colours[kGiven ? kBlock : 1];
     size_t i = 0;
@@ -304,33 +332,55 @@ void BlendRowMode(Rgba* row, const Rgba* source, size_t count, int opacity, Satu
         const size_t end = std::min(count - (count - start) % N, start + kBlock);
         if constexpr (kGiven) FillColours<Mode>(row + start, source + start, end - start, rule, colours);
         for (i = start; i < end; i += N) {
-            const Px s = Load(source + i);
-            const M skip = hn::Eq(hn::Or(hn::Or(s.r, s.g), hn::Or(s.b, s.a)), zero);
-            if (hn::AllTrue(di, skip)) continue;
+            // Whole pixels first: the mask colour leaves the canvas, and in Normal at full
+            // opacity an opaque source covers it.
+            const hn::Vec<DU> packed = hn::LoadU(du, reinterpret_cast<const uint32_t*>(source + i));
+            const hn::Mask<DU> skip = hn::Eq(packed, zero);
+            if (hn::AllTrue(du, skip)) continue;
             if constexpr (Mode == 0) {
-                // An opaque source at full opacity covers whatever is below.
-                if (opacity == 255 && hn::AllTrue(di, hn::Eq(s.a, full))) {
-                    Store(s, row + i);
-                    continue;
+                if (opacity == 255) {
+                    const hn::Mask<DU> covers = hn::Eq(hn::And(packed, alpha), alpha);
+                    const hn::Mask<DU> plain = hn::Or(skip, covers);
+                    if (hn::AllTrue(du, plain)) {
+                        if (hn::AllTrue(du, covers)) {
+                            hn::StoreU(packed, du, reinterpret_cast<uint32_t*>(row + i));
+                        } else {
+                            const hn::Vec<DU> below = hn::LoadU(du, reinterpret_cast<const uint32_t*>(row + i));
+                            hn::StoreU(hn::IfThenElse(covers, packed, below), du, reinterpret_cast<uint32_t*>(row + i));
+                        }
+                        continue;
+                    }
                 }
             }
+            const Px s = Load(source + i);
             const Px b = Load(row + i);
             Px out;
-            if constexpr (Mode == 0) out = Normal(b, s, op);
-            else out = BlendLanes<Mode>(b, s, op, colours + (i - start) * kGiven);
-            Store(Select(skip, b, out), row + i);
+            if constexpr (Mode == 0) {
+                out = hn::AllTrue(di, hn::Eq(b.a, hn::Set(di, 255))) ? NormalOverOpaque(b, s, op, full)
+                                                                      : Normal(b, s, op, full);
+            } else {
+                out = BlendLanes<Mode>(b, s, op, full, colours + (i - start) * kGiven);
+            }
+            Store(Select(hn::RebindMask(di, skip), b, out), row + i);
         }
         i = end;
     }
     if (i < count) BlendRowScalar(Mode, row + i, source + i, count - i, opacity, rule);
 }
 
+template <int Mode>
+void BlendRowsMode(Rgba* row, size_t rowStride, const Rgba* source, size_t sourceStride, size_t count, size_t rows,
+                   int opacity, SaturationRule rule) {
+    for (size_t y = 0; y < rows; ++y) BlendRowMode<Mode>(row + y * rowStride, source + y * sourceStride, count, opacity, rule);
+}
+
 }  // namespace
 
-void BlendRowLanes(int mode, Rgba* row, const Rgba* source, size_t count, int opacity, SaturationRule rule) {
+void BlendRowsLanes(int mode, Rgba* row, size_t rowStride, const Rgba* source, size_t sourceStride, size_t count,
+                    size_t rows, int opacity, SaturationRule rule) {
     switch (IsBlendMode(mode) ? mode : 0) {
 #define EDITORPIXELS_MODE(n) \
-    case n: return BlendRowMode<n>(row, source, count, opacity, rule);
+    case n: return BlendRowsMode<n>(row, rowStride, source, sourceStride, count, rows, opacity, rule);
         EDITORPIXELS_MODE(0) EDITORPIXELS_MODE(1) EDITORPIXELS_MODE(2) EDITORPIXELS_MODE(3) EDITORPIXELS_MODE(4)
         EDITORPIXELS_MODE(5) EDITORPIXELS_MODE(6) EDITORPIXELS_MODE(7) EDITORPIXELS_MODE(8) EDITORPIXELS_MODE(9)
         EDITORPIXELS_MODE(10) EDITORPIXELS_MODE(11) EDITORPIXELS_MODE(12) EDITORPIXELS_MODE(13) EDITORPIXELS_MODE(14)
@@ -348,13 +398,18 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace editorpixels {
 
-HWY_EXPORT(BlendRowLanes);
+HWY_EXPORT(BlendRowsLanes);
 HWY_EXPORT(LanesTarget);
+
+void BlendRows(int mode, Rgba* row, size_t rowStride, const Rgba* source, size_t sourceStride, size_t count, size_t rows,
+               int opacity, SaturationRule rule) {
+    HWY_DYNAMIC_DISPATCH(BlendRowsLanes)(mode, row, rowStride, source, sourceStride, count, rows, opacity, rule);
+}
 
 int64_t BlendRowTarget() { return HWY_DYNAMIC_DISPATCH(LanesTarget)(); }
 
 void BlendRow(int mode, Rgba* row, const Rgba* source, size_t count, int opacity, SaturationRule rule) {
-    HWY_DYNAMIC_DISPATCH(BlendRowLanes)(mode, row, source, count, opacity, rule);
+    BlendRows(mode, row, 0, source, 0, count, 1, opacity, rule);
 }
 
 }  // namespace editorpixels

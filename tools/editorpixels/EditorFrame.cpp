@@ -46,15 +46,17 @@ std::vector<Item> DrawOrder(const Document& document, size_t frame, const std::v
     return items;
 }
 
-// Draws `width` x `height` pixels whose row `y` starts at `rowAt(y)` with the top-left
-// corner at (x0, y0) of the canvas, clipped to it, through `row(target, source, count)`.
-template <class Pixel, class RowAt, class Row>
+// Draws `width` x `height` pixels, `stride` apart from row to row, from `pixels` with the
+// top-left corner at (x0, y0) of the canvas, clipped to it, through
+// `rows(target, targetStride, source, sourceStride, count, rowCount)`.
+template <class Pixel, class Rows>
 void DrawImage(Pixel* canvas, int64_t canvasWidth, int64_t canvasHeight, int64_t x0, int64_t y0, int64_t width,
-               int64_t height, RowAt&& rowAt, Row&& row) {
+               int64_t height, const Pixel* pixels, int64_t stride, Rows&& rows) {
     const int64_t left = std::max<int64_t>(x0, 0), right = std::min<int64_t>(x0 + width, canvasWidth);
     const int64_t top = std::max<int64_t>(y0, 0), bottom = std::min<int64_t>(y0 + height, canvasHeight);
-    for (int64_t y = top; y < bottom; ++y)
-        if (left < right) row(canvas + y * canvasWidth + left, rowAt(y - y0) + (left - x0), size_t(right - left));
+    if (left >= right || top >= bottom) return;
+    rows(canvas + top * canvasWidth + left, size_t(canvasWidth), pixels + (top - y0) * stride + (left - x0), size_t(stride),
+         size_t(right - left), size_t(bottom - top));
 }
 
 bool FlagSet(uint32_t value, uint32_t mask) { return (value & mask) == mask; }
@@ -79,7 +81,7 @@ void DrawTilemap(Pixel* canvas, int64_t canvasWidth, int64_t canvasHeight, const
             const bool diagonal = FlagSet(value, map.diagonalFlipMask);
             const int64_t x0 = cel.x + int64_t(u) * tw, y0 = cel.y + int64_t(v) * th;
             if (!flipX && !flipY && !diagonal) {
-                DrawImage(canvas, canvasWidth, canvasHeight, x0, y0, tw, th, [&](int64_t y) { return tile + y * tw; }, row);
+                DrawImage(canvas, canvasWidth, canvasHeight, x0, y0, tw, th, tile, tw, row);
                 continue;
             }
             const int64_t side = std::min(tw, th);
@@ -98,7 +100,7 @@ void DrawTilemap(Pixel* canvas, int64_t canvasWidth, int64_t canvasHeight, const
                             continue;
                         }
                     }
-                    row(target, tile + sy * tw + sx, 1);
+                    row(target, 0, tile + sy * tw + sx, 0, 1, 1);
                 }
             }
         }
@@ -124,9 +126,8 @@ std::vector<Pixel> Compose(const Document& document, const std::vector<Item>& it
             DrawTilemap(canvas.data(), W, H, *item.cel, content->tilemap, tileset, *tiles, row);
         } else {
             const asefile::Image& image = content->image;
-            const Pixel* pixels = reinterpret_cast<const Pixel*>(image.pixels.data());
             DrawImage(canvas.data(), W, H, item.cel->x, item.cel->y, image.width, image.height,
-                      [&](int64_t y) { return pixels + y * int64_t(image.width); }, row);
+                      reinterpret_cast<const Pixel*>(image.pixels.data()), int64_t(image.width), row);
         }
     }
     return canvas;
@@ -147,14 +148,17 @@ std::vector<asefile::Rgba> ComposeFrame(const Document& document, size_t frame, 
     switch (document.header.depth) {
         case 32:
             return Compose(document, items, cels, Rgba{}, [&](const Item& item) {
-                return [&, mode = item.mode, opacity = item.opacity](Rgba* target, const Rgba* source, size_t count) {
-                    BlendRow(mode, target, source, count, opacity, options.saturation);
+                return [&, mode = item.mode, opacity = item.opacity](Rgba* target, size_t targetStride, const Rgba* source,
+                                                                     size_t sourceStride, size_t count, size_t rows) {
+                    BlendRows(mode, target, targetStride, source, sourceStride, count, rows, opacity, options.saturation);
                 };
             });
         case 16: {
             const std::vector<Grey> grey = Compose(document, items, cels, Grey{}, [&](const Item& item) {
-                return [mode = item.mode, opacity = item.opacity](Grey* target, const Grey* source, size_t count) {
-                    BlendRowGrey(mode, target, source, count, opacity);
+                return [mode = item.mode, opacity = item.opacity](Grey* target, size_t targetStride, const Grey* source,
+                                                                  size_t sourceStride, size_t count, size_t rows) {
+                    for (size_t y = 0; y < rows; ++y)
+                        BlendRowGrey(mode, target + y * targetStride, source + y * sourceStride, count, opacity);
                 };
             });
             return Expand(grey.size(), [&](size_t i) { return Rgba{grey[i].v, grey[i].v, grey[i].v, grey[i].a}; });
@@ -164,9 +168,13 @@ std::vector<asefile::Rgba> ComposeFrame(const Document& document, size_t frame, 
             const std::vector<Rgba>& palette = document.palette;
             const uint8_t transparent = document.header.transparentIndex;
             const std::vector<uint8_t> indices = Compose(document, items, cels, transparent, [&](const Item&) {
-                return [&](uint8_t* target, const uint8_t* source, size_t count) {
-                    for (size_t i = 0; i < count; ++i)
-                        if (source[i] != transparent && source[i] < palette.size()) target[i] = source[i];
+                return [&](uint8_t* target, size_t targetStride, const uint8_t* source, size_t sourceStride, size_t count,
+                           size_t rows) {
+                    for (size_t y = 0; y < rows; ++y)
+                        for (size_t i = 0; i < count; ++i) {
+                            const uint8_t index = source[y * sourceStride + i];
+                            if (index != transparent && index < palette.size()) target[y * targetStride + i] = index;
+                        }
                 };
             });
             // The transparent index keeps its palette alpha only under a drawn Background layer.
