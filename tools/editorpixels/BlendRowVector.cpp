@@ -30,20 +30,23 @@ struct Px {
     V r, g, b, a;
 };
 
-HWY_INLINE Px Load(const Rgba* p) {
+HWY_INLINE Px Unpack(hn::Vec<DU> packed) {
     const DI di;
     const DU du;
-    const V v = hn::BitCast(di, hn::LoadU(du, reinterpret_cast<const uint32_t*>(p)));
+    const V v = hn::BitCast(di, packed);
     const V byte = hn::Set(di, 0xFF);
     return Px{hn::And(v, byte), hn::And(hn::ShiftRight<8>(v), byte), hn::And(hn::ShiftRight<16>(v), byte),
               hn::BitCast(di, hn::ShiftRight<24>(hn::BitCast(du, v)))};
 }
 
-HWY_INLINE void Store(const Px& p, Rgba* out) {
-    const DU du;
+HWY_INLINE Px Load(const Rgba* p) { return Unpack(hn::LoadU(DU(), reinterpret_cast<const uint32_t*>(p))); }
+
+HWY_INLINE hn::Vec<DU> Pack(const Px& p) {
     const V v = hn::Or(hn::Or(p.r, hn::ShiftLeft<8>(p.g)), hn::Or(hn::ShiftLeft<16>(p.b), hn::ShiftLeft<24>(p.a)));
-    hn::StoreU(hn::BitCast(du, v), du, reinterpret_cast<uint32_t*>(out));
+    return hn::BitCast(DU(), v);
 }
+
+HWY_INLINE void Store(const Px& p, Rgba* out) { hn::StoreU(Pack(p), DU(), reinterpret_cast<uint32_t*>(out)); }
 
 HWY_INLINE M AtLeast(V a, V b) { return hn::Not(hn::Lt(a, b)); }
 
@@ -51,6 +54,19 @@ HWY_INLINE V Mul8(V a, V b) {
     const DI di;
     const V t = hn::Add(hn::Mul(a, b), hn::Set(di, 128));
     return hn::ShiftRight<8>(hn::Add(hn::ShiftRight<8>(t), t));
+}
+
+// MUL8 of two non-negative bytes: every step stays below 2^16, so 16-bit lanes (a cheaper
+// multiply) give the same bits as 32-bit ones.
+HWY_INLINE V Mul8Bytes(V a, V b) {
+#if HWY_TARGET == HWY_SCALAR
+    return Mul8(a, b);  // one lane: no 16-bit halves to work in
+#else
+    const DI di;
+    const hn::Repartition<uint16_t, DI> dw;
+    const auto t = hn::Add(hn::Mul(hn::BitCast(dw, a), hn::BitCast(dw, b)), hn::BitCast(dw, hn::Set(di, 128)));
+    return hn::BitCast(di, hn::ShiftRight<8>(hn::Add(hn::ShiftRight<8>(t), t)));
+#endif
 }
 
 // Truncated toward zero, as C's int division; the callers keep d >= 1.
@@ -84,7 +100,7 @@ HWY_INLINE Px MixByWeight(const Px& b, const Px& s, hn::Vec<DF> w, V ra) {
     return Px{mix(b.r, s.r), mix(b.g, s.g), mix(b.b, s.b), ra};
 }
 
-HWY_INLINE V SourceAlpha(V a, V opacity, bool full) { return full ? a : Mul8(a, opacity); }
+HWY_INLINE V SourceAlpha(V a, V opacity, bool full) { return full ? a : Mul8Bytes(a, opacity); }
 
 HWY_INLINE Px Normal(const Px& b, const Px& s, V opacity, bool full) {
     const DI di;
@@ -105,6 +121,26 @@ HWY_INLINE Px NormalOverOpaque(const Px& b, const Px& s, V opacity, bool full) {
     const V sa = SourceAlpha(s.a, opacity, full);
     const hn::Vec<DF> w = hn::Mul(hn::ConvertTo(df, sa), hn::Set(df, 1.0f / 255));
     return Select(hn::Eq(s.a, hn::Zero(di)), b, MixByWeight(b, s, w, b.a));
+}
+
+// Normal of whole vectors of packed pixels, the cases picked on whole pixels.
+HWY_INLINE hn::Vec<DU> NormalPacked(hn::Vec<DU> below, hn::Vec<DU> above, V opacity, bool full) {
+    const DI di;
+    const DF df;
+    const DU du;
+    const hn::Vec<DU> alpha = hn::Set(du, 0xFF000000u), zero = hn::Zero(du);
+    const Px b = Unpack(below), s = Unpack(above);
+    const V sa = SourceAlpha(s.a, opacity, full);
+    const hn::Mask<DU> sourceClear = hn::Eq(hn::And(above, alpha), zero);
+    if (hn::AllTrue(du, hn::Eq(hn::And(below, alpha), alpha)))
+        return hn::IfThenElse(sourceClear, below,
+                              Pack(MixByWeight(b, s, hn::Mul(hn::ConvertTo(df, sa), hn::Set(df, 1.0f / 255)), b.a)));
+    const V ra = hn::Sub(hn::Add(sa, b.a), Mul8Bytes(b.a, sa));
+    const hn::Vec<DF> w = hn::Div(hn::ConvertTo(df, sa), hn::ConvertTo(df, hn::Max(ra, hn::Set(di, 1))));
+    const hn::Vec<DU> out = hn::IfThenElse(sourceClear, below, Pack(MixByWeight(b, s, w, ra)));
+    // A clear backdrop takes the source's colour, even where the source is clear too.
+    const hn::Vec<DU> passed = hn::Or(hn::AndNot(alpha, above), hn::ShiftLeft<24>(hn::BitCast(du, sa)));
+    return hn::IfThenElse(hn::Eq(hn::And(below, alpha), zero), passed, out);
 }
 
 HWY_INLINE Px Merge(const Px& b, const Px& s, V w) {
@@ -352,16 +388,16 @@ void BlendRowMode(Rgba* row, const Rgba* source, size_t count, int opacity, Satu
                     }
                 }
             }
-            const Px s = Load(source + i);
-            const Px b = Load(row + i);
-            Px out;
+            const hn::Vec<DU> below = hn::LoadU(du, reinterpret_cast<const uint32_t*>(row + i));
+            hn::Vec<DU> out;
             if constexpr (Mode == 0) {
-                out = hn::AllTrue(di, hn::Eq(b.a, hn::Set(di, 255))) ? NormalOverOpaque(b, s, op, full)
-                                                                      : Normal(b, s, op, full);
+                // On a clear backdrop the source passes unchanged.
+                if (full && hn::AllTrue(du, hn::Eq(hn::And(below, alpha), zero))) out = packed;
+                else out = NormalPacked(below, packed, op, full);
             } else {
-                out = BlendLanes<Mode>(b, s, op, full, colours + (i - start) * kGiven);
+                out = Pack(BlendLanes<Mode>(Unpack(below), Unpack(packed), op, full, colours + (i - start) * kGiven));
             }
-            Store(Select(hn::RebindMask(di, skip), b, out), row + i);
+            hn::StoreU(hn::IfThenElse(skip, below, out), du, reinterpret_cast<uint32_t*>(row + i));
         }
         i = end;
     }
