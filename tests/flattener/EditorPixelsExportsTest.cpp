@@ -9,6 +9,7 @@
 #include "FlattenerTestSupport.h"
 #include "flatten/EditorPixels.h"
 #include "flatten/Png.h"
+#include "flatten/PngColorMode.h"
 
 namespace flattener_test {
 namespace {
@@ -85,11 +86,59 @@ TEST_P(EditorPixelsExports, TheCommandLinesDefaultWritesTheEditorsPixels) {
     }
 }
 
+// The importer's pixels one option away: the library's frame, the same PNG bytes as before
+// the editor's became the default.
+TEST_P(EditorPixelsExports, PixelsImporterWritesTheLibrarysFrames) {
+    SKIP_WITHOUT_EXPORTS();
+    const ExportFrames& c = GetParam();
+    const asefile::Document d = ReadExport(c.file + ".aseprite");
+    ScratchDir dir;
+    const RunResult run = RunAseflatten({(ExportsDir() / (c.file + ".aseprite")).string(), "--pixels", "importer", "-o",
+                                         (dir / "out{frame}.png").string(), "-q"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t written = dir.Entries().size();
+    for (size_t f = 0; f < c.pngs.size(); ++f) {
+        const std::string name = written == 1 ? "out0.png" : "out" + std::to_string(f) + ".png";
+        std::vector<uint8_t> expected;
+        flatten::WriteImage(Render(d, f), flatten::ColorsOf(d, flatten::ColorMode::Keep), flatten::PngCompression::Default,
+                            [&](const uint8_t* bytes, size_t size) { expected.insert(expected.end(), bytes, bytes + size); });
+        EXPECT_EQ(ReadBytes(dir / name), expected) << c.file << " frame " << f;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllFiles, EditorPixelsExports, ::testing::ValuesIn(AllExports()), [](const auto& info) {
     std::string name = info.param.file;
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
 });
+
+TEST(PixelsOptions, SaturationRuleChoosesTheLaterBuildsTiesAndBadValuesAreRefused) {
+    SKIP_WITHOUT_EXPORTS();
+    const std::string input = (ExportsDir() / "blend_saturation_bug.aseprite").string();
+    const asefile::Document d = ReadExport("blend_saturation_bug.aseprite");
+    ScratchDir dir;
+    ASSERT_EQ(RunAseflatten({input, "--saturation-rule", "rescale", "-o", (dir / "r.png").string()}).status, 0);
+    editorpixels::FrameOptions rescale;
+    rescale.saturation = editorpixels::SaturationRule::Ranged;
+    const std::vector<Rgba> later = flatten::EditorFrame(d, 0, DefaultLayers(d), rescale).pixels;
+    EXPECT_EQ(flatten::ReadPng((dir / "r.png").string()).pixels, later);
+    EXPECT_NE(later, flatten::EditorFrame(d, 0, DefaultLayers(d)).pixels);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } refused[] = {
+        {{"--pixels", "library"}, "--pixels: library not in {editor,importer}"},
+        {{"--saturation-rule", "fixed"}, "--saturation-rule: fixed not in {strict,rescale}"},
+        {{"--pixels", "importer", "--saturation-rule", "strict"}, "--saturation-rule: chooses how the editor's pixels"},
+    };
+    for (const auto& r : refused) {
+        std::vector<std::string> arguments{input, "-o", (dir / "x.png").string()};
+        arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+        const RunResult run = RunAseflatten(arguments);
+        EXPECT_EQ(run.status, 2) << r.message;
+        EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    }
+}
 
 }  // namespace
 }  // namespace flattener_test

@@ -260,6 +260,7 @@ int Run(const flatten::ExportRequest& r) {
     flatten::RenderOptions render;
     render.jobs = jobChoice.jobs;
     render.pixels = r.pixels;
+    render.saturation = r.saturation;
     render.frameReady = [&](size_t i, const flatten::FrameImage& image) {
         leftOut[i] = r.layout.ignoreEmpty && flatten::IsClear(image);
         for (size_t f : filesOfRender[i]) {

@@ -46,7 +46,6 @@ HWY_INLINE hn::Vec<DU> Pack(const Px& p) {
     return hn::BitCast(DU(), v);
 }
 
-HWY_INLINE void Store(const Px& p, Rgba* out) { hn::StoreU(Pack(p), DU(), reinterpret_cast<uint32_t*>(out)); }
 
 HWY_INLINE M AtLeast(V a, V b) { return hn::Not(hn::Lt(a, b)); }
 

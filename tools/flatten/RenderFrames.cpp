@@ -31,6 +31,9 @@ void RenderFrames(const host::Library& library, const std::vector<FrameJob>& job
     std::map<std::pair<const asefile::Document*, const std::vector<bool>*>, std::unique_ptr<DecodedCels>> cels;
     for (const auto& [key, frames] : groups) cels[key] = std::make_unique<DecodedCels>(*key.first, frames, *key.second);
 
+    editorpixels::FrameOptions editor;
+    editor.saturation = options.saturation == SaturationRule::Strict ? editorpixels::SaturationRule::Strict
+                                                                     : editorpixels::SaturationRule::Ranged;
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex errorMutex;
@@ -53,7 +56,7 @@ void RenderFrames(const host::Library& library, const std::vector<FrameJob>& job
                 {
                     const FrameImage image =
                         options.pixels == PixelSource::Editor
-                            ? EditorFrame(*job.document, job.frame, *job.drawnLayers, store)
+                            ? EditorFrame(*job.document, job.frame, *job.drawnLayers, store, editor)
                             : FlattenFrame(library, *job.document, job.frame, *job.drawnLayers, store);
                     if (options.frameReady) options.frameReady(i, image);
                 }
