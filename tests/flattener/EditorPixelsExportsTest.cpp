@@ -112,6 +112,17 @@ INSTANTIATE_TEST_SUITE_P(AllFiles, EditorPixelsExports, ::testing::ValuesIn(AllE
     return name;
 });
 
+TEST(EditorPixelsSheet, TheEditorsStripOfFourFramesComesOutTheSame) {
+    SKIP_WITHOUT_EXPORTS();
+    ScratchDir dir;
+    const RunResult run = RunAseflatten({"-b", (ExportsDir() / "layers_and_tags.aseprite").string(), "--sheet",
+                                         (dir / "sheet.png").string(), "-q"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const flatten::DecodedPng ours = flatten::ReadPng((dir / "sheet.png").string());
+    EXPECT_EQ(Differences(ours.pixels, ours.width, ours.height, flatten::ReadPng((ExportsDir() / "layers_and_tags.png").string())),
+              "");
+}
+
 TEST(PixelsOptions, SaturationRuleChoosesTheLaterBuildsTiesAndBadValuesAreRefused) {
     SKIP_WITHOUT_EXPORTS();
     const std::string input = (ExportsDir() / "blend_saturation_bug.aseprite").string();
