@@ -138,8 +138,10 @@ HWY_INLINE hn::Vec<DU> NormalPacked(hn::Vec<DU> below, hn::Vec<DU> above, V opac
     const hn::Vec<DF> w = hn::Div(hn::ConvertTo(df, sa), hn::ConvertTo(df, hn::Max(ra, hn::Set(di, 1))));
     const hn::Vec<DU> out = hn::IfThenElse(sourceClear, below, Pack(MixByWeight(b, s, w, ra)));
     // A clear backdrop takes the source's colour, even where the source is clear too.
+    const hn::Mask<DU> backdropClear = hn::Eq(hn::And(below, alpha), zero);
+    if (hn::AllFalse(du, backdropClear)) return out;
     const hn::Vec<DU> passed = hn::Or(hn::AndNot(alpha, above), hn::ShiftLeft<24>(hn::BitCast(du, sa)));
-    return hn::IfThenElse(hn::Eq(hn::And(below, alpha), zero), passed, out);
+    return hn::IfThenElse(backdropClear, passed, out);
 }
 
 HWY_INLINE Px Merge(const Px& b, const Px& s, V w) {
