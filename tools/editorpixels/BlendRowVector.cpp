@@ -92,9 +92,13 @@ HWY_INLINE Px Select(M m, const Px& yes, const Px& no) {
 HWY_INLINE Px MixByWeight(const Px& b, const Px& s, hn::Vec<DF> w, V ra) {
     const DF df;
     const hn::Vec<DF> nudge = hn::Set(df, 1.0f / 1024);
+    const V exponent = hn::Set(DI(), 0x4B000000), byte = hn::Set(DI(), 0xFF);
     auto mix = [&](V bc, V sc) {
         const hn::Vec<DF> d = hn::ConvertTo(df, hn::Sub(sc, bc));
-        return hn::Add(bc, hn::ConvertTo(DI(), hn::Add(hn::Mul(d, w), hn::CopySign(nudge, d))));
+        const hn::Vec<DF> step = hn::Trunc(hn::Add(hn::Mul(d, w), hn::CopySign(nudge, d)));
+        // Bc + step is a whole number 0..255: added to 2^23 + Bc (Bc's bits under 2^23's
+        // exponent) it lands in the low mantissa bits, with no conversion.
+        return hn::And(hn::BitCast(DI(), hn::Add(step, hn::BitCast(df, hn::Or(bc, exponent)))), byte);
     };
     return Px{mix(b.r, s.r), mix(b.g, s.g), mix(b.b, s.b), ra};
 }
