@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
     bench::RegisterScalarRunBenchmarks();
     bench::RegisterSpriteBenchmarks();
     bench::RegisterCallCostBenchmarks();
+#if defined(KORRO_BENCH_EDITOR)
+    bench::RegisterEditorBenchmarks();
+#endif
 #if defined(KORRO_BENCH_SAMPLES_DIR)
     bench::RegisterReplayBenchmarks();
 #endif

@@ -49,7 +49,7 @@ function(korro_collect_static_libraries name)
 endfunction()
 
 if(TARGET flatten)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/asefile ${PROJECT_SOURCE_DIR}/tools/flatten
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/asefile ${PROJECT_SOURCE_DIR}/tools/editorpixels ${PROJECT_SOURCE_DIR}/tools/flatten
           DESTINATION ${KORRO_INCLUDE_INSTALL_DIR} FILES_MATCHING PATTERN "*.h")
   korro_collect_static_libraries(flatten)
 else()

@@ -9,6 +9,7 @@
 #include "asefile/OutOfMemory.h"
 #include "asefile/ReadAseFile.h"
 #include "flatten/DocumentJson.h"
+#include "flatten/EditorPixels.h"
 #include "flatten/FlattenFrame.h"
 #include "host/Host.h"
 
@@ -80,11 +81,20 @@ void RunReaderInput(const uint8_t* data, size_t size) {
         } catch (const asefile::OutOfMemory& error) {
             Fail(std::string("the library refused a file the reader accepted: ") + error.what());
         }
-        if (image.width != header.width || image.height != header.height ||
-            image.pixels.size() != size_t(image.width) * image.height)
-            Fail("frame " + std::to_string(frame) + " is " + std::to_string(image.width) + "x" +
-                 std::to_string(image.height) + " with " + std::to_string(image.pixels.size()) + " pixels for a " +
-                 std::to_string(header.width) + "x" + std::to_string(header.height) + " canvas");
+        // The editor's compositor draws the same cels without the library.
+        flatten::FrameImage editor;
+        try {
+            editor = flatten::EditorFrame(document, frame, drawn);
+        } catch (const asefile::ReadError& error) {
+            CheckMessage(error.what());
+            continue;
+        }
+        for (const flatten::FrameImage* made : {&image, &editor})
+            if (made->width != header.width || made->height != header.height ||
+                made->pixels.size() != size_t(made->width) * made->height)
+                Fail("frame " + std::to_string(frame) + " is " + std::to_string(made->width) + "x" +
+                     std::to_string(made->height) + " with " + std::to_string(made->pixels.size()) + " pixels for a " +
+                     std::to_string(header.width) + "x" + std::to_string(header.height) + " canvas");
     }
     if (!host::LiveBlocksSince(mark).empty())
         Fail("arrays of the library left undisposed:\n" + host::Describe(host::LiveBlocksSince(mark)));

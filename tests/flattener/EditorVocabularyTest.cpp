@@ -422,12 +422,15 @@ TEST(EditorPng, IndexedAndGraySpritesKeepTheirModeWithTheSamePixels) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(PngColorType(dir / "s.png"), 3);
     EXPECT_EQ(ReadJson(dir / "s.json")["meta"]["format"], "I8");
-    // A colour outside the palette (a half-transparent layer) keeps the image RGBA.
+    // A colour outside the palette (the importer's pixels of a half-transparent layer) keeps
+    // the image RGBA; the editor draws indices whatever the opacity, so its image stays a palette.
     asefile::writer::DocumentSpec blended = Indexed();
     blended.layers[0].opacity = 128;
     const fs::path mixed = dir.Write("mixed.aseprite", asefile::writer::Write(blended));
-    ASSERT_EQ(RunAseflatten({mixed.string(), "--frame", "0", "-o", (dir / "m.png").string()}).status, 0);
+    ASSERT_EQ(RunAseflatten({mixed.string(), "--frame", "0", "-o", (dir / "m.png").string(), "--pixels", "importer"}).status, 0);
     EXPECT_EQ(PngColorType(dir / "m.png"), 6);
+    ASSERT_EQ(RunAseflatten({mixed.string(), "--frame", "0", "-o", (dir / "e.png").string()}).status, 0);
+    EXPECT_EQ(PngColorType(dir / "e.png"), 3);
 }
 
 }  // namespace

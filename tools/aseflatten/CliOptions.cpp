@@ -1,5 +1,8 @@
 #include "CliOptions.h"
 
+#include <utility>
+#include <vector>
+
 #include "asefile/NearestNames.h"
 #include "flatten/EncodeWork.h"
 
@@ -11,6 +14,24 @@ namespace {
 // file as an input.
 CLI::Option* Repeatable(CLI::App& app, const std::string& name, std::vector<std::string>& values, const std::string& help) {
     return app.add_option(name, values, help)->allow_extra_args(false);
+}
+
+// An option taking one of a few names, each standing for a value; the first is the default.
+template <class Value>
+CLI::Option* Choice(CLI::App& app, const std::string& name, Value& target,
+                    const std::vector<std::pair<std::string, Value>>& names, const std::string& help) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : names) keys.push_back(key);
+    return app
+        .add_option_function<std::string>(
+            name,
+            [&target, names](const std::string& given) {
+                for (const auto& [key, value] : names)
+                    if (key == given) target = value;
+            },
+            help)
+        ->check(CLI::IsMember(keys))
+        ->default_str(keys.front());
 }
 
 }  // namespace
@@ -47,6 +68,13 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_flag("--list-tags", r.listTags, "Tag names, one a line (with --data: into the JSON)");
     app.add_flag("--list-slices", r.listSlices, "Slice names, one a line (with --data: into the JSON)");
     app.add_flag("--list", r.list, "Print layers (mode, opacity), frames and tags; --format json for scripts");
+    Choice(app, "--pixels", r.pixels, {{"editor", flatten::PixelSource::Editor}, {"importer", flatten::PixelSource::Importer}},
+           "editor (the editor's own compositing: its exported PNGs bit for bit) or importer (the library's, what "
+           "the engine shows after import)");
+    text.saturation = Choice(app, "--saturation-rule", r.saturation,
+                             {{"strict", flatten::SaturationRule::Strict}, {"rescale", flatten::SaturationRule::Rescale}},
+                             "Editor pixels' Hue and Saturation: strict (the editor builds whose exports we match: ties "
+                             "in the re-saturated colour land on odd channels) or rescale (later builds)");
     app.add_option("--color-mode", text.colorMode, "rgb: always RGBA PNGs (default: palette or gray PNGs where lossless)");
     app.add_option("-j,--jobs", r.jobs,
                    "Frames rendered in parallel; 0 (the default): one per core this process may use, as far as "
@@ -138,6 +166,8 @@ void FinishRequest(flatten::ExportRequest& r, const ParsedText& text) {
     r.dithering = text.dithering == "ordered" ? flatten::Dithering::Ordered : flatten::Dithering::None;
     r.verbosity = text.debug ? 2 : text.verbose ? 1 : 0;
     if (!r.slice.empty() && r.splitGrid) throw std::invalid_argument("--slice and --split-grid: choose one way of cutting");
+    if (text.saturation && text.saturation->count() > 0 && r.pixels == flatten::PixelSource::Importer)
+        throw std::invalid_argument("--saturation-rule: chooses how the editor's pixels are made; --pixels importer has its own");
 }
 
 }  // namespace aseflatten

@@ -12,6 +12,7 @@ struct ParsedText {
     std::string format;     // json-hash, json-array, json (with --list)
     std::string colorMode;  // rgb, or empty
     CLI::Option* data = nullptr;
+    CLI::Option* saturation = nullptr;
     bool batch = false;     // accepted and ignored
     std::string dithering;  // none, ordered
     bool verbose = false, debug = false;

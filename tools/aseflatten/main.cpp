@@ -362,6 +362,8 @@ int Run(const flatten::ExportRequest& r) {
     flatten::ProgressLine progress(jobs.size(), !r.quiet);
     flatten::RenderOptions render;
     render.jobs = jobChoice.jobs;
+    render.pixels = r.pixels;
+    render.saturation = r.saturation;
     render.frameReady = [&](size_t i, const flatten::FrameImage& flattened) {
         if (r.verbosity >= 2) {
             const flatten::RenderKey& k = plan.renders[i];

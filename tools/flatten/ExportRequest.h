@@ -14,6 +14,13 @@ namespace flatten {
 
 enum class DataFormat { JsonHash, JsonArray };
 enum class ColorMode { Keep, Rgb };  // Keep: palette or gray PNGs where lossless
+// Whose compositing makes the pixels: the editor's export, or the engine's importer through
+// the library.
+enum class PixelSource { Editor, Importer };
+// How the editor's Hue and Saturation pick the channels they re-saturate: Strict as the
+// builds that made the shared exports (ties land on odd channels; a grey backdrop under
+// Saturation turns coloured), Rescale as later builds (a plain rescale of all three).
+enum class SaturationRule { Strict, Rescale };
 
 struct ExportRequest {
     std::vector<std::string> inputs;
@@ -42,6 +49,8 @@ struct ExportRequest {
     bool list = false;           // --list
     bool listJson = false;       // --list --format json: the document as JSON
     ColorMode colorMode = ColorMode::Keep;
+    PixelSource pixels = PixelSource::Editor;  // --pixels
+    SaturationRule saturation = SaturationRule::Strict;  // --saturation-rule
     unsigned jobs = 0;           // 0: the allowed cores, within maxMemory
     std::string pngCompression = "default";
     uint64_t maxMemory = 0;      // 0: flatten::DefaultMemoryBudget()

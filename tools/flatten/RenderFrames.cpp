@@ -14,6 +14,7 @@
 
 #include "asefile/ReadError.h"
 #include "flatten/DecodedCels.h"
+#include "flatten/EditorPixels.h"
 
 namespace flatten {
 
@@ -31,6 +32,9 @@ void RenderFrames(const host::Library& library, const std::vector<FrameJob>& job
     std::map<std::pair<const asefile::Document*, const std::vector<bool>*>, std::unique_ptr<DecodedCels>> cels;
     for (const auto& [key, frames] : groups) cels[key] = std::make_unique<DecodedCels>(*key.first, frames, *key.second);
 
+    editorpixels::FrameOptions editor;
+    editor.saturation = options.saturation == SaturationRule::Strict ? editorpixels::SaturationRule::Strict
+                                                                     : editorpixels::SaturationRule::Ranged;
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex errorMutex;
@@ -51,7 +55,10 @@ void RenderFrames(const host::Library& library, const std::vector<FrameJob>& job
             DecodedCels& store = *cels.at({job.document, job.drawnLayers});
             try {
                 {
-                    const FrameImage image = FlattenFrame(library, *job.document, job.frame, *job.drawnLayers, store);
+                    const FrameImage image =
+                        options.pixels == PixelSource::Editor
+                            ? EditorFrame(*job.document, job.frame, *job.drawnLayers, store, editor)
+                            : FlattenFrame(library, *job.document, job.frame, *job.drawnLayers, store);
                     if (options.frameReady) options.frameReady(i, image);
                 }
                 store.FrameDone(job.frame);

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "flatten/ExportRequest.h"
 #include "flatten/FlattenFrame.h"
 
 namespace flatten {
 
 struct RenderOptions {
     unsigned jobs = 1;
+    PixelSource pixels = PixelSource::Editor;
+    SaturationRule saturation = SaturationRule::Strict;  // editor pixels only
     // Called on the worker thread with each flattened frame (its index in the jobs) in no
     // set order; the image is let go when it returns. May throw, which fails the run.
     std::function<void(size_t index, const FrameImage& image)> frameReady;
