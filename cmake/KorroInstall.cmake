@@ -19,14 +19,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PR
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Headers keep the paths they are included by in this tree ("host/Embedding.h",
-# "asefile/ReadAseFile.h", "Editor/Tasks/TextureTasks.h", ...) under include/korro/.
+# "asefile/ReadAseFile.h", "Editor/Tasks/TextureTasks.h", ...) under include/korro/; the
+# library's public folder (lib/include/korro/, included as "korro/...") lands there too.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/ DESTINATION ${KORRO_INCLUDE_INSTALL_DIR}
-        FILES_MATCHING PATTERN "*.h" PATTERN "*.def")
+        FILES_MATCHING PATTERN "*.h" PATTERN "*.def" PATTERN "include" EXCLUDE)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/host/Abort.h ${PROJECT_SOURCE_DIR}/host/Allocator.h
               ${PROJECT_SOURCE_DIR}/host/Arrays.h ${PROJECT_SOURCE_DIR}/host/Embedding.h
               ${PROJECT_SOURCE_DIR}/host/Exceptions.h ${PROJECT_SOURCE_DIR}/host/Jobs.h
               ${PROJECT_SOURCE_DIR}/host/Library.h ${PROJECT_SOURCE_DIR}/host/Resolver.h
-              ${PROJECT_SOURCE_DIR}/host/SafetyHandles.h ${PROJECT_SOURCE_DIR}/host/SharedLibrary.h
+              ${PROJECT_SOURCE_DIR}/host/SafetyHandles.h ${PROJECT_SOURCE_DIR}/host/Services.h
+              ${PROJECT_SOURCE_DIR}/host/SharedLibrary.h
         DESTINATION ${KORRO_INCLUDE_INSTALL_DIR}/host)
 
 # The project's own static libraries a target builds on, each after everything that needs
@@ -66,7 +69,7 @@ endif()
 install(TARGETS ${KORRO_EXPORTED} EXPORT korroTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${KORRO_INCLUDE_INSTALL_DIR})
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} ${KORRO_INCLUDE_INSTALL_DIR})
 install(EXPORT korroTargets NAMESPACE korro:: DESTINATION ${KORRO_CMAKE_INSTALL_DIR})
 
 get_target_property(KORRO_PLUGIN_NAME korro_shared OUTPUT_NAME)

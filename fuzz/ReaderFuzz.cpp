@@ -9,7 +9,7 @@
 #include "asefile/OutOfMemory.h"
 #include "asefile/ReadAseFile.h"
 #include "flatten/FlattenFrame.h"
-#include "host/Host.h"
+#include "host/testing/Host.h"
 
 namespace korro::fuzz {
 

@@ -18,8 +18,8 @@ const char* const kModuleHashes[kModuleCount] = {
 
 const char* const kServiceNames[kServiceCount + 1] = {
     nullptr,
-#define KORRO_SERVICE(number, name) name,
-#include "entry/ServiceTable.def"
+#define KORRO_SERVICE(number, service, function, name, ...) name,
+#include "korro/Services.def"
 #undef KORRO_SERVICE
 };
 

@@ -18,7 +18,11 @@ using korro::RectInt;
 using Resolver = void* (*)(const char* name);
 
 inline constexpr int kModuleCount = 41;
-inline constexpr int kServiceCount = 13;
+inline constexpr int kServiceCount = 0
+#define KORRO_SERVICE(...) +1
+#include "korro/Services.def"
+#undef KORRO_SERVICE
+    ;
 
 struct Library {
     void* handle = nullptr;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostTest.h"
+#include "host/testing/HostTest.h"
 
 namespace {
 

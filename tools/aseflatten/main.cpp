@@ -38,7 +38,7 @@
 #include "flatten/SheetLayoutOptions.h"
 #include "flatten/StopHandling.h"
 #include "flatten/Version.h"
-#include "host/Host.h"
+#include "host/Embedding.h"
 
 namespace {
 
