@@ -19,10 +19,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PR
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Headers keep the paths they are included by in this tree ("host/Embedding.h",
-# "asefile/ReadAseFile.h", "Editor/Tasks/TextureTasks.h", ...) under include/korro/; the
-# library's public folder (lib/include/korro/, included as "korro/...") lands there too.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/ DESTINATION ${KORRO_INCLUDE_INSTALL_DIR}
-        FILES_MATCHING PATTERN "*.h" PATTERN "*.def" PATTERN "include" EXCLUDE)
+# "asefile/ReadAseFile.h", ...) under include/korro/. Of the library only its public
+# folder is installed (lib/include/korro/: the records and the protocol's tables, included
+# as "korro/Records.h"), which lands there too.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/host/Abort.h ${PROJECT_SOURCE_DIR}/host/Allocator.h
               ${PROJECT_SOURCE_DIR}/host/Arrays.h ${PROJECT_SOURCE_DIR}/host/Embedding.h

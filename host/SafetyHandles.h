@@ -7,9 +7,9 @@
 // fails every test, validity included.
 #include <cstdint>
 
-#include "Runtime/Export/Jobs/AtomicSafetyHandle.h"
-#include "entry/ServiceSlots.h"
 #include "host/Services.h"  // the handle services as the resolver hands them out
+#include "korro/Records.h"
+#include "korro/Services.h"
 
 namespace host {
 

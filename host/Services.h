@@ -3,7 +3,7 @@
 // Abort.cpp, Allocator.cpp, Jobs.cpp and SafetyHandles.cpp define them.
 #include <cstdint>
 
-#include "Runtime/Export/Jobs/AtomicSafetyHandle.h"
+#include "korro/Records.h"
 
 namespace host {
 

@@ -17,8 +17,12 @@
 //   AllocatorControls.h forced failures, 0xA5 fills, allocation marks
 //   HandleControls.h    check answers, temp-memory marks
 //   HostTest.h          a GoogleTest fixture that resets the host around each test
-#include "host/testing/AllocatorControls.h"
+// The production host includes only the library's public records; the tests also speak
+// the library's own vocabulary (blend modes, colour helpers).
+#include "Editor/Tasks/PixelBlends.h"
+#include "Editor/Tasks/TextureTasks.h"
 #include "host/Embedding.h"
+#include "host/testing/AllocatorControls.h"
 #include "host/testing/HandleControls.h"
 #include "host/testing/RecordedServices.h"
 #include "host/testing/Recorder.h"

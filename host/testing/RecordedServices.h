@@ -5,8 +5,8 @@
 // calls them to keep the recording.
 #include <cstdint>
 
-#include "Runtime/Export/Jobs/AtomicSafetyHandle.h"
-#include "entry/ServiceSlots.h"
+#include "korro/Records.h"
+#include "korro/Services.h"
 
 namespace host {
 

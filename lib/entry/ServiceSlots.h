@@ -2,23 +2,10 @@
 // The host's services, bound by name at initialisation and called through one slot each.
 #include <cstdint>
 
-#include "Runtime/Export/Jobs/AtomicSafetyHandle.h"
+#include "korro/Records.h"
+#include "korro/Services.h"
 
 namespace korro {
-
-// Numbered as the host protocol numbers them; the number is the slot index.
-enum class Service : int {
-#define KORRO_SERVICE(number, service, ...) service = number,
-#include "korro/Services.def"
-#undef KORRO_SERVICE
-};
-inline constexpr int kServiceCount = 0
-#define KORRO_SERVICE(...) +1
-#include "korro/Services.def"
-#undef KORRO_SERVICE
-    ;
-
-using Resolver = void* (*)(const char* name);
 
 // Resolver names, indexed by service number (index 0 unused).
 extern const char* const kServiceNames[kServiceCount + 1];
