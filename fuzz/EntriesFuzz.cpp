@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Editor/Tasks/Kernels/Kernels.h"
 #include "Editor/Tasks/PixelBlends.h"
 #include "Runtime/Abort.h"
 #include "entry/Entries.h"
@@ -75,6 +76,25 @@ void ExpectSameOutcome(const char* entry, const Outcome& expected, const Outcome
            std::string(entry) + ": expected " + Describe(expected) + ", got " + Describe(actual));
 }
 
+// The host calls the model made, in order, to compare with the library's.
+std::vector<Service> modelCalls;
+
+std::string Describe(const std::vector<Service>& calls) {
+    std::string text;
+    for (Service service : calls) text += (text.empty() ? "" : " ") + std::to_string(int(service));
+    return text;
+}
+
+void ExpectModelCalls(const char* entry) {
+    const std::vector<Service>& calls = Host().calls;
+    if (calls == modelCalls) return;
+    size_t k = 0;
+    while (k < calls.size() && k < modelCalls.size() && calls[k] == modelCalls[k]) ++k;
+    Fail(std::string(entry) + ": host calls differ from the model's at call " + std::to_string(k) + " of " +
+         std::to_string(calls.size()) + " (model " + std::to_string(modelCalls.size()) + "); model [" +
+         Describe(modelCalls) + "], library [" + Describe(calls) + "]");
+}
+
 // Only these services may run during a call that creates and disposes nothing.
 void ExpectOnlyAccessServices(const char* entry) {
     for (Service service : Host().calls)
@@ -98,7 +118,10 @@ std::string OutOfRangeText(const NativeArray& record, int32_t index) {
            "from a job.";
 }
 
-[[noreturn]] void ModelAbort(const char* typeName, const std::string& message) { throw AbortRaised{typeName, message}; }
+[[noreturn]] void ModelAbort(const char* typeName, const std::string& message) {
+    modelCalls.push_back(Service::Abort);
+    throw AbortRaised{typeName, message};
+}
 
 // Bounds, then the access test against the version word, then (when it fails) the host.
 void ModelAccess(const NativeArray& record, int32_t index, bool write) {
@@ -106,8 +129,11 @@ void ModelAccess(const NativeArray& record, int32_t index, bool write) {
         ModelAbort(ExceptionType::IndexOutOfRange, OutOfRangeText(record, index));
     uint32_t word = *record.safety.versionCell;
     uint32_t ignored = write ? 5u : 6u;
-    if (record.safety.version != (word & ~ignored) && Host().refuseChecks[CellIndex(record.safety)])
-        throw HostRefused{write ? Service::CheckWrite : Service::CheckRead};
+    if (record.safety.version == (word & ~ignored)) return;
+    const Service check = write ? Service::CheckWrite : Service::CheckRead;
+    modelCalls.push_back(check);
+    const int cell = CellIndex(record.safety);
+    if (cell >= 0 && Host().refuseChecks[cell]) throw HostRefused{check};
 }
 
 template <class T>
@@ -120,14 +146,35 @@ T ModelRead(const NativeArray& record, int32_t index) {
 
 bool HandleValid(const AtomicSafetyHandle& handle) { return handle.version == (*handle.versionCell & ~7u); }
 
+bool SameHandle(const AtomicSafetyHandle& a, const AtomicSafetyHandle& b) {
+    return a.versionCell == b.versionCell && a.version == b.version && a.hostTag == b.hostTag;
+}
+
+// A created array handed to the caller, whose handle the host issued with low bits, made
+// valid again so that the caller can dispose it.
+void Revalidate(AtomicSafetyHandle& handle) {
+    handle.version &= ~7u;
+    *handle.versionCell = handle.version;
+}
+
 struct ModelCreation {
     bool mallocCalled = false;
     bool blockNonNull = false;
+    // The new array as the library sees it, with a handle of the low bits the host gives
+    // created handles (the bits above them agree and do not matter).
+    NativeArray record{};
+    uint32_t word = 0;
 };
 
 void ModelCreate(int32_t length, ModelCreation& creation) {
     if (length < 0) ModelAbort(ExceptionType::ArgumentOutOfRange, "lengthLength must be >= 0");
     int64_t bytes = int64_t(length) * 4;
+    modelCalls.insert(modelCalls.end(), {Service::MallocTracked, Service::CreateHandle, Service::IsExecutingJob});
+    creation.record.length = length;
+    creation.record.minIndex = 0;
+    creation.record.maxIndex = length - 1;
+    creation.word = 8 | Host().createdWordBits;
+    creation.record.safety = AtomicSafetyHandle{&creation.word, 8 | Host().createdVersionBits, 0};
     creation.mallocCalled = true;
     creation.blockNonNull = bytes <= Host().allocationCap && !(bytes == 0 && Host().zeroSizeGivesNull);
     if (Host().executingJob) ModelAbort(ExceptionType::InvalidOperation, "Jobs can only create Temp memory");
@@ -208,6 +255,7 @@ FuzzArray& MakeArray(Arrays& arrays, FuzzInput& in, int32_t length, size_t eleme
     if (handleKind & 0x80) {
         uint32_t& word = *record.safety.versionCell;
         word |= handleKind & 7;          // withdrawn read or write, or the neutral bit
+        record.safety.version |= in.U8() & 7;  // versions need not have their low bits clear
         if (handleKind & 8) word += 8;   // stale
         Host().refuseChecks[CellIndex(record.safety)] = handleKind & 0x10;
         Host().refuseDeallocate[CellIndex(record.safety)] = handleKind & 0x40;
@@ -361,9 +409,11 @@ void RunGetCombinedRect(FuzzInput& in) {
     FillRects(in, rects);
     rects.Snapshot();
     RectInt combined = RandomRect(in), model = combined;
+    modelCalls.clear();
     Outcome expected = Capture([&] { ModelCombinedRect(rects.record, model); });
     Outcome actual = Capture([&] { korro_Entry_TextureTasks_GetCombinedRect(&rects.record, &combined); });
     ExpectSameOutcome("GetCombinedRect", expected, actual);
+    ExpectModelCalls("GetCombinedRect");
     Expect(SameRect(combined, model), "GetCombinedRect left " + Describe(combined) + ", expected " + Describe(model));
     Expect(rects.BytesUnchanged() && rects.RecordUnchanged(), "GetCombinedRect changed its input");
     ExpectOnlyAccessServices("GetCombinedRect");
@@ -439,9 +489,11 @@ void ModelMerge(const NativeArray& textures, const NativeArray& sizes, const Nat
                 int32_t o = Wrap(int64_t(Wrap(int64_t(oy) * c.width)) + ox);
                 if (o < 0 || o >= model.pixelCount) continue;
                 Color32 inColor = block[(rect.height - 1 - r) * rect.width + col];
+                ModelAccess(model.creation.record, o, false);
                 Color32 prev = model.image[size_t(o)];
                 Color32 out{0, 0, 0, 0};
                 BlendFor(mode)(prev, inColor, out);
+                ModelAccess(model.creation.record, o, true);
                 model.image[size_t(o)] = out;
             }
         }
@@ -485,12 +537,14 @@ void RunMergeTextures(FuzzInput& in) {
     MergeOutput outputBefore = output;
 
     MergeModel model;
+    modelCalls.clear();
     Outcome expected = Capture([&] { ModelMerge(textures.record, sizes.record, modes.record, model); });
     size_t liveBefore = Host().live.size();
     Outcome actual = Capture([&] {
         korro_Entry_TextureTasks_MergeTextures(&textures.record, &sizes.record, &modes.record, &output);
     });
     ExpectSameOutcome("MergeTextures", expected, actual);
+    ExpectModelCalls("MergeTextures");
     for (const FuzzArray& array : arrays)
         Expect(array.BytesUnchanged() && array.RecordUnchanged(), "MergeTextures changed an input array");
     for (const FuzzArray& block : blockStorage) Expect(block.BytesUnchanged(), "MergeTextures changed a layer block");
@@ -517,10 +571,11 @@ void RunMergeTextures(FuzzInput& in) {
     const NativeArray& texture = output.texture;
     Expect(texture.buffer == block && texture.length == model.pixelCount && texture.minIndex == 0 &&
                texture.maxIndex == model.pixelCount - 1 && texture.allocator == kLibraryAllocatorLabel &&
-               texture.reserved0 == 0 && texture.reserved1 == 0 && HandleValid(texture.safety),
+               texture.reserved0 == 0 && texture.reserved1 == 0 && SameHandle(texture.safety, host.lastCreated),
            "MergeTextures' output record is not the new array's");
     // The caller owns the new array now and disposes it.
     NativeArray owned = output.texture;
+    Revalidate(owned.safety);
     if (owned.buffer) {
         Outcome disposed = Capture([&] { Dispose(owned); });
         Expect(disposed.kind == Outcome::Returned && host.live.size() == liveBefore,
@@ -559,17 +614,13 @@ struct FlipModel {
 void ModelFlip(const NativeArray& texture, int32_t width, int32_t height, FlipModel& model) {
     if (width <= 0 || height <= 0) return;
     ModelCreate(texture.length, model.creation);
-    NativeArray created{};
-    created.length = texture.length;
-    created.minIndex = 0;
-    created.maxIndex = texture.length - 1;
+    const NativeArray& created = model.creation.record;
     for (int32_t r = 0; r < height; ++r) {
         for (int32_t c = 0; c < width; ++c) {
             int32_t source = Wrap(int64_t(Wrap(int64_t(Wrap(int64_t(height) - 1 - r)) * width)) + c);
             ModelAccess(texture, source, false);
             int32_t destination = Wrap(int64_t(Wrap(int64_t(r) * width)) + c);
-            if (destination < created.minIndex || destination > created.maxIndex)
-                ModelAbort(ExceptionType::IndexOutOfRange, OutOfRangeText(created, destination));
+            ModelAccess(created, destination, true);
             model.written.push_back(destination);
             model.written.push_back(source);
         }
@@ -578,6 +629,7 @@ void ModelFlip(const NativeArray& texture, int32_t width, int32_t height, FlipMo
     // DisposeIfCreated on a copy of the caller's record.
     if (!texture.buffer || !HandleValid(texture.safety)) return;
     if (texture.allocator == 1) return;
+    modelCalls.push_back(Service::IsDefaultValue);
     if (texture.allocator == 0)
         ModelAbort(ExceptionType::InvalidOperation,
                    "The NativeArray can not be Disposed because it was not allocated with a valid allocator.");
@@ -586,7 +638,11 @@ void ModelFlip(const NativeArray& texture, int32_t width, int32_t height, FlipMo
                    "The NativeArray can not be Disposed because it was allocated with a custom allocator, use "
                    "CollectionHelper.Dispose in com.orvex.collections package.");
     if (texture.allocator < 1) return;
+    modelCalls.push_back(Service::CheckDeallocate);
     if (Host().refuseDeallocate[CellIndex(texture.safety)]) throw HostRefused{Service::CheckDeallocate};
+    modelCalls.push_back(Service::IsTempMemoryHandle);
+    if (texture.safety.hostTag == kTempTag) modelCalls.push_back(Service::GetTempMemoryHandle);
+    modelCalls.insert(modelCalls.end(), {Service::Release, Service::FreeTracked});
     model.freed = texture.buffer;
 }
 
@@ -602,11 +658,13 @@ void RunFlipTextureY(FuzzInput& in) {
     std::vector<uint8_t> source(texture.Elements(), texture.Elements() + texture.bytes);
 
     FlipModel model;
+    modelCalls.clear();
     Outcome expected = Capture([&] { ModelFlip(texture.record, size.x, size.y, model); });
     HostState& host = Host();
     size_t liveBefore = host.live.size();
     Outcome actual = Capture([&] { korro_Entry_TextureTasks_FlipTextureY(&texture.record, &size); });
     ExpectSameOutcome("FlipTextureY", expected, actual);
+    ExpectModelCalls("FlipTextureY");
     if (size.x <= 0 || size.y <= 0) {
         Expect(host.calls.empty() && texture.RecordUnchanged() && texture.BytesUnchanged(),
                "FlipTextureY of an empty size did something");
@@ -639,9 +697,10 @@ void RunFlipTextureY(FuzzInput& in) {
     const NativeArray& replaced = texture.record;
     Expect(replaced.buffer == block && replaced.length == length && replaced.minIndex == 0 &&
                replaced.maxIndex == length - 1 && replaced.allocator == kLibraryAllocatorLabel &&
-               replaced.reserved0 == 0 && replaced.reserved1 == 0 && HandleValid(replaced.safety),
+               replaced.reserved0 == 0 && replaced.reserved1 == 0 && SameHandle(replaced.safety, host.lastCreated),
            "FlipTextureY's record is not the new array's");
     NativeArray owned = replaced;
+    Revalidate(owned.safety);
     if (owned.buffer) {
         Outcome disposed = Capture([&] { Dispose(owned); });
         Expect(disposed.kind == Outcome::Returned, "disposing the flipped image failed: " + Describe(disposed));
@@ -658,11 +717,15 @@ uint8_t ScaledAlpha(uint8_t alpha, float opacity) {
 
 void RunAddOpacity(FuzzInput& in) {
     Arrays arrays;
-    FuzzArray& texture = MakeArray(arrays, in, ImageLength(in), 4, RandomLabel(in));
+    // Drawn one after the other: the order of a call's arguments is the compiler's, and a
+    // replayed input must mean the same to GCC and Clang builds.
+    const int32_t length = ImageLength(in);
+    FuzzArray& texture = MakeArray(arrays, in, length, 4, RandomLabel(in));
     FillBytes(in, texture);
     texture.Snapshot();
     float opacity = in.Float();
     std::vector<uint8_t> model(texture.bytesBefore);
+    modelCalls.clear();
     Outcome expected = Capture([&] {
         for (int32_t i = 0; i < texture.record.length; ++i) {
             ModelAccess(texture.record, i, false);
@@ -674,10 +737,22 @@ void RunAddOpacity(FuzzInput& in) {
     });
     Outcome actual = Capture([&] { korro_Entry_TextureTasks_AddOpacity(&texture.record, opacity); });
     ExpectSameOutcome("AddOpacity", expected, actual);
+    ExpectModelCalls("AddOpacity");
     Expect(std::memcmp(texture.raw, model.data(), model.size()) == 0, "AddOpacity's pixels differ from the model's");
     Expect(texture.RecordUnchanged(), "AddOpacity changed the record");
     ExpectOnlyAccessServices("AddOpacity");
     if (texture.record.length == 0) Expect(Host().calls.empty(), "AddOpacity on an empty array called the host");
+}
+
+// Now and then a vector target forced (Scalar: the per-element path), as far as the
+// processor has it; otherwise the library chooses by the size of the work, as it does.
+void ChooseTarget(FuzzInput& in) {
+    static const Kernels::Target supported = Kernels::SupportedTarget();
+    const uint32_t pick = in.Below(8);
+    if (pick < 4 && Kernels::Target(pick) <= supported)
+        Kernels::ForceTarget(Kernels::Target(pick));
+    else
+        Kernels::StopForcingTarget();
 }
 
 }  // namespace
@@ -695,6 +770,11 @@ void RunEntriesInput(const uint8_t* data, size_t size) {
         uint8_t setting = in.U8();
         host.executingJob = setting < 12;
         host.zeroSizeGivesNull = setting & 0x80;
+        // Now and then the host issues the library's new arrays handles with low bits set.
+        const uint8_t created = in.U8();
+        host.createdVersionBits = created & 0x80 ? created & 7 : 0;
+        host.createdWordBits = created & 0x80 ? (created >> 3) & 7 : 0;
+        ChooseTarget(in);
         switch (in.Below(6)) {
             case 0: RunPixelEntry(in); break;
             case 1: RunFitRectInsideRect(in); break;
@@ -704,6 +784,7 @@ void RunEntriesInput(const uint8_t* data, size_t size) {
             case 5: RunAddOpacity(in); break;
         }
     }
+    Kernels::StopForcingTarget();
     ResetHost();
 }
 

@@ -72,6 +72,9 @@ bool IsExecutingJob() {
 void Create(AtomicSafetyHandle* handle) {
     Note(Service::CreateHandle);
     *handle = NewHandle();
+    handle->version |= state.createdVersionBits;
+    *handle->versionCell |= state.createdWordBits;
+    state.lastCreated = *handle;
 }
 
 void GetTempMemoryHandle(AtomicSafetyHandle* handle) {

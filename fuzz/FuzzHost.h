@@ -51,6 +51,9 @@ struct HostState {
     bool refuseDeallocate[kCellCount] = {};  // service 9 does
     int nextCell = 1;                        // cell 0 is the temporary-memory cell
     std::map<const void*, Block> live;       // blocks from MallocTracked not yet freed
+    // Low bits of the version and of the word of every handle Create_Injected issues.
+    uint32_t createdVersionBits = 0, createdWordBits = 0;
+    AtomicSafetyHandle lastCreated{};        // what Create_Injected issued last
     std::vector<Service> calls;              // every service call, in order
     std::vector<const void*> allocated;      // MallocTracked results, in order (null included)
     std::vector<const void*> freed;          // FreeTracked arguments, in order

@@ -9,7 +9,9 @@
 #include <random>
 
 #include "FlattenerTestSupport.h"
+#include "asefile/FramePlan.h"
 #include "asefile/Inflate.h"
+#include "flatten/EncodeWork.h"
 
 namespace flattener_test {
 namespace {
@@ -148,6 +150,35 @@ TEST(BoundedRun, ListingNeitherInflatesNorRefusesFilesAboveThePixelLimits) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"broken.aseprite", "huge.aseprite"}));
 }
 
+TEST(BoundedRun, TheDecompressionLimitBoundsWhatTheSelectedFramesHoldAtOnce) {
+    // Twelve frames of one 1 MiB cel each, then a frame of five such layers at once.
+    DocumentSpec d = DistinctFlatCels(12, 512);
+    for (int l = 1; l < 5; ++l) d.layers.push_back(Layer("more" + std::to_string(l)));
+    FrameSpec stacked;
+    for (uint16_t l = 0; l < 5; ++l) stacked.cels.push_back(ImageCel(l, 0, 0, 512, 512, Fill(512 * 512, {uint8_t(l), 1, 1, 255})));
+    d.frames.push_back(stacked);
+    ScratchDir dir;
+    fs::path input = dir.Write("in.aseprite", Write(d));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--frames", "0-11", "-j", "1"}, 0, ""},
+             {{"--frames", "0-11", "-j", "8"}, 0, "--jobs 8 would hold more inflated cels at once than --max-decompressed-bytes allows; running 4 jobs"},
+             {{"--frame", "12"}, 1, "the cels the selected frames hold at once inflate to 5242880 decompressed bytes, above the limit "
+                                    "of 4194304 (raise it with --max-decompressed-bytes)"},
+         }) {
+        std::vector<std::string> args = {input.string(), "--max-decompressed-bytes", std::to_string(4 << 20), "-o",
+                                         (dir / "f{frame}.png").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = RunAseflatten(args);
+        EXPECT_EQ(r.status, c.status) << c.args[1] << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
 TEST(BoundedRun, StreamsThatCannotHoldTheirStatedSizeAreRefusedBeforeItIsCommitted) {
     // A 8160² cel (254 MiB) stated over a stream of a few bytes, sound or not.
     auto file = [](std::vector<uint8_t> stream) {
@@ -188,25 +219,60 @@ TEST(BoundedRun, WorkBeyondTheBudgetIsRefusedAtOnce) {
     empty.width = empty.height = 8192;
     empty.layers = {Layer("a")};
     empty.frames.assign(64, FrameSpec{});
-    DocumentSpec groups;  // 60 nested groups composited apart over 4096²
+    DocumentSpec groups;  // 60 nested groups composited apart over 4096², each covered by a cel
     groups.width = groups.height = 4096;
     groups.flags |= kGroupBlendValid;
-    for (uint16_t level = 0; level < 60; ++level) groups.layers.push_back(Layer("g", 0, 200, level, LayerType::Group));
-    groups.layers.push_back(Layer("cel", 0, 255, 60));
-    groups.frames = {FrameSpec{100, {ImageCel(60, 0, 0, 4, 4, Fill(16, {1, 2, 3, 255}))}, {}}};
-    for (const auto& [what, file] : {std::pair{"64 empty 8192^2 frames", empty}, std::pair{"60 nested groups", groups}}) {
+    FrameSpec nested;
+    for (uint16_t level = 0; level < 60; ++level) {
+        groups.layers.push_back(Layer("g", 0, 200, level, LayerType::Group));
+        groups.layers.push_back(Layer("cel", 0, 255, uint16_t(level + 1)));
+        nested.cels.push_back(ImageCel(uint16_t(2 * level + 1), int16_t(4000 * (level % 2)), 0, 96, 4096, Fill(96 * 4096, {1, 2, 3, 255})));
+    }
+    groups.frames = {nested};
+    DocumentSpec splits;  // 100 layers x 65,535 empty frames in 1 MiB: 6.5 million outputs to plan
+    splits.width = splits.height = 16;
+    for (int l = 0; l < 100; ++l) splits.layers.push_back(Layer("l" + std::to_string(l)));
+    splits.frames.assign(65535, FrameSpec{});
+    struct Case {
+        const char* what;
+        const DocumentSpec& file;
+        std::vector<std::string> args;
+        long peakKiB;
+    };
+    for (const Case& c : {Case{"64 empty 8192^2 frames", empty, {}, 32 * kMiB}, Case{"60 nested groups", groups, {}, 32 * kMiB},
+                          Case{"100 layers x 65535 frames split", splits, {"--split-layers"}, 100 * kMiB}}) {
+        const char* what = c.what;
         ScratchDir dir;
-        fs::path input = dir.Write("in.aseprite", Write(file));
+        fs::path input = dir.Write("in.aseprite", Write(c.file));
         const auto start = std::chrono::steady_clock::now();
-        RunResult r = RunAseflatten({input.string(), "-o", (dir / "f{frame}.png").string()});
+        std::vector<std::string> args = {input.string(), "-o", (dir / "f{frame}.png").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = RunAseflatten(args);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, 1) << what;
         EXPECT_NE(r.err.find("units of work, above the limit of 8589934592, about 9 s of one core (raise it with --max-work)"), std::string::npos)
             << what << ": " << r.err;
         EXPECT_LT(seconds, 5.0) << what;
-        ExpectPeakBelow(r, 32 * kMiB, what);
+        ExpectPeakBelow(r, c.peakKiB, what);
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.aseprite"});
     }
+}
+
+TEST(BoundedRun, NestedGroupsAreEstimatedByWhatTheirCelsCover) {
+    // 60 nested groups over 4096² holding one 4x4 cel render in 1-2.5 s here (the bare
+    // canvas in about 0.5 s): counted as nine canvases a group, they were refused as 10 s.
+    DocumentSpec groups;
+    groups.width = groups.height = 4096;
+    groups.flags |= kGroupBlendValid;
+    for (uint16_t level = 0; level < 60; ++level) groups.layers.push_back(Layer("g", 0, 200, level, LayerType::Group));
+    groups.layers.push_back(Layer("cel", 0, 255, 60));
+    groups.frames = {FrameSpec{100, {ImageCel(60, 0, 0, 4, 4, Fill(16, {1, 2, 3, 255}))}, {}}};
+    const Document document = ReadAseFile(Write(groups));
+    const uint64_t canvas = uint64_t(4096) * 4096;
+    const uint64_t work = flatten::FlattenWork(document, {0}, SelectLayers(document, {}), canvas, flatten::PngCompression::Default);
+    std::printf("[ figures  ] 60 nested groups, one 4x4 cel: about %.1f s estimated\n", double(work) / 1e9);
+    EXPECT_LT(work, Limits{}.maxWorkPixels);
+    EXPECT_GT(work, 60 * canvas);  // each group's canvas is still made and flipped
 }
 
 TEST(BoundedRun, JobsAreLoweredOrRefusedByTheMemoryBudget) {
@@ -225,6 +291,46 @@ TEST(BoundedRun, JobsAreLoweredOrRefusedByTheMemoryBudget) {
               std::string::npos)
         << refused.err;
     EXPECT_FALSE(fs::exists(dir / "g0.png"));
+    // Scaled by 4, each job also holds the 4 MiB copy its file is encoded from.
+    RunResult scaled = RunAseflatten({input.string(), "--max-memory", std::to_string(4 << 20), "--scale", "4", "-o",
+                                      (dir / "s{frame}.png").string()});
+    EXPECT_EQ(scaled.status, 1);
+    EXPECT_NE(scaled.err.find("with one job needs about 5.2 MiB, above the limit of 4 MiB"), std::string::npos) << scaled.err;
+    EXPECT_FALSE(fs::exists(dir / "s0.png"));
+}
+
+TEST(BoundedRun, ThreadsTheSystemWillNotStartAreDoneWithout) {
+    if (kSanitized) GTEST_SKIP() << "a sanitized build cannot start under an address-space limit";
+    // Each thread's stack takes 1 GB of address space: under 3 GB only some workers start,
+    // under 1 GB not even the thread that waits for signals.
+    ScratchDir dir;
+    fs::path input = dir.Write("in.aseprite", Write(DistinctFlatCels(4, 16)));
+    struct Case {
+        const char* space;
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+        std::vector<std::string> files;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"3000000", {}, 0, "", {"f0.png", "f1.png", "f2.png", "f3.png"}},
+             {"1000000", {}, 0, "", {"f0.png", "f1.png", "f2.png", "f3.png"}},
+             {"1000000", {"--timeout", "100"}, 1, "--timeout: cannot start the thread that keeps it", {}},
+         }) {
+        const fs::path out = dir / (std::string("out") + c.space + std::to_string(c.args.size()));
+        const std::string command = std::string("ulimit -s 1000000; ulimit -v ") + c.space + "; exec \"$0\" \"$@\"";
+        std::vector<std::string> args = {"-c", command, ASEFLATTEN_PATH, input.string(), "-q", "-j", "4", "-o",
+                                         (out / "f{frame}.png").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = StartedAseflatten(args, "/bin/sh").Wait();
+        EXPECT_EQ(r.status, c.status) << c.space << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        std::vector<std::string> files;
+        if (fs::exists(out))
+            for (const auto& e : fs::directory_iterator(out)) files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files) << c.space;
+    }
 }
 
 TEST(BoundedRun, OutOfMemorySaysWhatWasBeingMade) {

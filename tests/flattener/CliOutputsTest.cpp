@@ -272,7 +272,7 @@ TEST(CliOutputs, PipesDevicesAndStandardOutputAreWrittenStraight) {
     RunRows({
         {"data on standard output", {}, {"--sheet", "@s.png", "--data", "-"}, 0, {{"s.png", "png"}}, "", "json"},
         {"a frame on standard output", {}, {"--frame", "1", "-o", "-"}, 0, {}, "", "png"},
-        {"/dev/stdout naming a file: the file is replaced", {}, {"--frame", "1", "-o", "/dev/stdout"}, 0, {}, "", "png"},
+        {"/dev/stdout naming a file: written straight", {}, {"--frame", "1", "-o", "/dev/stdout"}, 0, {}, "", "png"},
         {"a pipe", {{"p", "fifo"}}, {"--frame", "0", "-o", "@p"}, 0, {{"p", "fifo png"}}},
         {"a link to a pipe", {{"p", "fifo"}, {"l.png", "link p"}}, {"--sheet", "@l.png"}, 0,
          {{"p", "fifo png"}, {"l.png", "link p"}}},
@@ -315,6 +315,11 @@ TEST(CliOutputs, EveryTargetIsCheckedBeforeTheFirstRename) {
           {"out/2/f.png", "png"}}},
         {"folders made are removed after a failure", {}, {"-o", "@new/sub/f{frame}.png", "--library", "@missing.so"}, 1, {},
          "cannot load library"},
+        {"a name too long in a folder to be made", {}, {"-o", "@new/" + std::string(300, 'a') + "{frame}.png"}, 2, {},
+         "...(305 bytes)..." + std::string(35, 'a') + "0.png is 305 bytes long; the file system takes at most 255"},
+        {"a name too long in a folder that is there", {}, {"--sheet", "@" + std::string(300, 'b') + ".png"}, 2, {},
+         "...(304 bytes)..." + std::string(36, 'b') + ".png is 304 bytes long"},
+        {"a path too long", {}, {"--sheet", "@" + std::string(5000, 'b') + ".png"}, 2, {}, "bytes long; the system takes at most 4095"},
         {"a stop at the deadline leaves nothing", {{"p.json", "fifo unread"}},
          {"--sheet", "@new/s.png", "--data", "@p.json", "--timeout", "0.5"}, 1, {{"p.json", "fifo"}},
          "stopped after --timeout 0.5 seconds"},
@@ -326,6 +331,25 @@ TEST(CliOutputs, AnUnwritableFolderIsFoundBeforeAnythingIsWritten) {
     RunRows({{"a read-only folder for the frames", {{"ro", "folder 555"}, {"s.png", "old"}},
               {"-o", "@ro/f{frame}.png", "--sheet", "@s.png"}, 1, {{"ro", "folder"}, {"s.png", "old"}},
               "cannot write in the folder"}});
+}
+
+TEST(CliOutputs, InputsFromPipesAreReadWithinTheFileLimit) {
+    ScratchDir dir;
+    const fs::path input = dir.Write("in.aseprite", SmallAnimation());
+    for (const auto& [name, limit, status, message] : std::vector<std::tuple<const char*, const char*, int, std::string>>{
+             {"-", "1000000", 0, ""},
+             {"/dev/stdin", "1000000", 0, ""},
+             {"-", "100", 1, "-: file has at least"},
+         }) {
+        const fs::path out = dir / (std::string("out") + std::to_string(status) + (name[0] == '-' ? "a" : "b") + ".png");
+        RunResult r = StartedAseflatten({"-c", "cat \"$1\" | exec \"$0\" \"$2\" -q --frame 0 --max-file-bytes \"$3\" -o \"$4\"",
+                                         ASEFLATTEN_PATH, input.string(), name, limit, out.string()},
+                                        "/bin/sh")
+                          .Wait();
+        EXPECT_EQ(r.status, status) << name << ": " << r.err;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(out), status == 0) << name;
+    }
 }
 
 TEST(CliOutputs, ListEscapesControlCharactersAndCountsRight) {

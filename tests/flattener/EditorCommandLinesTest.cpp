@@ -104,7 +104,7 @@ TEST(EditorCommandLines, RunUnchangedWithTheProgramNameSwapped) {
          {"arm1.png", "arm2.png", "arm3.png", "arm4.png"}, {}},
         {"editor -b --oneframe hero.aseprite --save-as {name}.png", {"hero.aseprite.png"}, {}},
         {"editor -b --list-layers hero.aseprite", {},
-         [](const fs::path&, const RunResult& r) { EXPECT_EQ(r.out, "back\nbody\narm\nlegs\narm\nghost\n"); }},
+         [](const fs::path&, const RunResult& r) { EXPECT_EQ(r.out, "back\narm\nbody\narm\nlegs\n"); }},
         {"editor -b --list-tags hero.aseprite", {}, [](const fs::path&, const RunResult& r) { EXPECT_EQ(r.out, "walk\njump\n"); }},
         {"editor -b --list-slices hero.aseprite", {}, [](const fs::path&, const RunResult& r) { EXPECT_EQ(r.out, "hitbox\n"); }},
         {"editor -b hero.aseprite coin.aseprite --sheet atlas.png --data atlas.json",

@@ -1,8 +1,10 @@
 // A run stopped from outside leaves the folder as it found it. The runs here write their
 // JSON into a pipe nobody reads, so they cannot finish: they hold every staged file while
 // they wait, and the signal always comes before the renames.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -43,7 +45,7 @@ std::set<std::string> Tree(const fs::path& root) {
 
 size_t StagedCount(const fs::path& root) {
     size_t n = 0;
-    for (const std::string& name : Tree(root)) n += name.find(".tmp-") != std::string::npos;
+    for (const std::string& name : Tree(root)) n += name.find(".aseflatten-") != std::string::npos;
     return n;
 }
 
@@ -54,7 +56,8 @@ struct Stopped {
 
 // Starts a run that cannot finish, waits until `ready` holds for its folder, sends the
 // signal, and collects the folder before and after.
-Stopped StopRun(int signal, int frames, uint16_t size, const std::function<bool(const fs::path&)>& ready) {
+Stopped StopRun(int signal, int frames, uint16_t size, const std::function<bool(const fs::path&)>& ready,
+                const std::function<void(const fs::path&)>& then = {}) {
     ScratchDir dir;
     dir.Write("in.aseprite", ManyFrames(frames, size));
     EXPECT_EQ(mkfifo((dir / "p.json").c_str(), 0644), 0);
@@ -69,6 +72,7 @@ Stopped StopRun(int signal, int frames, uint16_t size, const std::function<bool(
     EXPECT_TRUE(ready(dir.path()));
     kill(run.pid(), signal);
     s.result = run.Wait();
+    if (then) then(dir.path());
     s.after = Tree(dir.path());
     return s;
 }
@@ -89,6 +93,44 @@ TEST(Stop, SignalWhileRenderingLeavesTheFolderAsBefore) {
     Stopped s = StopRun(SIGTERM, 300, 96, [](const fs::path& dir) { return StagedCount(dir) >= 1; });
     EXPECT_EQ(s.result.status, 128 + SIGTERM) << s.result.err;
     EXPECT_EQ(s.after, s.before);
+}
+
+TEST(Stop, ATimeoutSaysWhatHadGoneIntoAPipe) {
+    // The JSON of 600 frames passes what a pipe holds; its reader takes nothing.
+    ScratchDir dir;
+    dir.Write("in.aseprite", ManyFrames(600, 1));
+    ASSERT_EQ(mkfifo((dir / "p.json").c_str(), 0644), 0);
+    const int reader = open((dir / "p.json").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    RunResult r = RunAseflatten({(dir / "in.aseprite").string(), "-q", "--sheet", (dir / "s.png").string(), "--data",
+                                 (dir / "p.json").string(), "--timeout", "1"});
+    close(reader);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("stopped after --timeout 1 second; 65536 bytes had gone into pipes or standard output, no file was written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Tree(dir.path()), (std::set<std::string>{"in.aseprite", "p.json"}));
+}
+
+TEST(Stop, WhatAKilledRunStagedIsRemovedByTheNextRunThere) {
+    size_t left = 0;
+    RunResult next;
+    Stopped s = StopRun(SIGKILL, 40, 16, [](const fs::path& dir) { return StagedCount(dir) == 41; },
+                        [&](const fs::path& dir) {
+                            left = StagedCount(dir);
+                            for (const std::string& name : Tree(dir))
+                                if (name.find(".aseflatten-") != std::string::npos) {
+                                    EXPECT_EQ(fs::path(name).filename().string()[0], '.') << name;  // hidden
+                                }
+                            next = RunAseflatten({(dir / "in.aseprite").string(), "-q", "--frame", "0", "-o",
+                                                  (dir / "out/f0.png").string(), "--sheet", (dir / "s.png").string()});
+                        });
+    EXPECT_EQ(s.result.status, 128 + SIGKILL);
+    EXPECT_EQ(left, 41u);
+    EXPECT_EQ(next.status, 0) << next.err;
+    std::set<std::string> expected = s.before;
+    expected.insert({"out", "out/f0.png", "s.png"});
+    EXPECT_EQ(s.after, expected);
 }
 
 }  // namespace

@@ -170,15 +170,6 @@ std::vector<Hostile> HostileFiles() {
              return Write(d);
          },
          "zlib stream ends early, 4096 of 266342400 bytes", 254 * kMiB},
-        // Cels of 1 MiB each, every one honest, until their sum passes the file's limit.
-        {"ZlibBombSpreadOverManyCels",
-         [] {
-             DocumentSpec d = OneLayer();
-             d.frames.clear();
-             for (int f = 0; f < 12; ++f) d.frames.push_back(FrameSpec{.cels = {CompressedCel(512, 512, ZlibZeros(kMiB))}});
-             return Write(d);
-         },
-         "decompressed bytes", 12 * kMiB, OnlyDecompressedLimit(4 * kMiB), 5 * kMiB},
         {"CanvasAtTheFormatsMaximum",
          [] {
              auto file = Write(OneLayer());

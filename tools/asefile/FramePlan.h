@@ -10,24 +10,26 @@
 
 namespace asefile {
 
-// Layers are named by their name or by their path through the groups ("group/child").
+// Layers are chosen by filters matched against their paths ("group/child", '*' for any
+// name); a bare name exactly one layer has stands for its path.
 struct LayerSelection {
-    std::vector<std::string> only;     // when not empty, draw just these layers (and their children)
-    std::vector<std::string> ignored;  // never draw these layers (or their children)
+    std::vector<std::string> only;     // when not empty, draw just the layers these match (and their children)
+    std::vector<std::string> ignored;  // never draw the layers these match (or their children)
     bool allLayers = false;            // hidden layers drawn too
 };
 
-// A layer name on the command line that names no layer.
+// A filter that matches no layer at all.
 struct SelectionError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// One entry per layer: true where the layer's cels are drawn. Hidden layers, layers in hidden
-// groups and reference layers are out; a layer named in `only` is drawn even when it or its
-// group is hidden, and a reference layer when it is named itself. Throws SelectionError for
-// a name that matches no layer, or a bare name that several layers share (the message lists
-// their paths).
-std::vector<bool> SelectLayers(const Document& document, const LayerSelection& selection);
+// One entry per layer: true where the layer's cels are drawn. Without `only`, hidden layers
+// and layers in hidden groups are out; with it, the filters decide. Reference layers are
+// drawn only when an include without '*' matches them. Throws SelectionError for a filter
+// that matches no layer. A name several layers share is matched as a path (top-level
+// layers only) and adds a line to `warnings` listing the layers that have it.
+std::vector<bool> SelectLayers(const Document& document, const LayerSelection& selection,
+                               std::vector<std::string>* warnings = nullptr);
 
 // "group/child": the names of the enclosing groups and the layer's own, joined by '/'.
 std::string LayerPath(const Document& document, size_t layer);
@@ -67,6 +69,10 @@ namespace asefile {
 // (flatten::FlattenWork).
 uint64_t EstimateWork(const Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers,
                       uint64_t stopAbove = UINT64_MAX);
+
+// The least EstimateWork counts for one frame (its canvas merge alone), so that the count of
+// frames to render bounds the work before any of them is planned.
+uint64_t MinimumFrameWork(const Document& document);
 
 // Pixels of a cel as drawn: a tilemap's expanded size.
 uint64_t CelPixelCount(const Document& document, int layer, const CelContent& content);

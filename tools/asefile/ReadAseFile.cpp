@@ -3,6 +3,9 @@
 #include "asefile/Counted.h"
 #include "asefile/QuotedName.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -209,12 +212,12 @@ private:
                                             pixels, limits_.maxCelPixels));
     }
 
-    void ReserveInflated(const ByteReader& r, uint64_t bytes) {
-        if (bytes > limits_.maxDecompressedBytes - inflatedBytes_)
-            Exceeded(kDecompressed, LimitError(LimitKind::DecompressedBytes,
-                                               r.What() + ": inflating " + std::to_string(bytes) + " more bytes makes the file's",
-                                               inflatedBytes_ + bytes, limits_.maxDecompressedBytes));
-        inflatedBytes_ += bytes;
+    // One stream that alone inflates past what may be held at once can never be drawn; what
+    // the selected frames hold together is counted when they are planned.
+    void CheckInflated(const ByteReader& r, uint64_t bytes) {
+        if (bytes > limits_.maxDecompressedBytes)
+            Exceeded(kDecompressed, LimitError(LimitKind::DecompressedBytes, r.What() + ": one stream inflates to", bytes,
+                                               limits_.maxDecompressedBytes));
     }
 
     static void KeepStream(CelContent& content, const ByteReader& r, std::string where) {
@@ -286,7 +289,7 @@ private:
                 uint32_t w = r.U16("cel width"), h = r.U16("cel height");
                 CheckCelPixels(r, w, h, "cel");
                 uint64_t bytes = uint64_t(w) * h * bpp;
-                ReserveInflated(r, bytes);
+                CheckInflated(r, bytes);
                 content->image = Image{w, h, {}};
                 KeepStream(*content, r, r.What() + ", cel " + Dimensions(w, h));
                 break;
@@ -307,7 +310,7 @@ private:
                                     " bits per tile (expected 8, 16 or 32)");
                 CheckCelPixels(r, map.columns, map.rows, "tilemap");
                 uint64_t bytes = uint64_t(map.columns) * map.rows * (map.bitsPerTile / 8);
-                ReserveInflated(r, bytes);
+                CheckInflated(r, bytes);
                 KeepStream(*content, r, r.What() + ", tilemap " + Dimensions(map.columns, map.rows));
                 break;
             }
@@ -480,7 +483,7 @@ private:
             uint64_t h = uint64_t(tileset.tileHeight) * tileset.tileCount;
             CheckCelPixels(r, tileset.tileWidth, h, "tileset image");
             uint64_t bytes = uint64_t(tileset.tileWidth) * h * document_.BytesPerPixel();
-            ReserveInflated(r, bytes);
+            CheckInflated(r, bytes);
             tileset.image = Image{tileset.tileWidth, uint32_t(h), {}};
             tileset.zlib = std::span<const uint8_t>(r.Here(), compressed);
             tileset.where = r.What() + ", tileset " + QuotedName(tileset.name);
@@ -527,7 +530,6 @@ private:
     std::vector<std::vector<CelAt>> celsByLayer_;
     std::vector<Rgba> oldPalette_;
     bool sawNewPalette_ = false;
-    uint64_t inflatedBytes_ = 0;
     UserDataTarget userDataTarget_ = UserDataTarget::None;
     size_t userDataIndex_ = 0;
     size_t firstTagOfChunk_ = 0;
@@ -551,9 +553,32 @@ Document ReadAseFile(const uint8_t* data, size_t size, const Limits& limits, Ove
     return ReadAseFile(std::make_shared<const std::vector<uint8_t>>(data, data + size), limits, overLimit);
 }
 
+namespace {
+
+// A pipe or device has no size to check first: it is read in pieces, and refused as soon as
+// it passes the limit.
+std::vector<uint8_t> ReadStream(int fd, const Limits& limits) {
+    std::vector<uint8_t> bytes;
+    for (;;) {
+        uint8_t piece[1 << 16];
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw ReadError(std::string("cannot read: ") + std::strerror(errno));
+        if (n == 0) return bytes;
+        if (bytes.size() + size_t(n) > limits.maxFileBytes)
+            throw LimitError(LimitKind::FileBytes, "file has at least", bytes.size() + size_t(n), limits.maxFileBytes);
+        bytes.insert(bytes.end(), piece, piece + n);
+    }
+}
+
+}  // namespace
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path, const Limits& limits) {
+    if (path == "-") return ReadStream(STDIN_FILENO, limits);
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) throw ReadError(std::string("cannot open: ") + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fileno(file.get()), &st) == 0 && !S_ISREG(st.st_mode)) return ReadStream(fileno(file.get()), limits);
     if (std::fseek(file.get(), 0, SEEK_END) != 0) throw ReadError(std::string("cannot seek: ") + std::strerror(errno));
     long length = std::ftell(file.get());
     if (length < 0) throw ReadError(std::string("cannot read: ") + std::strerror(errno));

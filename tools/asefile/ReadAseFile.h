@@ -28,7 +28,8 @@ inline Document ReadAseFile(const std::vector<uint8_t>& bytes, const Limits& lim
     return ReadAseFile(bytes.data(), bytes.size(), limits, overLimit);
 }
 
-// Reads a file's bytes, refusing files above limits.maxFileBytes before reading them.
+// Reads a file's bytes, refusing files above limits.maxFileBytes before reading them; a
+// pipe or device (or "-", standard input) is read to its end and refused once past it.
 std::vector<uint8_t> ReadFileBytes(const std::string& path, const Limits& limits = {});
 
 }  // namespace asefile

@@ -18,7 +18,7 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_option("input", r.inputs, "The .aseprite or .ase files (several make one atlas with --sheet)");
     app.add_flag("-b,--batch", text.batch, "Accepted for the editor's command lines; aseflatten never opens a window");
     app.add_option("-o,--output,--save-as", r.output,
-                   "PNG to write per frame; placeholders such as {frame}, {layer}, {tag}, {title} name several; - for "
+                   "PNG to write per frame, or one .gif, .apng or .webp animation; placeholders such as {frame}, {layer}, {tag}, {title} name several; - for "
                    "standard output");
     auto* frame = app.add_option("--frame", r.frame, "Only this frame (numbered from 0)");
     auto* range = app.add_option("--frames", r.frameRange, "Only frames FIRST-LAST (from 0, inclusive)");
@@ -28,10 +28,10 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     const std::vector<CLI::Option*> selections = {frame, range, editorRange, tag, oneFrame};
     for (size_t i = 0; i < selections.size(); ++i)
         for (size_t j = i + 1; j < selections.size(); ++j) selections[i]->excludes(selections[j]);
-    Repeatable(app, "--layer", r.layers, "Draw only this layer or group (repeatable; group/child paths); drawn even when hidden or a "
-               "reference layer");
-    Repeatable(app, "--ignore-layer", r.ignoredLayers, "Leave out this layer or group (repeatable)");
-    app.add_flag("--all-layers", r.allLayers, "Draw hidden layers too");
+    Repeatable(app, "--layer", r.layers, "Draw only the layers this matches, hidden or reference ones too (repeatable; group/child "
+               "paths, * for any name; a name several layers share matches top-level ones only)");
+    Repeatable(app, "--ignore-layer", r.ignoredLayers, "Leave out the layers this matches and everything inside them (repeatable)");
+    app.add_flag("--all-layers", r.allLayers, "Make every layer visible, for drawing and the layer lists");
     app.add_flag("--split-layers", r.splitLayers, "One output (or run of sheet frames) per drawn layer");
     app.add_flag("--split-tags", r.splitTags, "One output (or run of sheet frames) per tag");
     app.add_option("--sheet", r.sheet, "Write the frames as one sprite sheet PNG; - for standard output");
@@ -41,8 +41,8 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_option("--format", text.format, "json-hash (default) or json-array for --data; json for --list");
     app.add_option("--filename-format", r.filenameFormat, "Frame names in the JSON (default \"{title} {frame}.{extension}\")");
     app.add_option("--tagname-format", r.tagnameFormat, "Tag names in the JSON (default \"{tag}\")");
-    app.add_flag("--list-layers", r.listLayers, "Layer names, bottom to top, one a line (with --data: into the JSON)");
-    app.add_flag("--list-layer-hierarchy", r.listLayerHierarchy, "Layer names with groups ending in / and children indented");
+    app.add_flag("--list-layers", r.listLayers, "Visible layers' names, bottom to top, a group after its children (with --data: every layer into the JSON)");
+    app.add_flag("--list-layer-hierarchy", r.listLayerHierarchy, "Visible layers top-down, groups ending in / and children indented");
     app.add_flag("--list-tags", r.listTags, "Tag names, one a line (with --data: into the JSON)");
     app.add_flag("--list-slices", r.listSlices, "Slice names, one a line (with --data: into the JSON)");
     app.add_flag("--list", r.list, "Print layers (mode, opacity), frames and tags; --format json for scripts");
@@ -57,10 +57,22 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
         ->capture_default_str();
     app.add_flag("-q,--quiet", r.quiet, "No progress or summary on standard error");
     app.add_option("--library", r.library, "The library's shared object (default: beside aseflatten, then the build tree)");
+    // Animations
+    app.add_flag("--animated", r.animatedPng, "With -o NAME.png: one animated PNG of the frames instead of a PNG per frame");
+    app.add_option("--dithering-algorithm", text.dithering,
+                   "How a GIF frame with more than 255 colours shows the others: none (nearest colour, the default) or "
+                   "ordered")
+        ->check(CLI::IsMember({"none", "ordered"}));
+    app.add_flag("--watch", r.watch,
+                 "After the export, export again each time an input is saved (a line with the time each); a save "
+                 "that cannot be read keeps the previous outputs. Ctrl-C ends");
+    app.add_flag("--export-tileset", r.exportTileset,
+                 "The --sheet holds the tiles of the drawn tilemap layers' tilesets (a row each, wrapped at "
+                 "--sheet-columns) instead of the frames; --data describes each tile and tileset");
     app.add_option("--max-file-bytes", r.limits.maxFileBytes, "Largest input file")->capture_default_str();
     app.add_option("--max-canvas-pixels", r.limits.maxCanvasPixels, "Largest canvas (width x height)")->capture_default_str();
     app.add_option("--max-cel-pixels", r.limits.maxCelPixels, "Largest cel or tileset image")->capture_default_str();
-    app.add_option("--max-decompressed-bytes", r.limits.maxDecompressedBytes, "Total zlib output per file")->capture_default_str();
+    app.add_option("--max-decompressed-bytes", r.limits.maxDecompressedBytes, "Inflated cel and tileset bytes held at once (one stream, or the frames in flight together)")->capture_default_str();
     app.add_option("--max-group-depth", r.limits.maxGroupDepth, "Deepest nesting of groups")->capture_default_str();
     app.add_option("--max-work", r.limits.maxWorkPixels, flatten::kMaxWorkHelp)->capture_default_str();
     app.add_option("--max-memory", r.maxMemory,
@@ -101,6 +113,7 @@ void FinishRequest(flatten::ExportRequest& r, const ParsedText& text) {
         r.colorMode = flatten::ColorMode::Rgb;
     }
     r.writesData = text.data && text.data->count() > 0;
+    r.dithering = text.dithering == "ordered" ? flatten::Dithering::Ordered : flatten::Dithering::None;
 }
 
 }  // namespace aseflatten

@@ -13,6 +13,7 @@ struct ParsedText {
     std::string colorMode;  // rgb, or empty
     CLI::Option* data = nullptr;
     bool batch = false;     // accepted and ignored
+    std::string dithering;  // none, ordered
 };
 
 void DeclareOptions(CLI::App& app, flatten::ExportRequest& request, ParsedText& text);

@@ -5,12 +5,14 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -18,6 +20,7 @@
 #include "asefile/FramePlan.h"
 #include "asefile/QuotedName.h"
 #include "asefile/ReadAseFile.h"
+#include "flatten/Animation.h"
 #include "flatten/DocumentJson.h"
 #include "flatten/EncodeWork.h"
 #include "flatten/ExportPlan.h"
@@ -37,7 +40,9 @@
 #include "flatten/SheetJson.h"
 #include "flatten/SheetLayoutOptions.h"
 #include "flatten/StopHandling.h"
+#include "flatten/TilesetSheet.h"
 #include "flatten/Version.h"
+#include "flatten/Watch.h"
 #include "host/Embedding.h"
 
 namespace {
@@ -110,23 +115,30 @@ void PrintLists(const flatten::ExportRequest& r, const std::vector<flatten::Sour
     }
     if (r.writesData && r.WritesSheet()) return;  // the names go into the JSON instead
     for (const flatten::Source& s : sources) {
-        if (r.listLayerHierarchy) std::fputs(flatten::LayerHierarchyList(s.document).c_str(), stdout);
-        else if (r.listLayers) std::fputs(flatten::LayerNameList(s.document).c_str(), stdout);
+        if (r.listLayerHierarchy) std::fputs(flatten::LayerHierarchyList(s.document, r.allLayers).c_str(), stdout);
+        else if (r.listLayers) std::fputs(flatten::LayerNameList(s.document, r.allLayers).c_str(), stdout);
         if (r.listTags) std::fputs(flatten::TagNameList(s.document).c_str(), stdout);
         if (r.listSlices) std::fputs(flatten::SliceNameList(s.document).c_str(), stdout);
     }
 }
 
 // Flattening every rendered image, every group merge and encoding every output image.
+// The frames each source and layer set renders, in one pass over the renders.
+std::vector<std::vector<std::vector<size_t>>> FramesByLayerSet(const flatten::ExportPlan& plan) {
+    std::vector<std::vector<std::vector<size_t>>> frames(plan.layerSets.size());
+    for (size_t s = 0; s < plan.layerSets.size(); ++s) frames[s].resize(plan.layerSets[s].size());
+    for (const flatten::RenderKey& k : plan.renders) frames[k.source][k.layerSet].push_back(k.frame);
+    return frames;
+}
+
 uint64_t CheckWork(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources, const flatten::ExportPlan& plan,
-                   uint64_t encodedPixels, flatten::PngCompression compression) {
+                   const std::vector<std::vector<std::vector<size_t>>>& framesOf, uint64_t encodedPixels,
+                   flatten::PngCompression compression) {
     uint64_t total = flatten::PngWork(encodedPixels, compression);
     const uint64_t limit = r.limits.maxWorkPixels;
     for (size_t s = 0; s < sources.size(); ++s)
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
-            std::vector<size_t> frames;
-            for (const flatten::RenderKey& k : plan.renders)
-                if (k.source == s && k.layerSet == l) frames.push_back(k.frame);
+            const std::vector<size_t>& frames = framesOf[s][l];
             if (total <= limit)
                 total += asefile::EstimateWork(sources[s].document, frames, plan.layerSets[s][l].drawn, limit - total);
             if (total > limit)
@@ -154,6 +166,62 @@ uint64_t ScaledFramePixels(const flatten::ExportRequest& r, const asefile::Heade
     return pixels;
 }
 
+// --export-tileset: one sheet (and JSON) of tiles per input instead of the frames.
+int ExportTilesets(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources, bool& warned) {
+    flatten::OutputPlan files;
+    struct Job {
+        size_t source, sheetTarget, dataTarget;
+        std::string sheet, data;
+        flatten::TilesetSheet layout;
+    };
+    std::vector<Job> jobs;
+    const flatten::NamePattern sheetName(r.sheet), dataName(r.DataToStdout() ? std::string() : r.data);
+    for (size_t s = 0; s < sources.size(); ++s) {
+        g_errorName = sources[s].path;
+        const asefile::Document& d = sources[s].document;
+        const std::vector<size_t> tilesets =
+            flatten::DrawnTilesets(d, asefile::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers}));
+        if (tilesets.empty()) throw UsageError("--export-tileset: no drawn tilemap layer, so no tileset to export");
+        flatten::NameContext context;
+        context.inputPath = sources[s].path;
+        Job job{s, 0, 0, sheetName.Expand(context), r.DataToStdout() ? "-" : dataName.Expand(context),
+                flatten::LayOutTilesets(d, tilesets, r.sheetColumns)};
+        job.layout.scale = flatten::ToLayoutOptions(r).scale;
+        if (uint64_t(job.layout.width) * job.layout.height * job.layout.scale * job.layout.scale > r.limits.maxCanvasPixels)
+            throw asefile::LimitError(asefile::LimitKind::CanvasPixels, "the tileset sheet has",
+                                      uint64_t(job.layout.width) * job.layout.height * job.layout.scale * job.layout.scale,
+                                      r.limits.maxCanvasPixels);
+        job.sheetTarget = files.Add("--sheet", job.sheet);
+        if (r.writesData) job.dataTarget = files.Add("--data", job.data);
+        jobs.push_back(std::move(job));
+    }
+    g_errorName = sources.size() == 1 ? sources[0].path : "";
+    if (r.DataToStdout() && jobs.size() > 1) throw UsageError("--data: " + std::to_string(jobs.size()) + " tileset sheets cannot share standard output");
+    files.Prepare(r.inputs);
+    const flatten::PngCompression compression = *flatten::ParsePngCompression(r.pngCompression);
+    std::vector<std::string> summaries;
+    for (const Job& job : jobs) {
+        const asefile::Document& d = sources[job.source].document;
+        const flatten::FrameImage image = flatten::ScaledFrame(flatten::DrawTilesets(d, job.layout), job.layout.scale);
+        files.Stage(job.sheetTarget, [&](const flatten::ByteSink& sink) { flatten::WriteImage(image, {}, compression, sink); });
+        size_t tiles = 0;
+        for (const flatten::TilesetPlace& p : job.layout.places) tiles += d.tilesets[p.tileset].tileCount;
+        summaries.push_back(flatten::Counted(job.layout.places.size(), "tileset") + ", " + flatten::Counted(tiles, "tile") + " -> " +
+                            Shown(job.sheet));
+        if (!r.writesData) continue;
+        bool replaced = false;
+        const std::string title = std::filesystem::path(sources[job.source].path).stem().string();
+        const std::string json = flatten::TilesetJson(r, d, title, job.layout,
+                                                      flatten::RelativePath(job.sheet, r.DataToStdout() ? "./-" : job.data), replaced);
+        WarnOnceAboutNames(replaced, warned);
+        files.Stage(job.dataTarget, std::vector<uint8_t>(json.begin(), json.end()));
+    }
+    files.Commit();
+    if (!r.quiet)
+        for (const std::string& summary : summaries) Say((g_errorName.empty() ? "" : g_errorName + ": ") + summary);
+    return 0;
+}
+
 int Run(const flatten::ExportRequest& r) {
     std::vector<flatten::Source> sources;
     for (const std::string& input : r.inputs) {
@@ -169,8 +237,13 @@ int Run(const flatten::ExportRequest& r) {
     bool warned = false;
     PrintLists(r, sources, warned);
     if (!r.WritesFrames() && !r.WritesSheet()) return 0;
+    if (r.exportTileset) return ExportTilesets(r, sources, warned);
 
     const flatten::ExportPlan plan = flatten::PlanExport(r, sources);
+    if (!r.quiet)
+        for (const std::string& warning : plan.warnings) Say(warning);
+    if (r.output == "-" && plan.animations.size() > 1)
+        throw UsageError("-o -: " + flatten::Counted(plan.animations.size(), "animation") + " to write; standard output takes one");
     if (r.output == "-" && plan.frameFiles.size() > 1)
         throw UsageError("-o -: " + flatten::Counted(plan.frameFiles.size(), "image") +
                          " to write; standard output takes one (choose a frame with --frame)");
@@ -201,19 +274,48 @@ int Run(const flatten::ExportRequest& r) {
     }
     for (const flatten::FrameFile& f : plan.frameFiles)
         encodedPixels += ScaledFramePixels(r, sources[plan.frames[f.frame].source].document.header, scale);
-    CheckWork(r, sources, plan, encodedPixels, compression);
-    // The memory one job takes is the most any document and layer set needs.
-    uint64_t perJob = 0;
-    for (size_t s = 0; s < sources.size(); ++s)
-        for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
-            std::vector<size_t> frames;
-            for (const flatten::RenderKey& k : plan.renders)
-                if (k.source == s && k.layerSet == l) frames.push_back(k.frame);
-            if (!frames.empty())
-                perJob = std::max(perJob, flatten::BytesPerJob(sources[s].document, frames, plan.layerSets[s][l].drawn));
+    // An animation is encoded once all its frames are flattened: they are kept until then.
+    const flatten::AnimationFormat animationFormat = flatten::AnimationFormatOf(r.output, r.animatedPng);
+    std::vector<char> animated(plan.renders.size(), 0);
+    for (const flatten::PlannedAnimation& a : plan.animations)
+        for (size_t i : a.frames) {
+            const uint64_t pixels = ScaledFramePixels(r, sources[plan.frames[i].source].document.header, scale);
+            encodedPixels += pixels;
+            if (!animated[plan.frames[i].render]) sheetBytes += pixels * 4;
+            animated[plan.frames[i].render] = 1;
         }
-    const flatten::JobChoice jobChoice = flatten::ChooseJobs(r.jobs, plan.renders.size(), perJob, sheetBytes,
-                                                             r.maxMemory ? r.maxMemory : flatten::DefaultMemoryBudget());
+    const std::vector<std::vector<std::vector<size_t>>> framesOf = FramesByLayerSet(plan);
+    CheckWork(r, sources, plan, framesOf, encodedPixels, compression);
+    // The memory one job takes is the most any document and layer set needs, with the
+    // scaled copy a frame file is encoded from.
+    uint64_t perJob = 0;
+    for (size_t s = 0; s < sources.size(); ++s) {
+        const asefile::Header& h = sources[s].document.header;
+        const uint64_t scaledFrame = plan.frameFiles.empty() || scale == 1 ? 0 : uint64_t(h.width) * h.height * scale * scale * 4;
+        for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
+            const std::vector<size_t>& frames = framesOf[s][l];
+            if (!frames.empty())
+                perJob = std::max(perJob, flatten::BytesPerJob(sources[s].document, frames, plan.layerSets[s][l].drawn) + scaledFrame);
+        }
+    }
+    flatten::JobChoice jobChoice = flatten::ChooseJobs(r.jobs, plan.renders.size(), perJob, sheetBytes,
+                                                       r.maxMemory ? r.maxMemory : flatten::DefaultMemoryBudget());
+    std::vector<flatten::FrameJob> jobs;
+    for (const flatten::RenderKey& k : plan.renders)
+        jobs.push_back({&sources[k.source].document, k.frame, &plan.layerSets[k.source][k.layerSet].drawn,
+                        sources.size() > 1 ? &sources[k.source].path : nullptr});
+    // What the frames in flight hold inflated at once; fewer jobs hold less.
+    const uint64_t inflateLimit = r.limits.maxDecompressedBytes;
+    uint64_t inflated = flatten::InflatedAtOnce(jobs, jobChoice.jobs);
+    for (const unsigned asked = jobChoice.jobs; inflated > inflateLimit && jobChoice.jobs > 1;) {
+        inflated = flatten::InflatedAtOnce(jobs, --jobChoice.jobs);
+        if (r.jobs && inflated <= inflateLimit)
+            jobChoice.note = "--jobs " + std::to_string(asked) + " would hold more inflated cels at once than " +
+                             "--max-decompressed-bytes allows; running " + flatten::Counted(jobChoice.jobs, "job");
+    }
+    if (inflated > inflateLimit)
+        throw asefile::LimitError(asefile::LimitKind::DecompressedBytes, "the cels the selected frames hold at once inflate to",
+                                  inflated, inflateLimit);
     if (!jobChoice.note.empty() && !r.quiet) Say(g_errorName.empty() ? jobChoice.note : g_errorName + ": " + jobChoice.note);
 
     // Every output is resolved and checked before any work: nothing is written if one cannot be.
@@ -221,6 +323,10 @@ int Run(const flatten::ExportRequest& r) {
     std::vector<size_t> frameTargets, sheetTargets, dataTargets;
     for (const flatten::FrameFile& f : plan.frameFiles)
         frameTargets.push_back(files.Add("-o", f.path, plan.frameFiles.size() > 1 ? "frame " + std::to_string(plan.frames[f.frame].frame) : ""));
+    std::vector<size_t> animationTargets;
+    for (size_t a = 0; a < plan.animations.size(); ++a)
+        animationTargets.push_back(files.Add("-o", plan.animations[a].path,
+                                             plan.animations.size() > 1 ? "animation " + std::to_string(a + 1) : ""));
     for (const flatten::PlannedSheet& sheet : plan.sheets) {
         sheetTargets.push_back(files.Add("--sheet", sheet.path));
         if (r.writesData) dataTargets.push_back(files.Add("--data", sheet.dataToStdout ? "-" : sheet.data));
@@ -238,10 +344,6 @@ int Run(const flatten::ExportRequest& r) {
 
     std::vector<flatten::PngColors> colors;
     for (const flatten::Source& s : sources) colors.push_back(flatten::ColorsOf(s.document, r.colorMode));
-    std::vector<flatten::FrameJob> jobs;
-    for (const flatten::RenderKey& k : plan.renders)
-        jobs.push_back({&sources[k.source].document, k.frame, &plan.layerSets[k.source][k.layerSet].drawn,
-                        sources.size() > 1 ? &sources[k.source].path : nullptr});
     // Each image goes into its files' staged copies as soon as it is flattened, and into its
     // places in the sheets; only the renames wait for the end.
     std::vector<std::vector<size_t>> filesOfRender(plan.renders.size());
@@ -256,6 +358,7 @@ int Run(const flatten::ExportRequest& r) {
     // Frames a layout still has to read, by render; each worker writes only its own entries.
     std::vector<flatten::FrameImage> keptImages(layoutReadsPixels ? plan.renders.size() : 0);
     std::vector<char> leftOut(plan.renders.size(), 0);
+    std::vector<flatten::FrameImage> animationImages(plan.animations.empty() ? 0 : plan.renders.size());
     Progress progress(jobs.size(), !r.quiet);
     flatten::RenderOptions render;
     render.jobs = jobChoice.jobs;
@@ -272,12 +375,32 @@ int Run(const flatten::ExportRequest& r) {
             });
         }
         if (!keptImages.empty() && !placesOfRender[i].empty()) keptImages[i] = image;
+        if (!animationImages.empty() && animated[i] && !leftOut[i]) animationImages[i] = flatten::ScaledFrame(image, scale);
         for (const auto& [s, k] : placesOfRender[i])
             if (layouts[s]) flatten::PlaceInSheet(sheetImages[s], *layouts[s], k, image);
     };
     render.frameDone = [&] { progress.Step(); };
     flatten::RenderFrames(library, jobs, render);
     progress.Finish();
+
+    std::vector<std::string> animationSummaries;
+    for (size_t a = 0; a < plan.animations.size(); ++a) {
+        const flatten::PlannedAnimation& animation = plan.animations[a];
+        std::vector<flatten::AnimationFrame> frames;
+        for (size_t i : animation.frames) {
+            const flatten::PlannedFrame& f = plan.frames[i];
+            if (!leftOut[f.render])
+                frames.push_back({&animationImages[f.render], sources[f.source].document.frames[f.frame].duration});
+        }
+        if (frames.empty()) {
+            files.Drop(animationTargets[a]);
+            continue;
+        }
+        files.Stage(animationTargets[a], flatten::EncodeAnimation(animationFormat, frames, {animation.plays, r.dithering}));
+        animationSummaries.push_back(flatten::Counted(frames.size(), "frame") + " -> " + Shown(animation.path) + " (" +
+                                     flatten::AnimationFormatName(animationFormat) + ")");
+    }
+    animationImages = {};
 
     std::vector<std::string> sheetSummaries;
     for (size_t s = 0; s < plan.sheets.size(); ++s) {
@@ -307,7 +430,7 @@ int Run(const flatten::ExportRequest& r) {
         in.plan = &plan;
         in.sheet = &sheet;
         in.layout = &layout;
-        in.image = flatten::RelativePath(sheet.path, sheet.dataToStdout ? "./-" : sheet.data);
+        in.image = flatten::RelativePath(sheet.path, sheet.dataToStdout || flatten::NamedDescriptor(sheet.data) ? "./-" : sheet.data);
         in.pixelFormat = kind == flatten::PngColors::Kind::Palette ? "I8" : "RGBA8888";
         flatten::SheetJsonText json = flatten::SheetJson(in);
         WarnOnceAboutNames(json.replacedBadUtf8, warned);
@@ -326,6 +449,7 @@ int Run(const flatten::ExportRequest& r) {
         for (const flatten::FrameFile& f : plan.frameFiles) written += !leftOut[plan.frames[f.frame].render];
         if (!plan.frameFiles.empty())
             Say(who + flatten::Counted(written, "frame") + " -> " + Shown(plan.frameFiles.size() == 1 ? plan.frameFiles[0].path : r.output));
+        for (const std::string& summary : animationSummaries) Say(who + summary);
         for (const std::string& summary : sheetSummaries) Say(who + summary);
     }
     return 0;
@@ -393,12 +517,20 @@ int main(int argc, char** argv) {
     if (r.inputs.empty()) return Fail(kExitUsage, "no input file; usage: aseflatten IN.aseprite -o OUT.png (--help lists every option)");
     if (r.writesData && !r.WritesSheet()) return Fail(kExitUsage, "--data needs --sheet: the JSON describes a sheet");
     const bool outputGiven = app.get_option("--output")->count() > 0, sheetGiven = app.get_option("--sheet")->count() > 0;
+    if (r.exportTileset && (!sheetGiven || outputGiven))
+        return Fail(kExitUsage, "--export-tileset writes the tiles as a sheet: give --sheet SHEET.png (and --data), not -o");
     if (!r.WritesFrames() && !r.WritesSheet() && !lists && !outputGiven && !sheetGiven)
         return Fail(kExitUsage, "nothing to do: give -o OUT.png, --sheet SHEET.png or --list");
+    const flatten::AnimationFormat animation = flatten::AnimationFormatOf(r.output, false);
+    const char* outputExtension = animation == flatten::AnimationFormat::Gif    ? ".gif"
+                                        : animation == flatten::AnimationFormat::Apng ? ".apng"
+                                        : animation == flatten::AnimationFormat::Webp ? ".webp"
+                                                                                      : ".png";
     for (const auto& [option, given, path, extension] :
-         {std::tuple{"-o", outputGiven, r.output, ".png"}, std::tuple{"--sheet", sheetGiven, r.sheet, ".png"},
+         {std::tuple{"-o", outputGiven, r.output, outputExtension}, std::tuple{"--sheet", sheetGiven, r.sheet, ".png"},
           std::tuple{"--data", r.writesData && !r.DataToStdout(), r.data, ".json"}}) {
-        const std::string problem = given ? flatten::OutputNameProblem(path, extension) : "";
+        std::string problem = given ? flatten::OutputNameProblem(path, extension) : "";
+        if (std::string(option) == "-o" && problem.rfind("only PNG", 0) == 0) problem += " (or .gif, .apng or .webp for one animation)";
         if (!problem.empty()) return Fail(kExitUsage, std::string(option) + " " + (path.empty() ? "''" : path) + ": " + problem);
     }
     // Standard output carries one thing: the lists, or one output.
@@ -415,26 +547,81 @@ int main(int argc, char** argv) {
             return Fail(kExitUsage, std::string(option) + " " + e.what());
         }
     }
-    flatten::StartStopHandling(timeout, flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
+    if (r.watch && (r.output == "-" || r.sheet == "-" || r.DataToStdout()))
+        return Fail(kExitUsage, "--watch replaces its outputs on every save: write them to files, not standard output");
     try {
-        return Run(r);
-    } catch (const UsageError& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const flatten::PatternError& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const flatten::PlanError& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const flatten::SelectionUsageError& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const asefile::SelectionError& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const flatten::OutputRefused& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const asefile::LimitError& e) {
-        return Fail(kExitFailure, flatten::WithLimitHint(e));
-    } catch (const std::bad_alloc&) {
-        return Fail(kExitFailure, "out of memory");
+        flatten::StartStopHandling(timeout, flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
     } catch (const std::exception& e) {
         return Fail(kExitFailure, e.what());
+    }
+    const auto runOnce = [](const flatten::ExportRequest& r) -> int {
+        try {
+            return Run(r);
+        } catch (const UsageError& e) {
+            return Fail(kExitUsage, e.what());
+        } catch (const flatten::PatternError& e) {
+            return Fail(kExitUsage, e.what());
+        } catch (const flatten::PlanError& e) {
+            return Fail(kExitUsage, e.what());
+        } catch (const flatten::SelectionUsageError& e) {
+            return Fail(kExitUsage, e.what());
+        } catch (const asefile::SelectionError& e) {
+            return Fail(kExitUsage, e.what());
+        } catch (const flatten::OutputRefused& e) {
+            return Fail(kExitUsage, e.what());
+        } catch (const asefile::LimitError& e) {
+            return Fail(kExitFailure, flatten::WithLimitHint(e));
+        } catch (const std::bad_alloc&) {
+            return Fail(kExitFailure, "out of memory");
+        } catch (const std::exception& e) {
+            return Fail(kExitFailure, e.what());
+        }
+    };
+    if (!r.watch) return runOnce(r);
+    // Watched from before the first export, so that a save during it is not missed. A save
+    // that fails to export (a broken or half-written file) leaves the outputs as they were.
+    std::optional<flatten::InputWatch> watch;
+    try {
+        watch.emplace(r.inputs);
+    } catch (const std::exception& e) {
+        return Fail(kExitFailure, e.what());
+    }
+    const int first = runOnce(r);
+    if (first == kExitUsage) return first;
+    const std::string inputs = r.inputs.size() == 1 ? r.inputs[0] : flatten::Counted(r.inputs.size(), "input");
+    Say("watching " + inputs + " (Ctrl-C ends)");
+    // When each input's outputs are its own (no sheet, names told apart by the file's title,
+    // so that no counter runs across inputs), only the changed inputs are exported again;
+    // otherwise all of them.
+    bool ownOutputs = !r.WritesSheet() && r.inputs.size() > 1;
+    if (ownOutputs) {
+        const flatten::NamePattern pattern(r.output);
+        std::set<std::string> titles;
+        for (const std::string& input : r.inputs) titles.insert(std::filesystem::path(input).stem().string());
+        ownOutputs = titles.size() == r.inputs.size() &&
+                     (pattern.Uses(flatten::NamePattern::Field::Title) || pattern.Uses(flatten::NamePattern::Field::Name));
+    }
+    for (;;) {
+        std::vector<size_t> changed;
+        try {
+            changed = watch->WaitForChange(std::chrono::milliseconds(300));
+        } catch (const std::exception& e) {
+            return Fail(kExitFailure, e.what());
+        }
+        flatten::ExportRequest again = r;
+        if (ownOutputs) {
+            again.inputs.clear();
+            for (size_t i : changed) again.inputs.push_back(r.inputs[i]);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        if (runOnce(again) != 0) continue;
+        const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char clock[16];
+        std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+        const std::string what = again.inputs.size() == 1 ? again.inputs[0] : flatten::Counted(again.inputs.size(), "input");
+        Say(std::string(clock) + " re-exported " + what + " (" + std::to_string(ms) + " ms)");
     }
 }

@@ -1,11 +1,15 @@
 #include "flatten/ExportPlan.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "asefile/FramePlan.h"
 #include "asefile/QuotedName.h"
+#include "flatten/Animation.h"
 #include "flatten/FrameSelection.h"
+#include "flatten/Messages.h"
+#include "flatten/Resources.h"
 
 namespace flatten {
 
@@ -13,8 +17,16 @@ namespace {
 
 using Field = NamePattern::Field;
 
-std::vector<LayerSet> LayerSets(const ExportRequest& r, const asefile::Document& d, bool split) {
-    std::vector<bool> drawn = asefile::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers});
+// What a run holds per output before rendering: its frame record with the naming context,
+// its names, the maps that find clashes and its file's target (6.5 million split outputs
+// took 7.4 GB, about 1.1 KiB each), rounded up.
+constexpr uint64_t kPlannedOutputBytes = 1536;
+
+std::vector<LayerSet> LayerSets(const ExportRequest& r, const Source& s, bool split, std::vector<std::string>& warnings) {
+    const asefile::Document& d = s.document;
+    std::vector<std::string> found;
+    std::vector<bool> drawn = asefile::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers}, &found);
+    for (const std::string& w : found) warnings.push_back(s.path + ": warning: " + w);
     if (!split) return {{drawn, "", ""}};
     std::vector<LayerSet> sets;
     for (size_t i = 0; i < drawn.size(); ++i) {
@@ -67,6 +79,27 @@ NameContext Context(const Source& s, const LayerSet& set, int tag, size_t frame)
     return c;
 }
 
+// The placeholder that would give two frames that share a name their own.
+std::string WhatTellsApart(const PlannedFrame& a, const PlannedFrame& b) {
+    const auto differ = [&](const char* placeholder) {
+        const NamePattern p(placeholder);
+        return p.Expand(a.context) != p.Expand(b.context);
+    };
+    const auto put = [](const std::string& placeholder) { return "put " + placeholder + " in the name"; };
+    const auto same = [](const char* what, const std::string& x, const std::string& y) {
+        return std::string("the ") + what + " " + asefile::QuotedName(Shortened(x)) + " and " + asefile::QuotedName(Shortened(y)) +
+               " make one file name; rename one";
+    };
+    if (a.source != b.source) return differ("{title}") ? put("{title}") : put("{path}") + " (the inputs share a file name)";
+    if (a.layerSet != b.layerSet) {
+        if (differ("{layer}")) return put("{layer}");
+        if (differ("{group}")) return put("{group}");
+        return same("layers", a.context.layer, b.context.layer);
+    }
+    if (a.splitTag != b.splitTag) return differ("{tag}") ? put("{tag}") : same("tags", a.context.tag, b.context.tag);
+    return put("{frame}");
+}
+
 // Outputs named by one pattern: the pattern as given, with " ({layer})" / " ({tag})" where a
 // split asks for them, and a frame counter where one name would stand for several frames.
 std::vector<std::string> NameFrames(const std::string& option, NamePattern pattern, bool splitLayers, bool splitTags,
@@ -99,10 +132,44 @@ std::vector<std::string> NameFrames(const std::string& option, NamePattern patte
         names.push_back(pattern.Expand(frames[i].context));
         auto [it, added] = seen.emplace(names.back(), i);
         if (!added)
-            throw PlanError(option + " " + asefile::QuotedName(pattern.Text()) + ": two frames would be written to " +
-                            asefile::QuotedName(names.back()) + "; add {title}, {group}, {layer} or {tag} to the name");
+            throw PlanError(option + " " + asefile::QuotedName(Shortened(pattern.Text())) + ": two frames would be written to " +
+                            asefile::QuotedName(Shortened(names.back())) + "; " + WhatTellsApart(frames[it->second], frames[i]));
     }
     return names;
+}
+
+// One animation per run (input, layer set, tag), named by the pattern with " ({layer})" /
+// " ({tag})" where a split asks for them; its frames play in the tag's direction.
+std::vector<PlannedAnimation> NameAnimations(const ExportRequest& r, const std::vector<Source>& sources, NamePattern pattern,
+                                             bool splitLayers, bool splitTags, const std::vector<PlannedFrame>& frames) {
+    if (splitLayers && !pattern.Uses(Field::Layer)) pattern = pattern.WithBeforeExtension(" ({layer})");
+    if (splitTags && !pattern.Uses(Field::Tag)) pattern = pattern.WithBeforeExtension(" ({tag})");
+    std::vector<PlannedAnimation> animations;
+    std::map<std::string, size_t> seen;
+    for (size_t begin = 0; begin < frames.size();) {
+        size_t end = begin;
+        while (end < frames.size() && frames[end].run == frames[begin].run) ++end;
+        const PlannedFrame& first = frames[begin];
+        const asefile::Document& d = sources[first.source].document;
+        const int tag = first.splitTag >= 0 ? first.splitTag : r.tag.empty() ? -1 : int(FindTag(d, r.tag));
+        PlannedAnimation a;
+        a.path = pattern.Expand(first.context);
+        if (tag < 0) {
+            for (size_t i = begin; i < end; ++i) a.frames.push_back(i);
+        } else {
+            std::vector<size_t> numbers;
+            for (size_t i = begin; i < end; ++i) numbers.push_back(frames[i].frame);
+            for (size_t number : PlayOrder(d.tags[size_t(tag)], numbers))
+                a.frames.push_back(begin + size_t(std::find(numbers.begin(), numbers.end(), number) - numbers.begin()));
+            a.plays = d.tags[size_t(tag)].repeat;
+        }
+        if (!seen.emplace(a.path, animations.size()).second)
+            throw PlanError("-o " + asefile::QuotedName(pattern.Text()) + ": two animations would be written to " +
+                            asefile::QuotedName(a.path) + "; add {title}, {layer} or {tag} to the name");
+        animations.push_back(std::move(a));
+        begin = end;
+    }
+    return animations;
 }
 
 std::string DefaultFilenameFormat(bool splitLayers, bool splitTags) {
@@ -122,12 +189,36 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
     ExportPlan plan;
     plan.tagName = NamePattern(r.tagnameFormat.empty() ? "{tag}" : r.tagnameFormat);
 
+    // The outputs are counted against the budgets before a record is made for any: a small
+    // file can ask for millions (layers x frames), each costing its canvas at least.
+    std::vector<std::vector<Run>> runsOf;
+    uint64_t leastWork = 0, outputs = 0;
+    for (const Source& source : sources) {
+        const asefile::Document& d = source.document;
+        plan.layerSets.push_back(LayerSets(r, source, splitLayers, plan.warnings));
+        runsOf.push_back(Runs(r, d, splitTags));
+        std::set<size_t> distinct;
+        uint64_t perLayerSet = 0;
+        for (const Run& tagRun : runsOf.back()) {
+            perLayerSet += tagRun.frames.size();
+            distinct.insert(tagRun.frames.begin(), tagRun.frames.end());
+        }
+        const uint64_t sets = plan.layerSets.back().size();
+        outputs += sets * perLayerSet;
+        leastWork += sets * distinct.size() * asefile::MinimumFrameWork(d);
+    }
+    if (leastWork > r.limits.maxWorkPixels)
+        throw asefile::LimitError(asefile::LimitKind::WorkPixels,
+                                  "flattening " + Counted(outputs, "output") + " needs at least", leastWork, r.limits.maxWorkPixels);
+    const uint64_t budget = r.maxMemory ? r.maxMemory : DefaultMemoryBudget();
+    if (outputs * kPlannedOutputBytes > budget)
+        throw asefile::LimitError(asefile::LimitKind::MemoryBytes, "planning " + Counted(outputs, "output") + " needs about",
+                                  outputs * kPlannedOutputBytes, budget);
+
     std::map<std::tuple<size_t, size_t, size_t>, size_t> renderIndex;
     size_t run = 0;
     for (size_t s = 0; s < sources.size(); ++s) {
-        const asefile::Document& d = sources[s].document;
-        plan.layerSets.push_back(LayerSets(r, d, splitLayers));
-        const std::vector<Run> runs = Runs(r, d, splitTags);
+        const std::vector<Run>& runs = runsOf[s];
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l)
             for (const Run& tagRun : runs) {
                 for (size_t frame : tagRun.frames) {
@@ -147,24 +238,33 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
             }
     }
 
-    if (!output.Empty()) {
+    if (!output.Empty() && AnimationFormatOf(r.output, r.animatedPng) != AnimationFormat::None) {
+        plan.animations = NameAnimations(r, sources, output, splitLayers, splitTags, plan.frames);
+    } else if (!output.Empty()) {
         std::vector<std::string> names = NameFrames("-o", output, splitLayers, splitTags, plan.frames);
         for (size_t i = 0; i < names.size(); ++i) plan.frameFiles.push_back({names[i], i});
     }
     if (!sheet.Empty()) {
+        // Sheets are told apart by their names' exact text; two that the file-name safety
+        // makes one file would merge silently, so they are refused like two frames.
         std::map<std::string, size_t> sheetIndex;
+        std::map<std::string, std::string> sheetOwner, dataOwner;
         for (size_t i = 0; i < plan.frames.size(); ++i) {
-            auto [it, added] = sheetIndex.emplace(sheet.Expand(plan.frames[i].context), plan.sheets.size());
+            const NameContext& c = plan.frames[i].context;
+            auto [it, added] = sheetIndex.emplace(sheet.ExpandText(c), plan.sheets.size());
             if (added) {
                 PlannedSheet ps;
-                ps.path = it->first;
+                ps.path = sheet.Expand(c);
                 ps.dataToStdout = r.DataToStdout();
-                if (r.writesData && !ps.dataToStdout) ps.data = data.Expand(plan.frames[i].context);
+                if (r.writesData && !ps.dataToStdout) ps.data = data.Expand(c);
+                if (auto [owner, fresh] = sheetOwner.emplace(ps.path, it->first); !fresh)
+                    throw PlanError("--sheet " + asefile::QuotedName(r.sheet) + ": two sheets would be written to " +
+                                    asefile::QuotedName(ps.path) + " (for " + asefile::QuotedName(owner->second) + " and " +
+                                    asefile::QuotedName(it->first) + "); names from the file are made safe for file names");
                 plan.sheets.push_back(ps);
             }
             plan.sheets[it->second].frames.push_back(i);
         }
-        std::map<std::string, std::string> dataOwner;
         for (const PlannedSheet& ps : plan.sheets) {
             if (ps.dataToStdout && plan.sheets.size() > 1)
                 throw PlanError("--data: " + std::to_string(plan.sheets.size()) + " sheets cannot share standard output");
@@ -175,7 +275,7 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
                                 " and " + asefile::QuotedName(ps.path) + " would share " + asefile::QuotedName(ps.data) +
                                 "; use the same placeholders as in --sheet");
         }
-        for (const PlannedFrame& f : plan.frames) plan.jsonNames.push_back(filename.Expand(f.context));
+        for (const PlannedFrame& f : plan.frames) plan.jsonNames.push_back(filename.ExpandText(f.context));
         if (r.writesData && r.format == DataFormat::JsonHash)
             for (const PlannedSheet& ps : plan.sheets) {
                 std::map<std::string, size_t> keys;

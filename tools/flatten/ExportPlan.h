@@ -58,17 +58,28 @@ struct FrameFile {
     size_t frame = 0;  // index into ExportPlan::frames
 };
 
+// One animated file (-o NAME.gif, .apng, .webp): a run of frames in the order they play.
+struct PlannedAnimation {
+    std::string path;
+    std::vector<size_t> frames;  // indices into ExportPlan::frames; a ping-pong tag repeats some
+    uint32_t plays = 0;          // the tag's repeat count; 0 for ever
+};
+
 struct ExportPlan {
     std::vector<std::vector<LayerSet>> layerSets;  // per source
     std::vector<RenderKey> renders;                // each distinct image once
     std::vector<PlannedFrame> frames;
     std::vector<FrameFile> frameFiles;
+    std::vector<PlannedAnimation> animations;  // instead of frameFiles when -o names an animation
     std::vector<PlannedSheet> sheets;
     std::vector<std::string> jsonNames;  // --filename-format per planned frame (sheets only)
     NamePattern tagName;
+    std::vector<std::string> warnings;  // one line each, for standard error
 };
 
 // Throws PatternError for an unknown placeholder, PlanError for outputs whose names clash,
+// asefile::LimitError when the outputs alone pass the work or memory budget (counted before
+// any is planned),
 // asefile::SelectionError / SelectionUsageError for names that select nothing.
 ExportPlan PlanExport(const ExportRequest& request, const std::vector<Source>& sources);
 

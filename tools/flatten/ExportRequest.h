@@ -8,6 +8,7 @@
 
 #include "asefile/Limits.h"
 #include "flatten/LayoutOptions.h"
+#include "flatten/Quantize.h"
 
 namespace flatten {
 
@@ -47,6 +48,10 @@ struct ExportRequest {
     bool quiet = false;
     std::string library;
     asefile::Limits limits;
+    bool animatedPng = false;    // --animated: a .png output is one APNG
+    Dithering dithering = Dithering::None;  // colours reduced for GIF
+    bool watch = false;          // export again whenever an input is saved
+    bool exportTileset = false;  // the sheet holds the drawn tilemap layers' tiles
 
     bool WritesFrames() const { return !output.empty(); }
     bool WritesSheet() const { return !sheet.empty(); }

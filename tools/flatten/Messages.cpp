@@ -64,6 +64,12 @@ std::string Escaped(const std::string& text, bool quotes) {
 
 std::string OneLine(const std::string& text) { return Escaped(text, false); }
 
+std::string Shortened(const std::string& text) {
+    constexpr size_t kMost = 120, kHead = 60, kTail = 40;
+    if (text.size() <= kMost) return text;
+    return text.substr(0, kHead) + "...(" + std::to_string(text.size()) + " bytes)..." + text.substr(text.size() - kTail);
+}
+
 std::string PrintableName(const std::string& name) { return Escaped(name, true); }
 
 }  // namespace flatten

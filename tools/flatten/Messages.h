@@ -15,6 +15,10 @@ using asefile::Counted;
 // valid UTF-8 passes unchanged.
 std::string OneLine(const std::string& text);
 
+// A long text (a path or name) cut in the middle for a message, with its length said, so
+// that a line stays readable: "aaaa...(5000 bytes)...zzzz".
+std::string Shortened(const std::string& text);
+
 // A name from a file, to print between double quotes: as OneLine, and the quote and the
 // backslash written as \xNN too.
 std::string PrintableName(const std::string& name);

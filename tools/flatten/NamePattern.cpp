@@ -35,15 +35,41 @@ bool ParseCounter(const std::string& key, const std::string& stem, size_t& width
     return true;
 }
 
-// A layer or tag name comes from the file: it may name a file but never a folder, so a
-// hostile name cannot send an output elsewhere ("../x", "a/b", control bytes).
-std::string FileSafe(const std::string& name) {
-    if (name == "." || name == "..") return std::string(name.size(), '_');
+// A name from the file or the input's file name as part of one path component: it cannot
+// hold a folder separator or control bytes (a NUL would cut the path short), and an empty
+// one gets a visible stand-in.
+std::string FilePiece(const std::string& name, const char* standIn) {
+    if (name.empty()) return standIn;
     std::string out = name;
     for (char& c : out)
         if (c == '/' || (unsigned char)c < 0x20 || c == 0x7f) c = '_';
     return out;
 }
+
+constexpr const char* kNoTag = "untagged";
+constexpr const char* kNoName = "_";
+
+// One path component as expanded: where expansions took part, it may not be empty, "." or
+// "..", nor hidden unless the pattern's own text makes it so.
+struct Component {
+    std::string text;
+    bool touched = false;        // some piece, even an empty one, went into it
+    bool expanded = false;       // a placeholder went into it
+    bool literalDot = false;     // the pattern's text starts it with a dot
+    void Add(const std::string& piece, bool fromPlaceholder) {
+        if (!touched) literalDot = !fromPlaceholder && !piece.empty() && piece[0] == '.';
+        touched = touched || fromPlaceholder || !piece.empty();
+        expanded = expanded || fromPlaceholder;
+        text += piece;
+    }
+    std::string Safe() const {
+        if (!expanded) return text;
+        if (text.empty()) return kNoName;
+        if (text == "." || text == "..") return std::string(text.size(), '_');
+        if (text[0] == '.' && !literalDot) return "_" + text.substr(1);
+        return text;
+    }
+};
 
 }  // namespace
 
@@ -82,32 +108,62 @@ NamePattern::NamePattern(const std::string& text) : text_(text) {
     flush();
 }
 
-std::string NamePattern::Expand(const NameContext& c) const {
+std::vector<NamePattern::Piece> NamePattern::Pieces(const NameContext& c, bool fileName) const {
     const std::filesystem::path input(c.inputPath);
-    std::string out;
+    const auto name = [&](const std::string& text, const char* standIn) -> Piece {
+        return {fileName ? FilePiece(text, standIn) : text, true};
+    };
+    std::vector<Piece> pieces;
     for (const Part& p : parts_) {
         switch (p.field) {
-            case Field::Text: out += p.text; break;
-            case Field::FullName: out += c.inputPath; break;
-            case Field::Path: out += input.has_parent_path() ? input.parent_path().string() : "."; break;
-            case Field::Name: out += input.filename().string(); break;
-            case Field::Title: out += input.stem().string(); break;
+            case Field::Text: pieces.push_back({p.text, false}); break;
+            case Field::FullName: pieces.push_back({c.inputPath, false}); break;
+            case Field::Path: pieces.push_back({input.has_parent_path() ? input.parent_path().string() : ".", false}); break;
+            case Field::Name: pieces.push_back(name(input.filename().string(), kNoName)); break;
+            case Field::Title: pieces.push_back(name(input.stem().string(), kNoName)); break;
             case Field::Extension: {
                 std::string extension = input.extension().string();
-                out += extension.empty() ? extension : extension.substr(1);
+                pieces.push_back(name(extension.empty() ? extension : extension.substr(1), ""));
                 break;
             }
-            case Field::Layer: out += FileSafe(c.layer); break;
-            case Field::Group: out += FileSafe(c.group); break;
-            case Field::Tag: out += FileSafe(c.tag); break;
-            case Field::InnerTag: out += FileSafe(c.innerTag); break;
-            case Field::OuterTag: out += FileSafe(c.outerTag); break;
-            case Field::Frame: out += Number(p.start + c.frame, p.width); break;
-            case Field::TagFrame: out += Number(p.start + c.tagFrame, p.width); break;
-            case Field::Duration: out += std::to_string(c.duration); break;
-            case Field::Sequence: out += Number(p.start + c.sequence, p.width); break;
+            case Field::Layer: pieces.push_back(name(c.layer, kNoName)); break;
+            case Field::Group: pieces.push_back(name(c.group, kNoName)); break;
+            case Field::Tag: pieces.push_back(name(c.tag, kNoTag)); break;
+            case Field::InnerTag: pieces.push_back(name(c.innerTag, kNoTag)); break;
+            case Field::OuterTag: pieces.push_back(name(c.outerTag, kNoTag)); break;
+            case Field::Frame: pieces.push_back({Number(p.start + c.frame, p.width), true}); break;
+            case Field::TagFrame: pieces.push_back({Number(p.start + c.tagFrame, p.width), true}); break;
+            case Field::Duration: pieces.push_back({std::to_string(c.duration), true}); break;
+            case Field::Sequence: pieces.push_back({Number(p.start + c.sequence, p.width), true}); break;
         }
     }
+    return pieces;
+}
+
+std::string NamePattern::Expand(const NameContext& context) const {
+    // Only the pattern's text and the input's folder hold separators: expansions are cut
+    // into the components that text makes.
+    std::string out;
+    Component component;
+    for (const Piece& piece : Pieces(context, true)) {
+        if (piece.expanded) {
+            component.Add(piece.text, true);
+            continue;
+        }
+        size_t at = 0;
+        for (size_t slash; (slash = piece.text.find('/', at)) != std::string::npos; at = slash + 1) {
+            component.Add(piece.text.substr(at, slash - at), false);
+            out += component.Safe() + "/";
+            component = {};
+        }
+        component.Add(piece.text.substr(at), false);
+    }
+    return out + component.Safe();
+}
+
+std::string NamePattern::ExpandText(const NameContext& context) const {
+    std::string out;
+    for (const Piece& piece : Pieces(context, false)) out += piece.text;
     return out;
 }
 

@@ -3,8 +3,16 @@
 // {path}, {fullname}, {layer}, {group}, {tag}, {innertag}, {outertag}, {duration}, and
 // {frame}/{tagframe} with optional digits ({frame1}, {frame001}): the digits give the
 // width, their value the first number. Anything else in braces is refused when parsed, so
-// a typo never ends up in a file name. Names from the file ({layer}, {group}, the tags) have
-// '/' and control bytes replaced by '_', so they cannot choose a folder.
+// a typo never ends up in a file name.
+//
+// As a file name, a pattern's expansions never choose a folder nor leave the one its literal
+// text names: names from the file ({layer}, {group}, the tags) and from the input's file name
+// ({title}, {name}, {extension}) have '/' and control bytes replaced by '_'; an empty one
+// becomes a visible stand-in ("untagged" for the tags, "_" for the others), so no component
+// is left empty and no path made absolute; a component they make "." or "..", or start with a
+// dot its pattern does not, gets '_' for those dots. {path} and {fullname} are the input's
+// folder as given on the command line and are kept. As text (JSON names) every expansion is
+// the exact name.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -40,7 +48,10 @@ public:
     // Throws PatternError for an unknown {placeholder}.
     explicit NamePattern(const std::string& text);
 
+    // A file name, made safe as above.
     std::string Expand(const NameContext& context) const;
+    // The exact names, for JSON.
+    std::string ExpandText(const NameContext& context) const;
     bool Uses(Field field) const;
     bool UsesFrame() const { return Uses(Field::Frame) || Uses(Field::TagFrame) || Uses(Field::Sequence); }
     bool Empty() const { return parts_.empty(); }
@@ -61,6 +72,12 @@ private:
         size_t width = 0;   // numbers: zero-padded to this many digits
         size_t start = 0;   // numbers: added to the count from 0
     };
+    struct Piece {
+        std::string text;
+        bool expanded = false;  // from a placeholder other than {path} and {fullname}
+    };
+    std::vector<Piece> Pieces(const NameContext& context, bool fileName) const;
+
     std::string text_;
     std::vector<Part> parts_;
 };

@@ -20,6 +20,17 @@ std::string WhatIsWritten(const std::string& extension) {
 
 }  // namespace
 
+std::optional<int> NamedDescriptor(const std::string& path) {
+    if (path == "-" || path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.rfind(prefix, 0) != 0 || path.size() == prefix.size() || path.size() > prefix.size() + 6) continue;
+        const std::string digits = path.substr(prefix.size());
+        if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::stoi(digits);
+    }
+    return std::nullopt;
+}
+
 std::string OutputNameProblem(const std::string& path, const std::string& extension) {
     // A pipe or device takes the bytes whatever its name, and so does a descriptor named by
     // the system's links (/dev/stdout, /dev/fd/3) whatever it was opened on.

@@ -1,10 +1,16 @@
 #include "flatten/OutputPlan.h"
 
+#include "flatten/Messages.h"
+#include "flatten/OutputNames.h"
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -65,11 +71,59 @@ void WriteAll(int fd, const uint8_t* data, size_t size, const std::string& path)
     }
 }
 
+// Bytes that went into pipes, devices and descriptors: no stop can take them back.
+std::atomic<uint64_t> gStraightBytes{0};
+
+// Written in pieces a pipe takes whole or not at all, so that the count is exact when a
+// stop comes while a reader holds the writes back.
+void WriteStraight(int fd, const uint8_t* data, size_t size, const std::string& path) {
+    for (size_t at = 0; at < size; at += PIPE_BUF) {
+        const size_t piece = std::min<size_t>(PIPE_BUF, size - at);
+        WriteAll(fd, data + at, piece, path);
+        gStraightBytes += piece;
+    }
+}
+
+// Staged and probe files are hidden and carry the run's process id: a run killed before it
+// could clean up (SIGKILL, the OOM killer) leaves them, and a later run writing to the same
+// folder recognises and removes those whose run has ended.
+constexpr const char* kStagedMark = ".aseflatten-";
+
+std::string RunSuffix() { return kStagedMark + std::to_string(getpid()) + "-XXXXXX"; }
+
 // A staged name beside `final`; a long name would pass the file system's limit once
-// suffixed, so it gets a short one in the same folder.
+// marked, so it gets a short one in the same folder.
 std::string StagingTemplate(const fs::path& final) {
-    if (final.filename().string().size() <= NAME_MAX - 16) return final.string() + ".tmp-XXXXXX";
-    return (final.parent_path() / ".aseflatten-XXXXXX").string();
+    const std::string name = "." + final.filename().string() + RunSuffix();
+    if (name.size() <= NAME_MAX) return (final.parent_path() / name).string();
+    return (final.parent_path() / RunSuffix()).string();
+}
+
+// The process id in a name ending in ".aseflatten-PID-XXXXXX", or 0.
+pid_t StagedBy(const std::string& name) {
+    const size_t mark = name.rfind(kStagedMark);
+    if (mark == std::string::npos) return 0;
+    const std::string rest = name.substr(mark + std::strlen(kStagedMark));
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.size() != dash + 7 || dash > 9) return 0;
+    for (size_t i = 0; i < dash; ++i)
+        if (rest[i] < '0' || rest[i] > '9') return 0;
+    return pid_t(std::stol(rest.substr(0, dash)));
+}
+
+// Removes from `folder` the staged files of runs that no longer exist.
+void RemoveLeftovers(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.') continue;
+        const pid_t pid = StagedBy(entry->d_name);
+        if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
 }
 
 }  // namespace
@@ -84,6 +138,8 @@ OutputPlan::~OutputPlan() {
     std::lock_guard<std::mutex> lock(PlansMutex());
     Plans().erase(std::remove(Plans().begin(), Plans().end(), this), Plans().end());
 }
+
+uint64_t OutputPlan::BytesWrittenStraight() { return gStraightBytes; }
 
 bool OutputPlan::AbortAll() {
     std::lock_guard<std::mutex> lock(PlansMutex());
@@ -107,13 +163,35 @@ size_t OutputPlan::Add(const std::string& option, const std::string& path, const
 }
 
 std::string OutputPlan::Describe(const Target& t) const {
-    return t.option + " " + t.path + (t.note.empty() ? "" : " (" + t.note + ")");
+    return t.option + " " + Shortened(t.path) + (t.note.empty() ? "" : " (" + t.note + ")");
+}
+
+// Every component of a new file's path, folders to be made included, must fit the longest
+// name the file system there takes; found now, a long name would fail only at the rename.
+void OutputPlan::CheckNameLengths(const Target& t) const {
+    fs::path existing = fs::path(t.final).parent_path();
+    struct stat st {};
+    while (!existing.empty() && existing != existing.root_path() && stat(existing.c_str(), &st) != 0) existing = existing.parent_path();
+    const long most = pathconf(existing.empty() ? "." : existing.c_str(), _PC_NAME_MAX);
+    const size_t limit = most > 0 ? size_t(most) : size_t(NAME_MAX);
+    if (t.final.size() >= PATH_MAX)
+        throw OutputRefused(Describe(t) + ": the path is " + std::to_string(t.final.size()) + " bytes long; the system takes at most " +
+                            std::to_string(PATH_MAX - 1));
+    for (const fs::path& component : fs::path(t.final))
+        if (component.native().size() > limit)
+            throw OutputRefused(Describe(t) + ": the name " + Shortened(component.native()) + " is " +
+                                std::to_string(component.native().size()) + " bytes long; the file system takes at most " +
+                                std::to_string(limit));
 }
 
 void OutputPlan::Resolve(Target& t) {
     struct stat st {};
-    if (t.path == "-") {
-        if (fstat(STDOUT_FILENO, &st) != 0) throw std::runtime_error(Describe(t) + ": standard output is closed");
+    if (const std::optional<int> fd = NamedDescriptor(t.path)) {
+        // The descriptor itself, whatever it was opened on: its path may be another user's
+        // pipe, or name a folder it has nothing to do with.
+        t.descriptor = *fd;
+        if (fstat(t.descriptor, &st) != 0)
+            throw std::runtime_error(Describe(t) + (t.descriptor == STDOUT_FILENO ? ": standard output is closed" : ": is not open"));
         t.kind = Kind::StandardOutput;
         t.identity = Identity(st);
         return;
@@ -130,6 +208,10 @@ void OutputPlan::Resolve(Target& t) {
             t.final = real;
             free(real);
         }
+    } else if (errno == ENAMETOOLONG) {
+        t.kind = Kind::NewFile;  // nothing by that name can exist: CheckNameLengths says why
+        t.final = t.identity = fs::absolute(t.path).lexically_normal().string();
+        return;
     } else if (errno != ENOENT && errno != ENOTDIR) {
         throw std::runtime_error(Describe(t) + ": " + Errno());
     } else {
@@ -186,7 +268,8 @@ void OutputPlan::MakeFolders() {
             if (mkdir(it->c_str(), 0777) != 0) throw std::runtime_error(it->string() + ": cannot make the folder: " + Errno());
             madeFolders_.push_back(it->string());
         }
-        std::string probe = (fs::path(folder) / ".aseflatten-XXXXXX").string();
+        if (missing.empty()) RemoveLeftovers(folder);
+        std::string probe = (fs::path(folder) / RunSuffix()).string();
         int fd = mkstemp(probe.data());
         if (fd < 0) throw std::runtime_error(folder + ": cannot write in the folder: " + Errno());
         close(fd);
@@ -198,6 +281,8 @@ void OutputPlan::Prepare(const std::vector<std::string>& inputPaths) {
     std::lock_guard<std::mutex> lock(mutex_);
     try {
         for (Target& t : targets_) Resolve(t);
+        for (const Target& t : targets_)
+            if (t.kind == Kind::NewFile) CheckNameLengths(t);
         for (const std::string& inputPath : inputPaths) {
             struct stat input {};
             if (stat(inputPath.c_str(), &input) != 0) continue;
@@ -313,12 +398,12 @@ void OutputPlan::Commit() {
     for (Target& t : targets_) {
         if (t.dropped) continue;
         if (t.kind == Kind::StandardOutput) {
-            WriteAll(STDOUT_FILENO, t.bytes.data(), t.bytes.size(), "standard output");
+            WriteStraight(t.descriptor, t.bytes.data(), t.bytes.size(), t.descriptor == STDOUT_FILENO ? "standard output" : t.path);
         } else if (t.kind == Kind::Direct) {
             int fd = open(t.final.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             if (fd < 0) throw std::runtime_error(t.path + ": cannot open: " + Errno());
             try {
-                WriteAll(fd, t.bytes.data(), t.bytes.size(), t.path);
+                WriteStraight(fd, t.bytes.data(), t.bytes.size(), t.path);
             } catch (...) {
                 close(fd);
                 throw;

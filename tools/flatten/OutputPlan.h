@@ -5,9 +5,12 @@
 // final ones, and renamed into place only when all of them are complete. Character devices,
 // pipes and standard output ("-") are written straight, at the commit. A symbolic link is
 // followed: its target is replaced and the link stays. A replaced file keeps its mode.
+// Names of descriptors ("-", /dev/stdout, /dev/fd/N) write that descriptor, at the commit.
 //
 // Staged files and folders made for outputs are removed by Abort, by the destructor of an
-// uncommitted plan, and on SIGINT, SIGTERM and SIGHUP once StopHandling is running.
+// uncommitted plan, and on SIGINT, SIGTERM and SIGHUP once StopHandling is running. Staged
+// files are hidden and named after the run's process id; those a killed run left behind are
+// removed by the next run that writes to their folder (folders made for them stay).
 #include <sys/types.h>
 
 #include <cstddef>
@@ -75,6 +78,9 @@ public:
     // process next: a thread that then wants to stage or rename waits for that end. Returns
     // false when a plan had already been committed in full, so that the outputs are in place.
     static bool AbortAll();
+    // Bytes written so far into pipes, devices and descriptors (standard output), which an
+    // abort cannot take back.
+    static uint64_t BytesWrittenStraight();
 
 private:
     enum class Kind { NewFile, ReplaceFile, Direct, StandardOutput };
@@ -86,6 +92,7 @@ private:
         mode_t mode = 0;           // of the file once in place
         std::string temporary;     // staged name, empty until the first Write
         int fd = -1;
+        int descriptor = -1;       // StandardOutput: the descriptor written (1 for "-")
         bool finished = false;
         bool dropped = false;
         std::vector<uint8_t> bytes;  // direct targets: written at the commit
@@ -93,6 +100,7 @@ private:
     };
     std::string Describe(const Target& t) const;
     void Resolve(Target& t);
+    void CheckNameLengths(const Target& t) const;
     void MakeFolders();
     void OpenStaged(Target& t);
     void CloseStaged(Target& t);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "asefile/ReadError.h"
@@ -67,8 +68,16 @@ void RenderFrames(const host::Library& library, const std::vector<FrameJob>& job
         }
     };
     const size_t threads = std::min<size_t>(std::max(1u, options.jobs), jobs.size());
+    // A thread the system will not start (a process or address-space limit) is not an
+    // error: the work is shared among those that did, the calling one at least.
     std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     work();
     for (std::thread& t : pool) t.join();
     if (failed) throw std::runtime_error(error);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <tuple>
 
 #include "asefile/DecodeCel.h"
 #include "asefile/FramePlan.h"
@@ -70,6 +72,41 @@ uint64_t BytesPerJob(const asefile::Document& document, const std::vector<size_t
         most = std::max(most, canvas + decoded + ListBytes(document, asefile::PlanFrame(document, frame, drawnLayers)));
     }
     return most;
+}
+
+uint64_t InflatedAtOnce(const std::vector<FrameJob>& jobs, unsigned threads) {
+    struct Span {
+        size_t first, last;
+        uint64_t bytes;
+    };
+    // Each decoded-cel store (document and layer set) holds its own copies.
+    std::map<std::tuple<const void*, const void*, const void*>, Span> spans;
+    const auto use = [&](const void* store, const void* layers, const void* what, size_t job, uint64_t bytes, bool toTheEnd) {
+        auto [it, added] = spans.try_emplace({store, layers, what}, Span{job, job, bytes});
+        it->second.last = toTheEnd ? jobs.size() - 1 : job;
+    };
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        const asefile::Document& d = *jobs[j].document;
+        for (const asefile::Cel& cel : d.frames[jobs[j].frame].cels) {
+            if (!(*jobs[j].drawnLayers)[cel.layer] || !cel.content->compressed) continue;
+            use(&d, jobs[j].drawnLayers, cel.content.get(), j, asefile::DecodedBytes(d, *cel.content), false);
+            if (!cel.content->isTilemap) continue;
+            const asefile::Tileset* tileset = asefile::FindTileset(d, d.layers[cel.layer].tilesetIndex);
+            if (tileset && tileset->hasImage)
+                use(&d, jobs[j].drawnLayers, tileset,  j, uint64_t(tileset->image.width) * tileset->image.height * d.BytesPerPixel(),
+                    true);
+        }
+    }
+    // Held from the job that first needs it until `threads` jobs after its last have started.
+    const size_t lag = std::max(1u, threads);
+    std::vector<int64_t> change(jobs.size() + lag + 1, 0);
+    for (const auto& [key, span] : spans) {
+        change[span.first] += int64_t(span.bytes);
+        change[span.last + lag] -= int64_t(span.bytes);
+    }
+    int64_t held = 0, most = 0;
+    for (int64_t delta : change) most = std::max(most, held += delta);
+    return uint64_t(most);
 }
 
 JobChoice ChooseJobs(unsigned requested, size_t frameCount, uint64_t perJob, uint64_t shared, uint64_t budget) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "asefile/AseFile.h"
+#include "flatten/RenderFrames.h"
 
 namespace flatten {
 
@@ -21,6 +22,11 @@ uint64_t DefaultMemoryBudget();
 // frame's decoded cels.
 uint64_t BytesPerJob(const asefile::Document& document, const std::vector<size_t>& frames,
                      const std::vector<bool>& drawnLayers);
+
+// Most inflated bytes (cel pixels, tile maps, tileset images) held at once while `threads`
+// threads flatten `jobs` in order: a cel's from the first job that draws it until the last
+// has finished, while up to threads - 1 later jobs have started; a tileset's to the end.
+uint64_t InflatedAtOnce(const std::vector<FrameJob>& jobs, unsigned threads);
 
 struct JobChoice {
     unsigned jobs = 1;

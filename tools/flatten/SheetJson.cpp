@@ -97,7 +97,7 @@ private:
                     while (last + 1 < count && Planned(last + 1).run == f.run && Planned(last + 1).frame <= tag.to) ++last;
                     NameContext c = f.context;
                     c.tag = tag.name;
-                    ordered_json entry = {{"name", Text(in_.plan->tagName.Expand(c))},
+                    ordered_json entry = {{"name", Text(in_.plan->tagName.ExpandText(c))},
                                           {"from", i},
                                           {"to", last},
                                           {"direction", Direction(tag)},

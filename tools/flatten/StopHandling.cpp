@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "flatten/OutputPlan.h"
@@ -83,8 +85,11 @@ void Wait(sigset_t set, std::optional<double> timeoutSeconds, std::string prefix
                 }
                 char seconds[32];
                 std::snprintf(seconds, sizeof seconds, "%g", *timeoutSeconds);
-                std::string line = prefix + "stopped after --timeout " + seconds +
-                                   (*timeoutSeconds == 1 ? " second" : " seconds") + "; nothing was written\n";
+                const uint64_t straight = OutputPlan::BytesWrittenStraight();
+                std::string line = prefix + "stopped after --timeout " + seconds + (*timeoutSeconds == 1 ? " second" : " seconds") +
+                                   (straight ? "; " + std::to_string(straight) +
+                                                   " bytes had gone into pipes or standard output, no file was written\n"
+                                             : "; nothing was written\n");
                 Tell(line);
                 _exit(1);
             }
@@ -107,7 +112,14 @@ void StartStopHandling(std::optional<double> timeoutSeconds, const std::string& 
     sigset_t set = StopSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::atexit(HoldExitWhileStopping);
-    std::thread(Wait, set, timeoutSeconds, messagePrefix).detach();
+    try {
+        std::thread(Wait, set, timeoutSeconds, messagePrefix).detach();
+    } catch (const std::system_error& e) {
+        // Without the waiting thread the signals keep their ordinary effect, and a deadline
+        // cannot be kept: the run says so before anything is made.
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        if (timeoutSeconds) throw std::runtime_error(std::string("--timeout: cannot start the thread that keeps it: ") + e.what());
+    }
 }
 
 }  // namespace flatten

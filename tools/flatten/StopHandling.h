@@ -14,7 +14,9 @@ namespace flatten {
 // Call once from main before any other thread starts. `messagePrefix` starts the line
 // written on a stop ("aseflatten: in.aseprite: "). On a signal the process exits with
 // 128 + its number; at the deadline (seconds from this call) with status 1. SIGPIPE is
-// ignored, so writing into a closed pipe is an ordinary write error.
+// ignored, so writing into a closed pipe is an ordinary write error. When the system will
+// not start the waiting thread, the signals keep their ordinary effect, and a timeout
+// throws std::runtime_error.
 void StartStopHandling(std::optional<double> timeoutSeconds, const std::string& messagePrefix);
 
 }  // namespace flatten

@@ -39,6 +39,8 @@ static_assert(__builtin_offsetof(AtomicSafetyHandle, hostTag) == 12);
 inline constexpr uint32_t kReadTestMask = ~uint32_t(6);      // bits 1 and 2
 inline constexpr uint32_t kWriteTestMask = ~uint32_t(5);     // bits 0 and 2
 inline constexpr uint32_t kValidityTestMask = ~uint32_t(7);  // bits 0, 1 and 2
+// Word bits that each withdraw an access: bit 0 reading, bit 1 writing.
+inline constexpr uint32_t kAccessWithdrawnBits = 3;
 
 // The host's 48-byte view of a contiguous array.
 struct NativeArray {

@@ -70,7 +70,7 @@ std::vector<uint8_t> TagsBody(const DocumentSpec& d) {
     ByteWriter w;
     w.U16(uint16_t(d.tags.size())).Zeros(8);
     for (const TagSpec& t : d.tags)
-        w.U16(t.from).U16(t.to).U8(t.direction).U16(0).Zeros(6).U8(t.color.r).U8(t.color.g).U8(t.color.b).U8(0).String(t.name);
+        w.U16(t.from).U16(t.to).U8(t.direction).U16(t.repeat).Zeros(6).U8(t.color.r).U8(t.color.g).U8(t.color.b).U8(0).String(t.name);
     return w.bytes;
 }
 

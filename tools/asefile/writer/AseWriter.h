@@ -87,6 +87,7 @@ struct TagSpec {
     uint8_t direction = 0;
     std::string name;
     Rgba color{0, 0, 0, 255};
+    uint16_t repeat = 0;  // plays of the tag; 0 for ever
 };
 
 struct TilesetSpec {
