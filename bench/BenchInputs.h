@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Host.h"
+#include "host/Embedding.h"
 
 namespace bench {
 

@@ -19,14 +19,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PR
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Headers keep the paths they are included by in this tree ("host/Embedding.h",
-# "asefile/ReadAseFile.h", "Editor/Tasks/TextureTasks.h", ...) under include/korro/.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/ DESTINATION ${KORRO_INCLUDE_INSTALL_DIR}
-        FILES_MATCHING PATTERN "*.h" PATTERN "*.def")
+# "asefile/ReadAseFile.h", ...) under include/korro/. Of the library only its public
+# folder is installed (lib/include/korro/: the records and the protocol's tables, included
+# as "korro/Records.h"), which lands there too.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/host/Abort.h ${PROJECT_SOURCE_DIR}/host/Allocator.h
               ${PROJECT_SOURCE_DIR}/host/Arrays.h ${PROJECT_SOURCE_DIR}/host/Embedding.h
               ${PROJECT_SOURCE_DIR}/host/Exceptions.h ${PROJECT_SOURCE_DIR}/host/Jobs.h
               ${PROJECT_SOURCE_DIR}/host/Library.h ${PROJECT_SOURCE_DIR}/host/Resolver.h
-              ${PROJECT_SOURCE_DIR}/host/SafetyHandles.h ${PROJECT_SOURCE_DIR}/host/SharedLibrary.h
+              ${PROJECT_SOURCE_DIR}/host/SafetyHandles.h ${PROJECT_SOURCE_DIR}/host/Services.h
+              ${PROJECT_SOURCE_DIR}/host/SharedLibrary.h
         DESTINATION ${KORRO_INCLUDE_INSTALL_DIR}/host)
 
 # The project's own static libraries a target builds on, each after everything that needs
@@ -61,7 +63,7 @@ list(TRANSFORM KORRO_EXPORTED PREPEND -l OUTPUT_VARIABLE KORRO_PC_LIBS)
 list(JOIN KORRO_PC_LIBS " " KORRO_PC_LIBS)
 install(TARGETS ${KORRO_EXPORTED} EXPORT korroTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${KORRO_INCLUDE_INSTALL_DIR})
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} ${KORRO_INCLUDE_INSTALL_DIR})
 install(EXPORT korroTargets NAMESPACE korro:: DESTINATION ${KORRO_CMAKE_INSTALL_DIR})
 # The tool apart, so that a project without compilers can import it without the libraries'
 # dependencies.

@@ -370,7 +370,7 @@ const PixelRunner kPixelEntries[] = {
 #define KORRO_RUN_PixelBlends(method) +[](FuzzInput& in) { Exercise(#method, &korro_Entry_PixelBlends_##method, in); },
 #define KORRO_RUN_TextureTasks(method)
 #define KORRO_MODULE(number, hash, cls, method, signature, ...) KORRO_RUN_##cls(method)
-#include "entry/ModuleTable.def"
+#include "korro/ModuleTable.def"
 #undef KORRO_MODULE
 #undef KORRO_RUN_PixelBlends
 #undef KORRO_RUN_TextureTasks

@@ -11,7 +11,7 @@
 #include "flatten/DocumentJson.h"
 #include "flatten/EditorPixels.h"
 #include "flatten/FlattenFrame.h"
-#include "host/Host.h"
+#include "host/testing/Host.h"
 
 namespace korro::fuzz {
 

@@ -2,9 +2,4 @@
 // The abort service: copies the library's texts and raises AbortException, which unwinds
 // through the library's frames (they carry unwind tables) to the caller of the entry.
 #include "host/Exceptions.h"
-
-namespace host {
-
-[[noreturn]] void KorroAbort(const char* typeName, const char* message);
-
-}  // namespace host
+#include "host/Services.h"  // KorroAbort

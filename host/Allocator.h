@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/Services.h"
+
 namespace host {
 
 struct LiveBlock {
@@ -27,10 +29,9 @@ struct AllocatorError {
     int64_t size = 0;        // NegativeSize
 };
 
-// The services as the resolver hands them out. MallocTracked answers null for a negative
-// size, above the allocation limit, or when the system has no memory.
-void* MallocTracked(int64_t size, int32_t alignment, int32_t label, int32_t fourth);
-void FreeTracked(void* block, int32_t label);
+// The services MallocTracked and FreeTracked are declared in Services.h. MallocTracked
+// answers null for a negative size, above the allocation limit, or when the system has no
+// memory.
 
 // Host-side allocation the library did not ask for (memory the host hands to the library,
 // e.g. HostArray buffers); freed with FreeTracked or FreeIfLive. No limit applies.

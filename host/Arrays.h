@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Export/NativeArray/NativeArray.h"
 #include "host/Allocator.h"
 #include "host/SafetyHandles.h"
+#include "korro/Records.h"
 
 namespace host {
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "Runtime/Export/Jobs/AtomicSafetyHandle.h"
-#include "entry/ServiceSlots.h"
+#include "korro/Records.h"
+#include "korro/Services.h"
 
 namespace host {
 

@@ -1,10 +1,9 @@
 #pragma once
 // The job flag behind get_IsExecutingJob: per thread, as the editor's job system has it.
+// The service, IsExecutingJob (Services.h), answers the calling thread's flag.
+#include "host/Services.h"
 
 namespace host {
-
-// The service as the resolver hands it out: the calling thread's flag.
-bool IsExecutingJob();
 
 void SetExecutingJob(bool executing);  // for the calling thread only
 

@@ -12,14 +12,14 @@ namespace {
 
 const char* const kModuleHashes[kModuleCount] = {
 #define KORRO_MODULE(number, hash, cls, method, signature, ...) hash,
-#include "entry/ModuleTable.def"
+#include "korro/ModuleTable.def"
 #undef KORRO_MODULE
 };
 
 const char* const kServiceNames[kServiceCount + 1] = {
     nullptr,
-#define KORRO_SERVICE(number, name) name,
-#include "entry/ServiceTable.def"
+#define KORRO_SERVICE(number, service, function, name, ...) name,
+#include "korro/Services.def"
 #undef KORRO_SERVICE
 };
 
@@ -65,7 +65,7 @@ Library LoadLibrary(const std::string& path) {
             library.slots[s] = static_cast<void**>(Resolve(h, path, std::string(ServiceName(s)) + "_Ptr"));
 #define KORRO_MODULE(number, hash, cls, method, signature, ...) \
     library.cls.method = reinterpret_cast<std::add_pointer_t<signature>>(library.entries[number - 1]);
-#include "entry/ModuleTable.def"
+#include "korro/ModuleTable.def"
 #undef KORRO_MODULE
     } catch (...) {
         dlclose(library.handle);

@@ -5,8 +5,8 @@
 #include <string>
 #include <type_traits>
 
-#include "Editor/Tasks/PixelBlends.h"
-#include "Editor/Tasks/TextureTasks.h"
+#include "korro/Records.h"
+#include "korro/Services.h"
 
 namespace host {
 
@@ -15,10 +15,10 @@ using korro::int2;
 using korro::MergeOutput;
 using korro::NativeArray;
 using korro::RectInt;
-using Resolver = void* (*)(const char* name);
+using korro::Resolver;
 
 inline constexpr int kModuleCount = 41;
-inline constexpr int kServiceCount = 13;
+using korro::kServiceCount;
 
 struct Library {
     void* handle = nullptr;
@@ -36,14 +36,14 @@ struct Library {
     struct PixelBlendsEntries {
 #define KORRO_MEMBER_PixelBlends(method, signature) std::add_pointer_t<signature> method = nullptr;
 #define KORRO_MEMBER_TextureTasks(method, signature)
-#include "entry/ModuleTable.def"
+#include "korro/ModuleTable.def"
 #undef KORRO_MEMBER_PixelBlends
 #undef KORRO_MEMBER_TextureTasks
     } PixelBlends;
     struct TextureTasksEntries {
 #define KORRO_MEMBER_PixelBlends(method, signature)
 #define KORRO_MEMBER_TextureTasks(method, signature) std::add_pointer_t<signature> method = nullptr;
-#include "entry/ModuleTable.def"
+#include "korro/ModuleTable.def"
 #undef KORRO_MEMBER_PixelBlends
 #undef KORRO_MEMBER_TextureTasks
     } TextureTasks;

@@ -42,10 +42,10 @@ korro::Service ServiceNamed(const char* name) {
 
 void* ProductionServiceAddress(korro::Service service) {
     switch (service) {
-#define KORRO_HOST_SERVICE(service, function) \
+#define KORRO_SERVICE(number, service, function, ...) \
     case korro::Service::service: return Address(&function);
-#include "host/ServiceFunctions.def"
-#undef KORRO_HOST_SERVICE
+#include "korro/Services.def"
+#undef KORRO_SERVICE
     }
     return nullptr;
 }

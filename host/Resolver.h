@@ -2,7 +2,7 @@
 // The resolver handed to korro.initialize: answers the 13 service names with this host's
 // services and null for anything else.
 #include "host/Library.h"
-#include "entry/ServiceSlots.h"
+#include "korro/Services.h"
 
 namespace host {
 

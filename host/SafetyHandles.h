@@ -7,8 +7,9 @@
 // fails every test, validity included.
 #include <cstdint>
 
-#include "Runtime/Export/Jobs/AtomicSafetyHandle.h"
-#include "entry/ServiceSlots.h"
+#include "host/Services.h"  // the handle services as the resolver hands them out
+#include "korro/Records.h"
+#include "korro/Services.h"
 
 namespace host {
 
@@ -44,16 +45,5 @@ bool DeallocateAllowed(const AtomicSafetyHandle* handle);
 // Raises the HostSafetyException of a refused check (CheckRead, CheckWrite or
 // CheckDeallocate), with its text.
 [[noreturn]] void RefuseCheck(korro::Service check, const AtomicSafetyHandle* handle);
-
-// The services as the resolver hands them out.
-bool IsDefaultValue(AtomicSafetyHandle* handle);
-void CreateInjected(AtomicSafetyHandle* handle);
-void GetTempMemoryHandleInjected(AtomicSafetyHandle* handle);
-void SetNestedContainerInjected(AtomicSafetyHandle* handle, bool nested);
-void CheckDeallocateAndThrowInjected(AtomicSafetyHandle* handle);
-bool IsTempMemoryHandleInjected(AtomicSafetyHandle* handle);
-void ReleaseInjected(AtomicSafetyHandle* handle);
-void CheckReadAndThrowNoEarlyOutInjected(AtomicSafetyHandle* handle);
-void CheckWriteAndThrowNoEarlyOutInjected(AtomicSafetyHandle* handle);
 
 }  // namespace host

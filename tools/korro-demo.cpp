@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "Editor/Tasks/BlendModes.h"
 #include "host/Embedding.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "asefile/writer/AseWriter.h"
 #include "flatten/Png.h"
 #include "flatten/RenderFrames.h"
-#include "host/Host.h"
+#include "host/Embedding.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "flatten/Png.h"
 #include "flatten/RenderFrames.h"
 #include "flatten/Sheet.h"
-#include "host/Host.h"
+#include "host/Embedding.h"
 namespace {
 
 using namespace asefile;

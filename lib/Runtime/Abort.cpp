@@ -5,8 +5,7 @@
 namespace korro {
 
 void Abort(const char* typeName, const char* message) {
-    using AbortFn = void (*)(const char*, const char*);
-    ServiceFunction<AbortFn>(Service::Abort)(typeName, message);
+    ServiceFunction<Service::Abort>()(typeName, message);
     __builtin_trap();
 }
 

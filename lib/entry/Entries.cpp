@@ -3,7 +3,7 @@
 // Each entry has exactly the signature the module table gives it.
 #define KORRO_MODULE(number, hash, cls, method, signature, ...) \
     static_assert(std::is_same_v<decltype(korro_Entry_##cls##_##method), signature>);
-#include "entry/ModuleTable.def"
+#include "korro/ModuleTable.def"
 #undef KORRO_MODULE
 
 using namespace korro;
@@ -58,6 +58,6 @@ uint8_t korro_Entry_PixelBlends_DivideChannel(uint8_t valA, uint8_t valB) { retu
 #include "entry/ExportedNames.h"
 #define KORRO_MODULE(number, hash, cls, method, signature, ...) \
     asm(KORRO_EXPORT_FUNCTION(hash, "korro_Entry_" #cls "_" #method));
-#include "entry/ModuleTable.def"
+#include "korro/ModuleTable.def"
 #undef KORRO_MODULE
 #endif

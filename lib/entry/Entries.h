@@ -14,6 +14,6 @@ using korro::RectInt;
 
 extern "C" {
 #define KORRO_MODULE(number, hash, cls, method, signature, ...) std::type_identity_t<signature> korro_Entry_##cls##_##method;
-#include "entry/ModuleTable.def"
+#include "korro/ModuleTable.def"
 #undef KORRO_MODULE
 }

@@ -14,7 +14,7 @@ extern "C" {
 
 #define KORRO_MODULE(number, hash, cls, method, signature, ...) \
     void korro_Bind_##cls##_##method(korro::Resolver resolver) { BindServices<__VA_ARGS__>(resolver); }
-#include "entry/ModuleTable.def"
+#include "korro/ModuleTable.def"
 #undef KORRO_MODULE
 
 // No module has static data; every static initialiser is this one.
@@ -22,10 +22,10 @@ void korro_StaticsNothing() {}
 
 void korro_Initialize(korro::Resolver resolver) {
 #define KORRO_MODULE(number, hash, cls, method, signature, ...) korro_Bind_##cls##_##method(resolver);
-#include "entry/ModuleTable.def"
+#include "korro/ModuleTable.def"
 #undef KORRO_MODULE
 #define KORRO_MODULE(number, hash, cls, method, signature, ...) korro_StaticsNothing();
-#include "entry/ModuleTable.def"
+#include "korro/ModuleTable.def"
 #undef KORRO_MODULE
 }
 
@@ -37,6 +37,6 @@ asm(KORRO_EXPORT_FUNCTION("korro.initialize", "korro_Initialize"));
 #define KORRO_MODULE(number, hash, cls, method, signature, ...)                                       \
     asm(KORRO_EXPORT_FUNCTION("korro.initialize.externals." hash, "korro_Bind_" #cls "_" #method)      \
             KORRO_EXPORT_FUNCTION("korro.initialize.statics." hash, "korro_StaticsNothing"));
-#include "entry/ModuleTable.def"
+#include "korro/ModuleTable.def"
 #undef KORRO_MODULE
 #endif

@@ -8,6 +8,6 @@ void korro_Initialize(korro::Resolver resolver);
 void korro_StaticsNothing();
 #define KORRO_MODULE(number, hash, cls, method, signature, ...) \
     void korro_Bind_##cls##_##method(korro::Resolver resolver);
-#include "entry/ModuleTable.def"
+#include "korro/ModuleTable.def"
 #undef KORRO_MODULE
 }

@@ -4,10 +4,26 @@ void* korro_ServiceSlots[korro::kServiceCount + 1];
 
 namespace korro {
 
+namespace {
+// Row n of the table must carry number n: the names below and the slots are indexed by it.
+constexpr int kRowNumbers[] = {
+    0,
+#define KORRO_SERVICE(number, ...) number,
+#include "korro/Services.def"
+#undef KORRO_SERVICE
+};
+constexpr bool RowsInOrder() {
+    for (int n = 0; n <= kServiceCount; ++n)
+        if (kRowNumbers[n] != n) return false;
+    return true;
+}
+static_assert(RowsInOrder());
+}  // namespace
+
 const char* const kServiceNames[kServiceCount + 1] = {
     nullptr,
-#define KORRO_SERVICE(number, name) name,
-#include "entry/ServiceTable.def"
+#define KORRO_SERVICE(number, service, function, name, ...) name,
+#include "korro/Services.def"
 #undef KORRO_SERVICE
 };
 
@@ -15,8 +31,8 @@ const char* const kServiceNames[kServiceCount + 1] = {
 
 #ifdef KORRO_EXPORT_PROTOCOL_NAMES
 #include "entry/ExportedNames.h"
-#define KORRO_SERVICE(number, name) \
+#define KORRO_SERVICE(number, service, function, name, ...) \
     asm(KORRO_EXPORT_OBJECT(name "_Ptr", "korro_ServiceSlots+8*" #number, 8));
-#include "entry/ServiceTable.def"
+#include "korro/Services.def"
 #undef KORRO_SERVICE
 #endif

@@ -1,30 +1,25 @@
 #pragma once
 // The host's services, bound by name at initialisation and called through one slot each.
+#include <cstdint>
+
+#include "korro/Records.h"
+#include "korro/Services.h"
 
 namespace korro {
 
-// Numbered as the host protocol numbers them; the number is the slot index.
-enum class Service : int {
-    Abort = 1,
-    MallocTracked,
-    IsDefaultValue,
-    FreeTracked,
-    IsExecutingJob,
-    CreateHandle,
-    GetTempMemoryHandle,
-    SetNestedContainer,
-    CheckDeallocate,
-    IsTempMemoryHandle,
-    Release,
-    CheckRead,
-    CheckWrite,
-};
-inline constexpr int kServiceCount = 13;
-
-using Resolver = void* (*)(const char* name);
-
 // Resolver names, indexed by service number (index 0 unused).
 extern const char* const kServiceNames[kServiceCount + 1];
+
+// The function type of each service, as the table gives it.
+template <Service>
+struct ServiceSignature;
+#define KORRO_SERVICE(number, service, function, name, returns, parameters, ...) \
+    template <>                                                                  \
+    struct ServiceSignature<Service::service> {                                  \
+        using Type = returns parameters;                                         \
+    };
+#include "korro/Services.def"
+#undef KORRO_SERVICE
 
 }  // namespace korro
 
@@ -34,9 +29,10 @@ extern "C" void* korro_ServiceSlots[korro::kServiceCount + 1];
 
 namespace korro {
 
-template <class Fn>
-inline Fn ServiceFunction(Service service) {
-    return reinterpret_cast<Fn>(korro_ServiceSlots[int(service)]);
+// The service in its slot, typed by the table.
+template <Service service>
+inline typename ServiceSignature<service>::Type* ServiceFunction() {
+    return reinterpret_cast<typename ServiceSignature<service>::Type*>(korro_ServiceSlots[int(service)]);
 }
 
 }  // namespace korro

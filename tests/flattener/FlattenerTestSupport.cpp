@@ -16,7 +16,7 @@
 
 #include "asefile/DecodeCel.h"
 #include "asefile/FramePlan.h"
-#include "host/Host.h"
+#include "host/testing/Host.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include "asefile/ReadError.h"
 #include "flatten/LimitHint.h"
 #include "flatten/Resources.h"
-#include "host/Host.h"
+#include "host/testing/Host.h"
 
 namespace flattener_test {
 namespace {

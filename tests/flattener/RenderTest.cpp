@@ -5,7 +5,7 @@
 
 #include "FlattenerTestSupport.h"
 #include "asefile/FramePlan.h"
-#include "host/Host.h"
+#include "host/testing/Host.h"
 
 namespace flattener_test {
 namespace {

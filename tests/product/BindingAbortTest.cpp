@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "host/HostTest.h"
+#include "host/testing/HostTest.h"
 
 namespace {
 

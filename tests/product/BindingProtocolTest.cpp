@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostTest.h"
+#include "host/testing/HostTest.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using host::ServiceName;
 const std::vector<std::vector<int>>& ModuleServices() {
     static const std::vector<std::vector<int>> services = {
 #define KORRO_MODULE(number, hash, cls, method, signature, ...) {__VA_ARGS__},
-#include "entry/ModuleTable.def"
+#include "korro/ModuleTable.def"
 #undef KORRO_MODULE
     };
     return services;

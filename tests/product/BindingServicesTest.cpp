@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/HostTest.h"
+#include "host/testing/HostTest.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Every kind of entry of the shared object from many threads at once.
-#include "host/HostTest.h"
+#include "host/testing/HostTest.h"
 #include "tests/stress/ConcurrencyStress.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Host.h"
+#include "host/testing/Host.h"
 #include "tests/support/TestSupport.h"
 
 namespace blends_reference {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "host/HostTest.h"
+#include "host/testing/HostTest.h"
 
 namespace {
 

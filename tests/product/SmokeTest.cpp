@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/HostTest.h"
+#include "host/testing/HostTest.h"
 
 namespace {
 

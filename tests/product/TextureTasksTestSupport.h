@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-#include "host/HostTest.h"
+#include "host/testing/HostTest.h"
 #include "tests/support/TestSupport.h"
 
 namespace korro {

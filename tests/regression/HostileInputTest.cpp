@@ -140,6 +140,8 @@ struct Hostile {
     Limits limits{};
     size_t allowed = 4 * kMiB;  // working memory the reader may hold at most
 };
+// By name: the default print shows the bytes of the record, pointers included.
+void PrintTo(const Hostile& hostile, std::ostream* os) { *os << hostile.name; }
 
 // Limits raised so far that only the decompressed-bytes limit stands in the way.
 Limits OnlyDecompressedLimit(uint64_t bytes) {

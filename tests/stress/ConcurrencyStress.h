@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "Editor/Tasks/BlendModes.h"
-#include "host/Host.h"
+#include "host/testing/Host.h"
 
 namespace stress {
 

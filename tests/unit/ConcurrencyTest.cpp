@@ -2,7 +2,7 @@
 // directly; run it under ThreadSanitizer with the tsan preset.
 #include "Editor/Tasks/PixelBlends.h"
 #include "Editor/Tasks/TextureTasks.h"
-#include "host/HostTest.h"
+#include "host/testing/HostTest.h"
 #include "host/HostedBinding.h"
 #include "tests/stress/ConcurrencyStress.h"
 

@@ -7,7 +7,7 @@
 
 #include "Runtime/Export/NativeArray/NativeArray.h"
 #include "entry/Initialize.h"
-#include "host/Host.h"
+#include "host/testing/Host.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "entry/Initialize.h"
-#include "host/HostTest.h"
+#include "host/testing/HostTest.h"
 #include "host/HostedBinding.h"
 #include "host/Jobs.h"
-#include "host/Recorder.h"
+#include "host/testing/Recorder.h"
 #include "host/Resolver.h"
 #include "host/SafetyHandles.h"
 

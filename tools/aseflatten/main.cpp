@@ -47,7 +47,7 @@
 #include "flatten/TilesetSheet.h"
 #include "flatten/Version.h"
 #include "flatten/Watch.h"
-#include "host/Host.h"
+#include "host/Embedding.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "asefile/CelPixels.h"
 #include "asefile/FramePlan.h"
 #include "asefile/OutOfMemory.h"
-#include "host/Host.h"
+#include "host/Embedding.h"
 
 namespace flatten {
 

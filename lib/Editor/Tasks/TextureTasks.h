@@ -4,17 +4,9 @@
 #include "Runtime/Export/Math/RectInt.h"
 #include "Runtime/Export/Math/int2.h"
 #include "Runtime/Export/NativeArray/NativeArray.h"
+#include "korro/Records.h"  // MergeOutput
 
 namespace korro::TextureTasks {
-
-// Result of MergeTextures, shared with the host.
-struct MergeOutput {
-    RectInt rect;
-    NativeArray texture;
-};
-static_assert(sizeof(MergeOutput) == 64);
-static_assert(__builtin_offsetof(MergeOutput, rect) == 0);
-static_assert(__builtin_offsetof(MergeOutput, texture) == 16);
 
 void MergeTextures(const NativeArray& textures, const NativeArray& textureSizes, const NativeArray& blendModes,
                    MergeOutput& output);
@@ -24,7 +16,3 @@ void FlipTextureY(NativeArray& texture, const int2& size);
 void AddOpacity(NativeArray& texture, float opacity);
 
 }  // namespace korro::TextureTasks
-
-namespace korro {
-using TextureTasks::MergeOutput;
-}

@@ -5,31 +5,30 @@
 namespace korro::AtomicSafetyHandleBindings {
 
 namespace {
-using HandleFn = void (*)(AtomicSafetyHandle*);
-using HandleQueryFn = bool (*)(AtomicSafetyHandle*);
+template <Service service>
+void CallWithCopy(AtomicSafetyHandle handle) {
+    ServiceFunction<service>()(&handle);
+}
 
-void CallWithCopy(Service service, AtomicSafetyHandle handle) { ServiceFunction<HandleFn>(service)(&handle); }
-
-AtomicSafetyHandle FilledByHost(Service service) {
+template <Service service>
+AtomicSafetyHandle FilledByHost() {
     AtomicSafetyHandle handle{};
-    ServiceFunction<HandleFn>(service)(&handle);
+    ServiceFunction<service>()(&handle);
     return handle;
 }
 }  // namespace
 
 bool IsDefaultValue(const AtomicSafetyHandle* handleInRecord) {
-    return ServiceFunction<HandleQueryFn>(Service::IsDefaultValue)(const_cast<AtomicSafetyHandle*>(handleInRecord));
+    return ServiceFunction<Service::IsDefaultValue>()(const_cast<AtomicSafetyHandle*>(handleInRecord));
 }
-AtomicSafetyHandle Create() { return FilledByHost(Service::CreateHandle); }
-AtomicSafetyHandle GetTempMemoryHandle() { return FilledByHost(Service::GetTempMemoryHandle); }
-void CheckDeallocateAndThrow(AtomicSafetyHandle handle) { CallWithCopy(Service::CheckDeallocate, handle); }
-bool IsTempMemoryHandle(AtomicSafetyHandle handle) {
-    return ServiceFunction<HandleQueryFn>(Service::IsTempMemoryHandle)(&handle);
-}
-void Release(AtomicSafetyHandle handle) { CallWithCopy(Service::Release, handle); }
-void CheckReadAndThrowNoEarlyOut(AtomicSafetyHandle handle) { CallWithCopy(Service::CheckRead, handle); }
-void CheckWriteAndThrowNoEarlyOut(AtomicSafetyHandle handle) { CallWithCopy(Service::CheckWrite, handle); }
-bool IsExecutingJob() { return ServiceFunction<bool (*)()>(Service::IsExecutingJob)(); }
+AtomicSafetyHandle Create() { return FilledByHost<Service::CreateHandle>(); }
+AtomicSafetyHandle GetTempMemoryHandle() { return FilledByHost<Service::GetTempMemoryHandle>(); }
+void CheckDeallocateAndThrow(AtomicSafetyHandle handle) { CallWithCopy<Service::CheckDeallocate>(handle); }
+bool IsTempMemoryHandle(AtomicSafetyHandle handle) { return ServiceFunction<Service::IsTempMemoryHandle>()(&handle); }
+void Release(AtomicSafetyHandle handle) { CallWithCopy<Service::Release>(handle); }
+void CheckReadAndThrowNoEarlyOut(AtomicSafetyHandle handle) { CallWithCopy<Service::CheckRead>(handle); }
+void CheckWriteAndThrowNoEarlyOut(AtomicSafetyHandle handle) { CallWithCopy<Service::CheckWrite>(handle); }
+bool IsExecutingJob() { return ServiceFunction<Service::IsExecutingJob>()(); }
 
 }  // namespace korro::AtomicSafetyHandleBindings
 

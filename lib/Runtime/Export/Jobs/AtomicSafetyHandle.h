@@ -1,26 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "korro/Records.h"  // AtomicSafetyHandle and the masks of its tests
+
 namespace korro {
-
-// The host's safety handle inside every NativeArray. The host moves the word at
-// versionCell to grant or withdraw access; the low three bits of the word are flags.
-struct AtomicSafetyHandle {
-    uint32_t* versionCell;
-    uint32_t version;
-    int32_t hostTag;
-};
-static_assert(sizeof(AtomicSafetyHandle) == 16);
-static_assert(__builtin_offsetof(AtomicSafetyHandle, versionCell) == 0);
-static_assert(__builtin_offsetof(AtomicSafetyHandle, version) == 8);
-static_assert(__builtin_offsetof(AtomicSafetyHandle, hostTag) == 12);
-
-// Bits cleared from the version word before it is compared with the handle's version.
-inline constexpr uint32_t kReadTestMask = ~uint32_t(6);      // bits 1 and 2
-inline constexpr uint32_t kWriteTestMask = ~uint32_t(5);     // bits 0 and 2
-inline constexpr uint32_t kValidityTestMask = ~uint32_t(7);  // bits 0, 1 and 2
-// Word bits that each withdraw an access: bit 0 reading, bit 1 writing.
-inline constexpr uint32_t kAccessWithdrawnBits = 3;
 
 // A fresh plain 32-bit load every time: another thread of the host may move the word.
 inline uint32_t LoadVersionWord(const AtomicSafetyHandle& handle) {

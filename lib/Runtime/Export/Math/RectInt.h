@@ -1,13 +1,9 @@
 #pragma once
 #include <cstdint>
 
-namespace korro {
+#include "korro/Records.h"  // RectInt
 
-// x, y, width, height in signed 32-bit; all edge arithmetic wraps around (two's complement).
-struct RectInt {
-    int32_t x, y, width, height;
-};
-static_assert(sizeof(RectInt) == 16);
+namespace korro {
 
 inline bool operator==(RectInt a, RectInt b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;

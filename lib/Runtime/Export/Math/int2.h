@@ -1,11 +1,2 @@
 #pragma once
-#include <cstdint>
-
-namespace korro {
-
-struct int2 {
-    int32_t x, y;
-};
-static_assert(sizeof(int2) == 8);
-
-}  // namespace korro
+#include "korro/Records.h"  // int2

@@ -1,31 +1,12 @@
 #pragma once
-// The host's 48-byte view of a contiguous array, and element access with its checks.
+// Element access to the host's arrays, with its checks.
 #include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Export/Jobs/AtomicSafetyHandle.bindings.h"
+#include "korro/Records.h"  // NativeArray
 
 namespace korro {
-
-struct NativeArray {
-    void* buffer;        // null when not created
-    int32_t length;
-    int32_t minIndex;    // accepted index range for element access
-    int32_t maxIndex;
-    int32_t reserved0;
-    AtomicSafetyHandle safety;
-    int32_t allocator;   // label: 0 invalid, 1 not owned, 2..63 host, 64+ custom
-    int32_t reserved1;
-};
-static_assert(sizeof(NativeArray) == 48 && alignof(NativeArray) == 8);
-static_assert(__builtin_offsetof(NativeArray, buffer) == 0);
-static_assert(__builtin_offsetof(NativeArray, length) == 8);
-static_assert(__builtin_offsetof(NativeArray, minIndex) == 12);
-static_assert(__builtin_offsetof(NativeArray, maxIndex) == 16);
-static_assert(__builtin_offsetof(NativeArray, reserved0) == 20);
-static_assert(__builtin_offsetof(NativeArray, safety) == 24);
-static_assert(__builtin_offsetof(NativeArray, allocator) == 40);
-static_assert(__builtin_offsetof(NativeArray, reserved1) == 44);
 
 inline constexpr int32_t kLibraryAllocatorLabel = 4;
 

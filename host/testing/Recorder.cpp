@@ -1,4 +1,4 @@
-#include "host/Recorder.h"
+#include "host/testing/Recorder.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "host/ResolverControls.h"
+#include "host/testing/ResolverControls.h"
 
 #include <map>
 #include <mutex>

@@ -1,11 +1,11 @@
-#include "host/HandleControls.h"
+#include "host/testing/HandleControls.h"
 
 #include <atomic>
 #include <mutex>
 #include <set>
 
-#include "host/RecordedServices.h"
-#include "host/Recorder.h"
+#include "host/testing/RecordedServices.h"
+#include "host/testing/Recorder.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/Host.h"
+#include "host/testing/Host.h"
 
 namespace host {
 

@@ -1,10 +1,10 @@
-#include "host/RecordedServices.h"
+#include "host/testing/RecordedServices.h"
 
 #include <string>
 
 #include "host/Abort.h"
 #include "host/Jobs.h"
-#include "host/Recorder.h"
+#include "host/testing/Recorder.h"
 
 namespace host {
 
@@ -17,10 +17,10 @@ void* Address(Fn* function) {
 
 void* ServiceAddress(korro::Service service) {
     switch (service) {
-#define KORRO_HOST_SERVICE(service, function) \
+#define KORRO_SERVICE(number, service, function, ...) \
     case korro::Service::service: return Address(&recorded::function);
-#include "host/ServiceFunctions.def"
-#undef KORRO_HOST_SERVICE
+#include "korro/Services.def"
+#undef KORRO_SERVICE
     }
     return nullptr;
 }

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Export/Jobs/AtomicSafetyHandle.h"
-#include "entry/ServiceSlots.h"
+#include "korro/Records.h"
+#include "korro/Services.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/RecordedServices.h"
+#include "host/testing/RecordedServices.h"
 #include "host/Resolver.h"
 
 namespace host {

@@ -1,10 +1,10 @@
-#include "host/AllocatorControls.h"
+#include "host/testing/AllocatorControls.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "host/RecordedServices.h"
-#include "host/Recorder.h"
+#include "host/testing/RecordedServices.h"
+#include "host/testing/Recorder.h"
 
 namespace host {
 

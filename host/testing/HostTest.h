@@ -4,7 +4,7 @@
 // test allowed them (e.g. a refused call that abandons its block by design).
 #include <gtest/gtest.h>
 
-#include "host/Host.h"
+#include "host/testing/Host.h"
 
 namespace host {
 
