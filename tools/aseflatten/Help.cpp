@@ -15,7 +15,7 @@ const std::vector<std::pair<const char*, std::vector<const char*>>>& Groups() {
     static const std::vector<std::pair<const char*, std::vector<const char*>>> groups = {
         {"Inputs and selection",
          {"batch", "frame", "frames", "frame-range", "tag", "oneframe", "layer", "ignore-layer", "all-layers", "crop", "slice"}},
-        {"Outputs and names", {"output", "split-layers", "split-tags", "split-slices", "split-grid", "color-mode", "preview"}},
+        {"Outputs and names", {"output", "split-layers", "split-tags", "split-slices", "split-grid", "color-mode", "palette", "preview"}},
         {"Sheets",
          {"sheet", "sheet-type", "sheet-pack", "sheet-columns", "sheet-rows", "sheet-width", "sheet-height", "border-padding",
           "shape-padding", "inner-padding", "trim", "trim-sprite", "trim-by-grid", "ignore-empty", "extrude", "merge-duplicates",
