@@ -67,6 +67,15 @@ TEST(ColorMode, IndexedIsExactWhereColoursFitAndCloseWhereReduced) {
         EXPECT_LE(colours.size(), 255u);
         EXPECT_LE(error / double(visible * 3), c.meanError) << c.dithering;
     }
+    // An indexed sprite's colours outside its palette (a half-transparent layer) take its entries.
+    asefile::writer::DocumentSpec blended = Indexed();
+    blended.layers[0].opacity = 128;
+    const std::vector<Rgba> own = Export(dir.Write("blended.aseprite", asefile::writer::Write(blended)), dir / "b.png",
+                                         {"--color-mode", "indexed"});
+    EXPECT_EQ(PngColorType(dir / "b.png"), 3);
+    const std::set<uint32_t> entries = {Key({0, 0, 0, 0}), Key({0, 0, 0, 255}), Key({200, 30, 30, 255}), Key({30, 200, 30, 255})};
+    for (const Rgba& p : own) ASSERT_TRUE(entries.count(Key(p.a ? p : Rgba{0, 0, 0, 0}))) << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a);
+    EXPECT_TRUE(std::any_of(own.begin(), own.end(), [](const Rgba& p) { return p.a == 255; }));
     // A sheet of it is a palette PNG and says I8; gray sheets stay RGBA8888 in the JSON.
     for (const char* mode : {"indexed", "grayscale"}) {
         RunResult r = RunAseflatten({(dir / "in.aseprite").string(), "--sheet", (dir / "s.png").string(), "--data",
@@ -99,13 +108,18 @@ TEST(ColorMode, APaletteFileMapsEveryPixelToItsNearestEntry) {
     holder.palette = palette;
     dir.Write("p.aseprite", asefile::writer::Write(holder));
 
-    const std::vector<Rgba> rgb = Export(input, dir / "rgb.png", {"--color-mode", "rgb"});
-    for (const char* file : {"p.hex", "p.gpl", "p.png", "p.aseprite"}) {
-        const std::vector<Rgba> mapped = Export(input, dir / "m.png", {"--color-mode", "indexed", "--palette", (dir / file).string()});
+    // Mapped pixels are clear below half alpha, else opaque.
+    asefile::writer::DocumentSpec faint = Animation();
+    faint.layers[0].opacity = 100;
+    const fs::path faintInput = dir.Write("faint.aseprite", asefile::writer::Write(faint));
+    for (const auto& [sprite, file] : std::vector<std::pair<fs::path, std::string>>{
+             {input, "p.hex"}, {input, "p.gpl"}, {input, "p.png"}, {input, "p.aseprite"}, {faintInput, "p.hex"}}) {
+        const std::vector<Rgba> rgb = Export(sprite, dir / "rgb.png", {"--color-mode", "rgb"});
+        const std::vector<Rgba> mapped = Export(sprite, dir / "m.png", {"--color-mode", "indexed", "--palette", (dir / file).string()});
         EXPECT_EQ(PngColorType(dir / "m.png"), 3) << file;
         ASSERT_EQ(mapped.size(), rgb.size()) << file;
         for (size_t i = 0; i < rgb.size(); ++i) {
-            if (!rgb[i].a) {
+            if (rgb[i].a < 128) {
                 ASSERT_EQ(mapped[i].a, 0) << file << " pixel " << i;
                 continue;
             }

@@ -137,9 +137,17 @@ namespace {
 // level exactly (the weights sum to 10000).
 uint8_t Luma(const asefile::Rgba& p) { return uint8_t((2126u * p.r + 7152u * p.g + 722u * p.b + 5000u) / 10000u); }
 
+// Where colours are mapped, entries stand for opaque colours: a pixel less than half
+// covered becomes clear, any other opaque, as a GIF shows them.
+std::vector<asefile::Rgba> TwoLevelAlpha(std::vector<asefile::Rgba> pixels) {
+    for (asefile::Rgba& p : pixels)
+        if (p.a < 128) p = {0, 0, 0, 0};
+    return pixels;
+}
+
 // The palette an image's pixels fit, for an indexed output with no palette of its own: its
 // distinct colours (clear ones as one entry) while they fit, else a median-cut reduction
-// of its visible colours, made opaque, beside one clear entry.
+// of its colours beside one clear entry.
 PngColors OwnPalette(const FrameImage& image, const PngColors& asked, std::vector<asefile::Rgba>& mapped) {
     PngColors colors = asked;
     std::unordered_map<uint32_t, uint8_t> seen;
@@ -160,8 +168,9 @@ PngColors OwnPalette(const FrameImage& image, const PngColors& asked, std::vecto
             if (colors.palette[i].a == 0) colors.transparentIndex = int(i);
         return colors;
     }
-    colors.palette = MedianCutPalette(image.pixels, clear ? 255 : 256);
-    mapped = image.pixels;
+    mapped = TwoLevelAlpha(image.pixels);
+    clear = std::any_of(mapped.begin(), mapped.end(), [](const asefile::Rgba& p) { return p.a == 0; });
+    colors.palette = MedianCutPalette(mapped, clear ? 255 : 256);
     flatten::MapToPalette(mapped, image.width, colors.palette, colors.dithering);
     if (clear) ChooseTransparentEntry(colors);
     return colors;
@@ -172,7 +181,7 @@ void MapToNearest(const FrameImage& image, const PngColors& colors, std::vector<
     std::vector<asefile::Rgba> visible;
     for (size_t i = 0; i < colors.palette.size(); ++i)
         if (int(i) != colors.transparentIndex) visible.push_back(colors.palette[i]);
-    mapped = image.pixels;
+    mapped = TwoLevelAlpha(image.pixels);
     if (visible.empty()) {
         for (asefile::Rgba& p : mapped) p = {0, 0, 0, 0};
         return;
@@ -196,12 +205,14 @@ std::optional<PngColors::Kind> WriteInMode(const FrameImage& image, const PngCol
             FrameImage mapped{image.width, image.height, {}};
             if (colors.palette.empty()) fitted = OwnPalette(image, colors, mapped.pixels);
             else MapToNearest(image, colors, mapped.pixels);
+            const FrameImage& shown = mapped.pixels.empty() ? image : mapped;
             const bool clearWithoutEntry =
                 fitted.transparentIndex < 0 &&
-                std::any_of(image.pixels.begin(), image.pixels.end(), [](const asefile::Rgba& p) { return p.a == 0; });
+                std::any_of(shown.pixels.begin(), shown.pixels.end(), [](const asefile::Rgba& p) { return p.a == 0; });
             if (clearWithoutEntry)
-                throw std::runtime_error("--color-mode indexed: the palette's 256 colours leave no entry for transparent pixels (make one clear)");
-            if (!MapToPalette(mapped.pixels.empty() ? image : mapped, fitted, indices))
+                throw std::runtime_error(
+                    "--color-mode indexed: the palette's 256 colours leave no entry for transparent pixels (make one clear)");
+            if (!MapToPalette(shown, fitted, indices))
                 throw std::logic_error("a fitted palette misses a colour");
         }
         if (exact || colors.convert) {
