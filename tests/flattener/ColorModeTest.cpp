@@ -2,6 +2,8 @@
 // the same frame, mapped as each mode promises.
 #include <gtest/gtest.h>
 
+#include <gif_lib.h>
+
 #include <fstream>
 #include <set>
 
@@ -179,6 +181,40 @@ TEST(ColorMode, GrayscaleIsRec709LumaWithAlphaKept) {
         const Rgba& p = rgb[i];
         const uint8_t luma = uint8_t((2126 * p.r + 7152 * p.g + 722 * p.b + 5000) / 10000);
         ASSERT_EQ(gray[i], (Rgba{luma, luma, luma, p.a})) << "pixel " << i;
+    }
+}
+
+// Animations take the mode too: every colour table of the GIF holds only what the mode allows.
+TEST(ColorMode, AnimationsShowTheModesColours) {
+    ScratchDir dir;
+    const fs::path input = dir.Write("in.aseprite", asefile::writer::Write(Animation()));
+    {
+        std::ofstream hex(dir / "p.hex");
+        hex << "000000\nffffff\nfa0a0a\n";
+    }
+    const std::set<uint32_t> palette = {Key({0, 0, 0, 0}), Key({255, 255, 255, 0}), Key({250, 10, 10, 0})};
+    for (const bool gray : {true, false}) {
+        const fs::path gif = dir / "a.gif";
+        std::vector<std::string> args = {input.string(), "-o", gif.string(), "--color-mode", gray ? "grayscale" : "indexed"};
+        if (!gray) args.insert(args.end(), {"--palette", (dir / "p.hex").string()});
+        RunResult r = RunAseflatten(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        int error = 0;
+        GifFileType* file = DGifOpenFileName(gif.c_str(), &error);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(DGifSlurp(file), GIF_OK);
+        std::vector<const ColorMapObject*> maps = {file->SColorMap};
+        for (int i = 0; i < file->ImageCount; ++i) maps.push_back(file->SavedImages[i].ImageDesc.ColorMap);
+        size_t entries = 0;
+        for (const ColorMapObject* map : maps)
+            for (int c = 0; map && c < map->ColorCount; ++c, ++entries) {
+                const GifColorType& e = map->Colors[c];
+                // Black is in the palette, so padding and the clear entry pass too.
+                const bool allowed = gray ? e.Red == e.Green && e.Green == e.Blue : palette.count(Key({e.Red, e.Green, e.Blue, 0})) > 0;
+                ASSERT_TRUE(allowed) << int(e.Red) << "," << int(e.Green) << "," << int(e.Blue);
+            }
+        EXPECT_GT(entries, 0u);
+        DGifCloseFile(file, &error);
     }
 }
 

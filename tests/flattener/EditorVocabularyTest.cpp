@@ -74,7 +74,7 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
         {{"$IN", "-o", "$OUT/f.png", "--color-mode", "sepia"}, 2, "--color-mode sepia: expected rgb, indexed or grayscale", none},
         {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--palette", "$IN2"}, 2, "--palette sets the colours of indexed outputs: add --color-mode indexed", none},
         {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--color-mode", "indexed", "--palette", "$IN2"}, 1, "villain.aseprite: no colours in it", none},
-        {{"$IN", "-o", "$OUT/a.gif", "--color-mode", "grayscale"}, 2, "animations choose their own colours", none},
+        {{"$IN", "-o", "$OUT/a.gif", "--color-mode", "grayscale"}, 0, "", {"a.gif"}},
         {{"$IN", "-o", "$OUT/f{fame}.png"}, 2, "unknown placeholder '{fame}'", none},
         {{"$IN", "--sheet", "$OUT/s.png", "--filename-format", "{title}_{frame001}"}, 0, "", {"s.png"}},
         {{"$IN", "--sheet", "$OUT/s.png", "--filename-format", "{nope}"}, 2, "--filename-format '{nope}': unknown placeholder", none},

@@ -230,8 +230,6 @@ int Run(const flatten::ExportRequest& r) {
     if (r.output == "-" && plan.frameFiles.size() > 1)
         throw UsageError("-o -: " + flatten::Counted(plan.frameFiles.size(), "image") +
                          " to write; standard output takes one (choose a frame with --frame)");
-    if (!plan.animations.empty() && (r.colorMode == flatten::ColorMode::Indexed || r.colorMode == flatten::ColorMode::Grayscale))
-        throw UsageError("--color-mode: indexed and grayscale apply to PNG frames and sheets; animations choose their own colours");
     const std::vector<asefile::Rgba> palette =
         r.palette.empty() ? std::vector<asefile::Rgba>{} : flatten::ReadPaletteFile(r.palette, r.limits);
     // A layout that needs only the frames' sizes is made now, so that a sheet that cannot be
@@ -404,7 +402,9 @@ int Run(const flatten::ExportRequest& r) {
         for (size_t planned : animatedOfRender[i])
             withCut(planned, [&](const flatten::FrameImage& image) {
                 leftOut[planned] = r.layout.ignoreEmpty && flatten::IsClear(image);
-                if (!leftOut[planned]) animationImages[planned] = flatten::ScaledFrame(image, scale);
+                if (leftOut[planned]) return;
+                animationImages[planned] = flatten::ScaledFrame(image, scale);
+                flatten::ShowInMode(animationImages[planned], colors[plan.frames[planned].source]);
             });
     };
     render.frameDone = [&] { progress.Step(); };

@@ -248,6 +248,20 @@ std::optional<PngColors::Kind> WriteInMode(const FrameImage& image, const PngCol
 
 }  // namespace
 
+void ShowInMode(FrameImage& image, const PngColors& colors) {
+    if (!colors.convert) return;
+    if (colors.kind == PngColors::Kind::Gray) {
+        for (asefile::Rgba& p : image.pixels) p.r = p.g = p.b = Luma(p);
+        return;
+    }
+    std::vector<uint8_t> indices;
+    if (!colors.palette.empty() && MapToPalette(image, colors, indices)) return;
+    std::vector<asefile::Rgba> mapped;
+    if (colors.palette.empty()) OwnPalette(image, colors, mapped);
+    else MapToNearest(image, colors, mapped);
+    if (!mapped.empty()) image.pixels = std::move(mapped);
+}
+
 PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink) {
     if (std::optional<PngColors::Kind> own = WriteInMode(image, colors, compression, sink)) return *own;
     WritePng(image.width, image.height, image.pixels.data(), compression, sink);

@@ -34,6 +34,10 @@ PngColors CommonColors(const std::vector<PngColors>& colors);
 // The image in the colour mode `colors` allows (RGBA otherwise), encoded once and handed
 // to the sink as it is made, at `compression` (palette and gray images know Fast and
 // Default only). Gives what was written.
+// The pixels the image shows once written in an asked-for mode (gray by luma, or mapped to
+// its palette), for encoders that choose their own format (animations); else unchanged.
+void ShowInMode(FrameImage& image, const PngColors& colors);
+
 PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink);
 
 }  // namespace flatten
