@@ -75,7 +75,12 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
                              {{"strict", flatten::SaturationRule::Strict}, {"rescale", flatten::SaturationRule::Rescale}},
                              "Editor pixels' Hue and Saturation: strict (the editor builds whose exports we match: ties "
                              "in the re-saturated colour land on odd channels) or rescale (later builds)");
-    app.add_option("--color-mode", text.colorMode, "rgb: always RGBA PNGs (default: palette or gray PNGs where lossless)");
+    app.add_option("--color-mode", text.colorMode,
+                   "rgb (RGBA PNGs), indexed (palette PNGs: exact up to 256 colours, else reduced) or grayscale (gray + "
+                   "alpha PNGs, Rec. 709 luma); default: palette or gray PNGs where lossless");
+    app.add_option("--palette", r.palette,
+                   "With --color-mode indexed: the colours to use, from a .aseprite file, a PNG's pixels, a .gpl or a "
+                   "list of RRGGBB[AA] lines");
     app.add_option("-j,--jobs", r.jobs,
                    "Frames rendered in parallel; 0 (the default): one per core this process may use, as far as "
                    "--max-memory allows");
@@ -89,8 +94,8 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     // Animations
     app.add_flag("--animated", r.animatedPng, "With -o NAME.png: one animated PNG of the frames instead of a PNG per frame");
     app.add_option("--dithering-algorithm", text.dithering,
-                   "How a GIF frame with more than 255 colours shows the others: none (nearest colour, the default) or "
-                   "ordered")
+                   "How colours a GIF frame or an indexed PNG cannot hold are shown: none (nearest colour, the default) "
+                   "or ordered")
         ->check(CLI::IsMember({"none", "ordered"}));
     app.add_flag("--watch", r.watch,
                  "After the export, export again each time an input is saved (a line with the time each); a save "
@@ -158,10 +163,13 @@ void FinishRequest(flatten::ExportRequest& r, const ParsedText& text) {
             throw std::invalid_argument("--format " + text.format + ": expected json-hash or json-array (json with --list)");
     }
     if (!text.colorMode.empty()) {
-        if (text.colorMode != "rgb")
-            throw std::invalid_argument("--color-mode " + text.colorMode + ": only rgb is supported (RGBA PNGs)");
-        r.colorMode = flatten::ColorMode::Rgb;
+        if (text.colorMode == "rgb") r.colorMode = flatten::ColorMode::Rgb;
+        else if (text.colorMode == "indexed") r.colorMode = flatten::ColorMode::Indexed;
+        else if (text.colorMode == "grayscale") r.colorMode = flatten::ColorMode::Grayscale;
+        else throw std::invalid_argument("--color-mode " + text.colorMode + ": expected rgb, indexed or grayscale");
     }
+    if (!r.palette.empty() && r.colorMode != flatten::ColorMode::Indexed)
+        throw std::invalid_argument("--palette sets the colours of indexed outputs: add --color-mode indexed");
     r.writesData = text.data && text.data->count() > 0;
     r.dithering = text.dithering == "ordered" ? flatten::Dithering::Ordered : flatten::Dithering::None;
     r.verbosity = text.debug ? 2 : text.verbose ? 1 : 0;

@@ -36,6 +36,7 @@
 #include "flatten/NameLists.h"
 #include "flatten/OutputNames.h"
 #include "flatten/OutputPlan.h"
+#include "flatten/PaletteFile.h"
 #include "flatten/PngColorMode.h"
 #include "flatten/ProgressLine.h"
 #include "flatten/RenderFrames.h"
@@ -231,6 +232,8 @@ int Run(const flatten::ExportRequest& r) {
     if (r.output == "-" && plan.frameFiles.size() > 1)
         throw UsageError("-o -: " + flatten::Counted(plan.frameFiles.size(), "image") +
                          " to write; standard output takes one (choose a frame with --frame)");
+    const std::vector<asefile::Rgba> palette =
+        r.palette.empty() ? std::vector<asefile::Rgba>{} : flatten::ReadPaletteFile(r.palette, r.limits);
     // A layout that needs only the frames' sizes is made now, so that a sheet that cannot be
     // made fails before any work and frames go into it as they are flattened. One that reads
     // pixels (trimming, empty or identical frames) waits for its frames, which are kept
@@ -343,7 +346,7 @@ int Run(const flatten::ExportRequest& r) {
     library.initialize(host::HostResolver());
 
     std::vector<flatten::PngColors> colors;
-    for (const flatten::Source& s : sources) colors.push_back(flatten::ColorsOf(s.document, r.colorMode));
+    for (const flatten::Source& s : sources) colors.push_back(flatten::ColorsOf(s.document, r.colorMode, r.dithering, palette));
     // Each image goes into its files' staged copies as soon as it is flattened, and into its
     // places in the sheets; only the renames wait for the end.
     std::vector<std::vector<size_t>> filesOfRender(plan.renders.size());
@@ -403,7 +406,9 @@ int Run(const flatten::ExportRequest& r) {
         for (size_t planned : animatedOfRender[i])
             withCut(planned, [&](const flatten::FrameImage& image) {
                 leftOut[planned] = r.layout.ignoreEmpty && flatten::IsClear(image);
-                if (!leftOut[planned]) animationImages[planned] = flatten::ScaledFrame(image, scale);
+                if (leftOut[planned]) return;
+                animationImages[planned] = flatten::ScaledFrame(image, scale);
+                flatten::ShowInMode(animationImages[planned], colors[plan.frames[planned].source]);
             });
     };
     render.frameDone = [&] { progress.Step(); };

@@ -13,7 +13,7 @@
 namespace flatten {
 
 enum class DataFormat { JsonHash, JsonArray };
-enum class ColorMode { Keep, Rgb };  // Keep: palette or gray PNGs where lossless
+enum class ColorMode { Keep, Rgb, Indexed, Grayscale };  // Keep: palette or gray PNGs where lossless
 // Whose compositing makes the pixels: the editor's export, or the engine's importer through
 // the library.
 enum class PixelSource { Editor, Importer };
@@ -51,6 +51,7 @@ struct ExportRequest {
     ColorMode colorMode = ColorMode::Keep;
     PixelSource pixels = PixelSource::Editor;  // --pixels
     SaturationRule saturation = SaturationRule::Strict;  // --saturation-rule
+    std::string palette;         // --palette FILE: the colours of indexed outputs
     unsigned jobs = 0;           // 0: the allowed cores, within maxMemory
     std::string pngCompression = "default";
     uint64_t maxMemory = 0;      // 0: flatten::DefaultMemoryBudget()
@@ -58,7 +59,7 @@ struct ExportRequest {
     std::string library;
     asefile::Limits limits;
     bool animatedPng = false;    // --animated: a .png output is one APNG
-    Dithering dithering = Dithering::None;  // colours reduced for GIF
+    Dithering dithering = Dithering::None;  // colours reduced for GIF and indexed PNGs
     bool watch = false;          // export again whenever an input is saved
     bool exportTileset = false;  // the sheet holds the drawn tilemap layers' tiles
     // Cuts and dry runs, in the editor's words.

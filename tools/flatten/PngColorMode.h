@@ -2,7 +2,8 @@
 // PNGs in the sprite's own colour mode where that loses nothing visible: an indexed
 // sprite's images as palette PNGs (the sprite's palette, its transparent index clear; fully
 // transparent pixels decode with that entry's colour), a grayscale sprite's as gray + alpha.
-// An image holding a visible colour the mode cannot hold is written as RGBA.
+// An image holding a visible colour the mode cannot hold is written as RGBA, unless a mode
+// was asked for (--color-mode indexed|grayscale): then its colours are made to fit.
 #include <cstdint>
 #include <vector>
 
@@ -18,9 +19,15 @@ struct PngColors {
     enum class Kind { Rgba, Palette, Gray } kind = Kind::Rgba;
     std::vector<asefile::Rgba> palette;  // Palette: the sprite's colours, the transparent index at alpha 0
     int transparentIndex = -1;
+    // The kind always, colours made to fit: a palette's nearest entries (empty palette: the
+    // image's own colours, reduced when more than fit), or gray by luma.
+    bool convert = false;
+    Dithering dithering = Dithering::None;
 };
 
-PngColors ColorsOf(const asefile::Document& document, ColorMode mode);
+// `given`: a palette from --palette (empty: none), used with ColorMode::Indexed.
+PngColors ColorsOf(const asefile::Document& document, ColorMode mode, Dithering dithering = Dithering::None,
+                   const std::vector<asefile::Rgba>& given = {});
 // One mode for images that mix documents: theirs when they all agree, RGBA otherwise.
 PngColors CommonColors(const std::vector<PngColors>& colors);
 
@@ -28,6 +35,10 @@ PngColors CommonColors(const std::vector<PngColors>& colors);
 // to the sink as it is made, at `compression` (palette and gray images: libpng's simplified
 // writer at Fast and Default; Best keeps the smaller of its file and libdeflate's). Gives
 // what was written.
+// The pixels the image shows once written in an asked-for mode (gray by luma, or mapped to
+// its palette), for encoders that choose their own format (animations); else unchanged.
+void ShowInMode(FrameImage& image, const PngColors& colors);
+
 PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink);
 
 }  // namespace flatten
