@@ -3,7 +3,7 @@
 
     korro_bench --benchmark_out=run.json --benchmark_out_format=json
     bench/ratios.py run.json               # aligned text
-    bench/ratios.py --markdown run.json    # the tables as the README shows them
+    bench/ratios.py --markdown run.json    # the tables as docs/performance.md shows them
 
 Throughputs are items (layer pixels, or image pixels for flip and opacity) per second.
 Each ratio divides our figure through the shared object by the baseline measured in the

@@ -7,7 +7,7 @@
 #                                      korro::flatten, korro::aseflatten, korro::plugin and
 #                                      korro_add_sprites()
 #   lib/pkgconfig/korro.pc             the same libraries for pkg-config
-#   share/doc/korro/                   licence, README, changelog
+#   share/doc/korro/                   licence, README, changelog, docs/
 include(CMakePackageConfigHelpers)
 
 set(KORRO_PLUGIN_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/aseflatten)
@@ -17,6 +17,7 @@ set(KORRO_CMAKE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/korro)
 install(TARGETS korro_shared LIBRARY DESTINATION ${KORRO_PLUGIN_INSTALL_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
 
 # Headers keep the paths they are included by in this tree ("host/Embedding.h",
 # "asefile/ReadAseFile.h", ...) under include/korro/. Of the library only its public

@@ -1,5 +1,5 @@
 // Merges two layers through the installed library with the production host alone: the
-// embedding example of the README, built and run by the install test.
+// embedding example of docs/embedding.md, built and run by the install test.
 #include <cstdint>
 #include <cstdio>
 
