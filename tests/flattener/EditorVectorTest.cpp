@@ -4,9 +4,6 @@
 // that leave tails, and whole stacks of layers.
 #include <gtest/gtest.h>
 
-#include <hwy/highway.h>
-#include <hwy/targets.h>
-
 #include <cstdio>
 #include <random>
 
@@ -56,21 +53,20 @@ std::vector<Rows> Inputs() {
     return {noise, pairs};
 }
 
-std::string TargetName(int64_t target) { return hwy::TargetName(target); }
-
 template <class Check>
 void OnEveryTarget(Check&& check) {
-    const std::vector<int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    const std::vector<editorpixels::LaneTarget> targets = editorpixels::BlendRowTargets();
     ASSERT_FALSE(targets.empty());
     std::string names;
-    for (int64_t target : targets) names += " " + TargetName(target);
+    for (const editorpixels::LaneTarget& t : targets) names += std::string(" ") + t.name;
     std::printf("[ figures  ] targets:%s\n", names.c_str());
-    for (int64_t target : targets) {
-        hwy::SetSupportedTargetsForTest(target);
-        ASSERT_EQ(editorpixels::BlendRowTarget(), target) << "could not force " << TargetName(target);
-        check(TargetName(target));
+    for (const editorpixels::LaneTarget& t : targets) {
+        ASSERT_TRUE(editorpixels::ForceBlendRowTarget(t.target)) << "could not force " << t.name;
+        ASSERT_EQ(editorpixels::BlendRowTarget(), t.target) << "forcing " << t.name << " ran another build";
+        check(std::string(t.name));
     }
-    hwy::SetSupportedTargetsForTest(0);
+    ASSERT_TRUE(editorpixels::ForceBlendRowTarget(0));
+    ASSERT_EQ(editorpixels::BlendRowTarget(), targets.front().target);
 }
 
 TEST(EditorVectors, RowsEqualTheScalarRuleOnEveryTarget) {

@@ -3,8 +3,12 @@
 // for step; divisions go through single precision, which is exact here: the quotients are at
 // most 255 (Normal) or have a denominator of at most 255 (DIV8), so a correctly rounded
 // quotient never crosses the integer the truncation lands on.
+#include <cpuid.h>
+
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "editorpixels/BlendRowVector.cpp"
@@ -438,16 +442,118 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace editorpixels {
+namespace {
 
-HWY_EXPORT(BlendRowsLanes);
-HWY_EXPORT(LanesTarget);
+// Highway's own run-time dispatch lives in its shared library; the builds are chosen here
+// instead so the tools load nothing beyond libc.
+using RowsFunction = void (*)(int, Rgba*, size_t, const Rgba*, size_t, size_t, size_t, int, SaturationRule);
+
+struct LaneBuild {
+    int64_t target;
+    const char* name;
+    RowsFunction rows;
+    int64_t (*built)();
+};
+
+static_assert((HWY_TARGETS & HWY_AVX3_DL) == 0, "a target built here is missing from the table");
+
+// Best first; the compiled baseline last, so one entry always runs.
+constexpr LaneBuild kBuilds[] = {
+#if HWY_TARGETS & HWY_AVX3
+    {HWY_AVX3, "AVX3", &N_AVX3::BlendRowsLanes, &N_AVX3::LanesTarget},
+#endif
+#if HWY_TARGETS & HWY_AVX2
+    {HWY_AVX2, "AVX2", &N_AVX2::BlendRowsLanes, &N_AVX2::LanesTarget},
+#endif
+#if HWY_TARGETS & HWY_SSE4
+    {HWY_SSE4, "SSE4", &N_SSE4::BlendRowsLanes, &N_SSE4::LanesTarget},
+#endif
+#if HWY_TARGETS & HWY_SSSE3
+    {HWY_SSSE3, "SSSE3", &N_SSSE3::BlendRowsLanes, &N_SSSE3::LanesTarget},
+#endif
+#if HWY_TARGETS & HWY_EMU128
+    {HWY_EMU128, "EMU128", &N_EMU128::BlendRowsLanes, &N_EMU128::LanesTarget},
+#endif
+#if HWY_TARGETS & HWY_SCALAR
+    {HWY_SCALAR, "SCALAR", &N_SCALAR::BlendRowsLanes, &N_SCALAR::LanesTarget},
+#endif
+};
+
+uint64_t Xcr0() {
+    uint32_t low = 0, high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (uint64_t(high) << 32) | low;
+}
+
+// Every feature each build's code is compiled for, and the registers the system saves.
+int64_t TargetsThisProcessorRuns() {
+    int64_t runs = HWY_STATIC_TARGET | HWY_EMU128 | HWY_SCALAR;
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(0, &a, &b, &c, &d)) return runs;
+    const unsigned maxLeaf = a;
+    unsigned c1 = 0;
+    if (!__get_cpuid(1, &a, &b, &c1, &d)) return runs;
+    unsigned b7 = 0;
+    if (maxLeaf >= 7) __get_cpuid_count(7, 0, &a, &b7, &c, &d);
+    auto has = [](unsigned reg, std::initializer_list<int> bits) {
+        for (int bit : bits)
+            if (!(reg >> bit & 1u)) return false;
+        return true;
+    };
+    if (!has(c1, {0, 9})) return runs;  // SSE3, SSSE3
+    runs |= HWY_SSSE3;
+    if (!has(c1, {19, 20, 1, 25})) return runs;  // SSE4.1, SSE4.2, PCLMULQDQ, AES
+    runs |= HWY_SSE4;
+    if (!has(c1, {27, 28, 12, 29}) || !has(b7, {5, 3, 8})) return runs;  // OSXSAVE AVX FMA F16C, AVX2 BMI BMI2
+    const uint64_t xcr0 = Xcr0();
+    if ((xcr0 & 0x6) != 0x6) return runs;  // XMM and YMM state
+    runs |= HWY_AVX2;
+    if (!has(b7, {16, 17, 30, 31}) || (xcr0 & 0xe0) != 0xe0) return runs;  // AVX-512 F DQ BW VL, its state
+    return runs | HWY_AVX3;
+}
+
+// cpuid traps in virtual machines: asked once, on first use, not at start-up.
+int64_t ProcessorTargets() {
+    static const int64_t targets = TargetsThisProcessorRuns();
+    return targets;
+}
+
+std::atomic<const LaneBuild*> chosen{nullptr};
+
+const LaneBuild* Best() {
+    for (const LaneBuild& build : kBuilds)
+        if (ProcessorTargets() & build.target) return &build;
+    return &kBuilds[sizeof kBuilds / sizeof kBuilds[0] - 1];
+}
+
+const LaneBuild& Chosen() {
+    const LaneBuild* build = chosen.load(std::memory_order_relaxed);
+    if (!build) chosen.store(build = Best(), std::memory_order_relaxed);
+    return *build;
+}
+
+}  // namespace
 
 void BlendRows(int mode, Rgba* row, size_t rowStride, const Rgba* source, size_t sourceStride, size_t count, size_t rows,
                int opacity, SaturationRule rule) {
-    HWY_DYNAMIC_DISPATCH(BlendRowsLanes)(mode, row, rowStride, source, sourceStride, count, rows, opacity, rule);
+    Chosen().rows(mode, row, rowStride, source, sourceStride, count, rows, opacity, rule);
 }
 
-int64_t BlendRowTarget() { return HWY_DYNAMIC_DISPATCH(LanesTarget)(); }
+int64_t BlendRowTarget() { return Chosen().built(); }
+
+std::vector<LaneTarget> BlendRowTargets() {
+    std::vector<LaneTarget> targets;
+    for (const LaneBuild& build : kBuilds)
+        if (ProcessorTargets() & build.target) targets.push_back({build.target, build.name});
+    return targets;
+}
+
+bool ForceBlendRowTarget(int64_t target) {
+    if (target == 0) return chosen.store(Best()), true;
+    for (const LaneBuild& build : kBuilds)
+        if (build.target == target && (ProcessorTargets() & target)) return chosen.store(&build), true;
+    return false;
+}
 
 void BlendRow(int mode, Rgba* row, const Rgba* source, size_t count, int opacity, SaturationRule rule) {
     BlendRows(mode, row, 0, source, 0, count, 1, opacity, rule);
