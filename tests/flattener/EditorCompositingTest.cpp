@@ -85,25 +85,6 @@ TEST(EditorRules, AnOpaqueBackdropStaysOpaqueUnderEveryModeAndOpacity) {
         }
 }
 
-std::vector<uint8_t> Rows(std::initializer_list<Rgba> pixels) {
-    std::vector<uint8_t> out(pixels.size() * 4);
-    uint8_t* byte = out.data();
-    for (const Rgba& p : pixels) {
-        *byte++ = p.r;
-        *byte++ = p.g;
-        *byte++ = p.b;
-        *byte++ = p.a;
-    }
-    return out;
-}
-
-DocumentSpec Canvas(uint16_t w, uint16_t h) {
-    DocumentSpec d;
-    d.width = w;
-    d.height = h;
-    return d;
-}
-
 flatten::FrameImage EditorRender(const DocumentSpec& spec, size_t frame = 0) {
     const Document d = ReadAseFile(Write(spec));
     return flatten::EditorFrame(d, frame, DefaultLayers(d));

@@ -177,4 +177,24 @@ fs::path ScratchDir::Write(const std::string& name, const std::vector<uint8_t>& 
     return p;
 }
 
+std::vector<uint8_t> Rows(std::initializer_list<asefile::Rgba> pixels) {
+    // Sized up front: growing by inserted lists trips a false -Wstringop-overflow in GCC 12 at -O3.
+    std::vector<uint8_t> out(pixels.size() * 4);
+    uint8_t* byte = out.data();
+    for (const asefile::Rgba& p : pixels) {
+        *byte++ = p.r;
+        *byte++ = p.g;
+        *byte++ = p.b;
+        *byte++ = p.a;
+    }
+    return out;
+}
+
+asefile::writer::DocumentSpec Canvas(uint16_t w, uint16_t h) {
+    asefile::writer::DocumentSpec d;
+    d.width = w;
+    d.height = h;
+    return d;
+}
+
 }  // namespace flattener_test

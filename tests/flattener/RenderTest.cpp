@@ -15,26 +15,6 @@ using namespace asefile::writer;
 
 constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kClear{0, 0, 0, 0};
 
-std::vector<uint8_t> Rows(std::initializer_list<Rgba> pixels) {
-    // Sized up front: growing by inserted lists trips a false -Wstringop-overflow in GCC 12 at -O3.
-    std::vector<uint8_t> out(pixels.size() * 4);
-    uint8_t* byte = out.data();
-    for (const Rgba& p : pixels) {
-        *byte++ = p.r;
-        *byte++ = p.g;
-        *byte++ = p.b;
-        *byte++ = p.a;
-    }
-    return out;
-}
-
-DocumentSpec Canvas(uint16_t w, uint16_t h) {
-    DocumentSpec d;
-    d.width = w;
-    d.height = h;
-    return d;
-}
-
 Rgba At(const flatten::FrameImage& image, uint32_t x, uint32_t y) { return image.pixels[size_t(y) * image.width + x]; }
 
 TEST(Render, CelsLandRightWayUpAtTheirPositionCroppedToTheCanvas) {
