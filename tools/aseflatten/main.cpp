@@ -191,6 +191,12 @@ int ExportTilesets(const flatten::ExportRequest& r, const std::vector<flatten::S
             throw asefile::LimitError(asefile::LimitKind::CanvasPixels, "the tileset sheet has",
                                       uint64_t(job.layout.width) * job.layout.height * job.layout.scale * job.layout.scale,
                                       r.limits.maxCanvasPixels);
+        if (!job.layout.width || !job.layout.height) throw UsageError("--export-tileset: the drawn tilesets have no tile pixels");
+        const uint64_t budget = r.maxMemory ? r.maxMemory : flatten::DefaultMemoryBudget();
+        if (r.writesData && job.layout.tiles * flatten::kTileRecordBytes > budget)
+            throw asefile::LimitError(asefile::LimitKind::MemoryBytes,
+                                      "the JSON of " + flatten::Counted(job.layout.tiles, "tile") + " needs about",
+                                      job.layout.tiles * flatten::kTileRecordBytes, budget);
         job.sheetTarget = files.Add("--sheet", job.sheet);
         if (r.writesData) job.dataTarget = files.Add("--data", job.data);
         jobs.push_back(std::move(job));
@@ -204,9 +210,7 @@ int ExportTilesets(const flatten::ExportRequest& r, const std::vector<flatten::S
         const asefile::Document& d = sources[job.source].document;
         const flatten::FrameImage image = flatten::ScaledFrame(flatten::DrawTilesets(d, job.layout), job.layout.scale);
         files.Stage(job.sheetTarget, [&](const flatten::ByteSink& sink) { flatten::WriteImage(image, {}, compression, sink); });
-        size_t tiles = 0;
-        for (const flatten::TilesetPlace& p : job.layout.places) tiles += d.tilesets[p.tileset].tileCount;
-        summaries.push_back(flatten::Counted(job.layout.places.size(), "tileset") + ", " + flatten::Counted(tiles, "tile") + " -> " +
+        summaries.push_back(flatten::Counted(job.layout.places.size(), "tileset") + ", " + flatten::Counted(job.layout.tiles, "tile") + " -> " +
                             Shown(job.sheet));
         if (!r.writesData) continue;
         bool replaced = false;
