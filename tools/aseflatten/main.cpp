@@ -553,6 +553,14 @@ int main(int argc, char** argv) {
     }
     if (r.watch && (r.output == "-" || r.sheet == "-" || r.DataToStdout()))
         return Fail(kExitUsage, "--watch replaces its outputs on every save: write them to files, not standard output");
+    // A pipe is read once: no save of it can ever be seen.
+    for (const std::string& input : r.watch ? r.inputs : std::vector<std::string>{}) {
+        std::error_code ignored;
+        const auto type = std::filesystem::status(input, ignored).type();
+        if ((input == "-" || type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::character ||
+                        type == std::filesystem::file_type::socket))
+            return Fail(kExitUsage, "--watch " + input + ": a pipe or device is read once and never saved again; watch the file itself");
+    }
     try {
         flatten::StartStopHandling(timeout, flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
     } catch (const std::exception& e) {
