@@ -123,5 +123,54 @@ TEST(TilesetExport, AskedOfASpriteWithoutTilemapsOrWithoutASheetIsRefused) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"plain.aseprite"});
 }
 
+// Tile counts a file states (unchecked when the tileset is stored elsewhere) are refused
+// before the sheet or its JSON is built: no wrapped size, no runaway JSON, no lost keys.
+TEST(TilesetExport, HostileTileCountsAndNamesAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        uint32_t flags, count;
+        uint16_t tileWidth, tileHeight;
+        std::vector<std::string> options;
+        int status;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"rows wrap to 4 pixels", kTilesetExternal, 0x33333334u, 1, 5, {"--sheet-columns", "1"}, 1, "the tileset sheet has"},
+        {"width wraps", kTilesetExternal, 0xffffffffu, 16, 16, {}, 1, "the tileset sheet has"},
+        {"JSON past the memory budget", kTilesetExternal, 100000, 1, 1, {"--sheet-columns", "1000", "--max-memory", "100000000"}, 1,
+         "the JSON of 100003 tiles needs about 342 MiB"},
+        {"tiles without pixels", kTilesetExternal, 0xffffffffu, 0, 16, {"--layer", "back"}, 2, "the drawn tilesets have no tile pixels"},
+        {"two tilesets of one name", kTilesetEmbedded, 2, 4, 4, {}, 2, "two tiles are named 'tiles set0 0'"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        DocumentSpec d = TwoTilesets();
+        d.tilesets[0].flags = c.flags;
+        d.tilesets[0].tileCount = c.count;
+        d.tilesets[0].tileWidth = c.tileWidth, d.tilesets[0].tileHeight = c.tileHeight;
+        if (c.flags == kTilesetEmbedded) {
+            d.tilesets[0] = Tiles(0, c.count, 5);
+            d.tilesets[1].name = d.tilesets[0].name;
+            d.frames = {FrameSpec{100, {Map(0, 0, 0, 1, {1}), Map(1, 0, 0, 1, {1})}, {}}};
+        } else {
+            d.tilesets[0].pixels.clear();
+            d.frames = {FrameSpec{100, {Map(1, 0, 0, 1, {1})}, {}}};  // the stored-elsewhere tileset's layer has no cel
+        }
+        const fs::path input = dir.Write("tiles.aseprite", Write(d));
+        std::vector<std::string> args = {input.string(), "--export-tileset", "--sheet", (dir / "t.png").string(), "--data",
+                                         (dir / "t.json").string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult run = RunAseflatten(args);
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"tiles.aseprite"}) << c.what;
+        if (c.flags == kTilesetEmbedded) {  // the array form keeps every tile
+            args.insert(args.end(), {"--format", "json-array"});
+            EXPECT_EQ(RunAseflatten(args).status, 0) << c.what;
+            EXPECT_EQ(nlohmann::json::parse(std::ifstream(dir / "t.json"))["frames"].size(), 5u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace flattener_test

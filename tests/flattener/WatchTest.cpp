@@ -2,6 +2,7 @@
 // line and leaves the outputs as they were; the watch goes on and picks up the next save.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -75,6 +76,19 @@ TEST(Watch, OneReExportPerSaveAndBrokenSavesKeepTheOutputs) {
     EXPECT_EQ(Count(result.err, "re-exported"), 2u) << result.err;
     EXPECT_EQ(Count(result.err, "file is too short"), 1u) << result.err;
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.aseprite", "out.png"}));
+}
+
+// A pipe or device is read once, so a watch of it would wait for ever: refused at once.
+TEST(Watch, InputsThatCanNeverBeSavedAgainAreRefused) {
+    ScratchDir dir;
+    const fs::path fifo = dir / "in.aseprite";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& input : {std::string("-"), std::string("/dev/null"), fifo.string()}) {
+        const RunResult run = RunAseflatten({input, "-o", (dir / "out.png").string(), "--watch"});
+        EXPECT_EQ(run.status, 2) << input << ": " << run.err;
+        EXPECT_NE(run.err.find("is read once and never saved again"), std::string::npos) << input << ": " << run.err;
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.aseprite"});
 }
 
 }  // namespace

@@ -172,6 +172,12 @@ int ExportTilesets(const flatten::ExportRequest& r, const std::vector<flatten::S
             throw asefile::LimitError(asefile::LimitKind::CanvasPixels, "the tileset sheet has",
                                       uint64_t(job.layout.width) * job.layout.height * job.layout.scale * job.layout.scale,
                                       r.limits.maxCanvasPixels);
+        if (!job.layout.width || !job.layout.height) throw UsageError("--export-tileset: the drawn tilesets have no tile pixels");
+        const uint64_t budget = r.maxMemory ? r.maxMemory : flatten::DefaultMemoryBudget();
+        if (r.writesData && job.layout.tiles * flatten::kTileRecordBytes > budget)
+            throw asefile::LimitError(asefile::LimitKind::MemoryBytes,
+                                      "the JSON of " + flatten::Counted(job.layout.tiles, "tile") + " needs about",
+                                      job.layout.tiles * flatten::kTileRecordBytes, budget);
         job.sheetTarget = files.Add("--sheet", job.sheet);
         if (r.writesData) job.dataTarget = files.Add("--data", job.data);
         jobs.push_back(std::move(job));
@@ -185,9 +191,7 @@ int ExportTilesets(const flatten::ExportRequest& r, const std::vector<flatten::S
         const asefile::Document& d = sources[job.source].document;
         const flatten::FrameImage image = flatten::ScaledFrame(flatten::DrawTilesets(d, job.layout), job.layout.scale);
         files.Stage(job.sheetTarget, [&](const flatten::ByteSink& sink) { flatten::WriteImage(image, {}, compression, sink); });
-        size_t tiles = 0;
-        for (const flatten::TilesetPlace& p : job.layout.places) tiles += d.tilesets[p.tileset].tileCount;
-        summaries.push_back(flatten::Counted(job.layout.places.size(), "tileset") + ", " + flatten::Counted(tiles, "tile") + " -> " +
+        summaries.push_back(flatten::Counted(job.layout.places.size(), "tileset") + ", " + flatten::Counted(job.layout.tiles, "tile") + " -> " +
                             Shown(job.sheet));
         if (!r.writesData) continue;
         bool replaced = false;
@@ -606,6 +610,14 @@ int main(int argc, char** argv) {
     }
     if (r.watch && (r.output == "-" || r.sheet == "-" || r.DataToStdout()))
         return Fail(kExitUsage, "--watch replaces its outputs on every save: write them to files, not standard output");
+    // A pipe is read once: no save of it can ever be seen.
+    for (const std::string& input : r.watch ? r.inputs : std::vector<std::string>{}) {
+        std::error_code ignored;
+        const auto type = std::filesystem::status(input, ignored).type();
+        if ((input == "-" || type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::character ||
+                        type == std::filesystem::file_type::socket))
+            return Fail(kExitUsage, "--watch " + input + ": a pipe or device is read once and never saved again; watch the file itself");
+    }
     try {
         flatten::StartStopHandling(timeout, flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
     } catch (const std::exception& e) {

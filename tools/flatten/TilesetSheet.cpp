@@ -1,10 +1,13 @@
 #include "flatten/TilesetSheet.h"
 
 #include <algorithm>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "asefile/CelPixels.h"
 #include "asefile/DecodeCel.h"
+#include "asefile/QuotedName.h"
+#include "flatten/ExportPlan.h"
 #include "flatten/Utf8.h"
 #include "flatten/Version.h"
 
@@ -23,14 +26,20 @@ std::vector<size_t> DrawnTilesets(const asefile::Document& d, const std::vector<
 
 TilesetSheet LayOutTilesets(const asefile::Document& d, const std::vector<size_t>& tilesets, uint32_t columns) {
     TilesetSheet sheet;
+    // A tileset stored elsewhere gives its tile count unchecked: the sizes are summed wide and
+    // held at the largest 32-bit value, so the canvas limit refuses them instead of a wrap.
+    uint64_t width = 0, height = 0;
     for (size_t t : tilesets) {
         const asefile::Tileset& set = d.tilesets[t];
         const uint32_t across = std::max<uint32_t>(1, columns ? std::min(columns, set.tileCount) : set.tileCount);
-        const uint32_t rows = set.tileCount ? (set.tileCount + across - 1) / across : 0;
-        sheet.places.push_back({t, 0, sheet.height, across});
-        sheet.width = std::max(sheet.width, across * set.tileWidth);
-        sheet.height += rows * set.tileHeight;
+        const uint64_t rows = (uint64_t(set.tileCount) + across - 1) / across;
+        sheet.places.push_back({t, 0, uint32_t(std::min<uint64_t>(height, UINT32_MAX)), across});
+        width = std::max(width, uint64_t(across) * set.tileWidth);
+        height += rows * set.tileHeight;
+        sheet.tiles += set.tileCount;
     }
+    sheet.width = uint32_t(std::min<uint64_t>(width, UINT32_MAX));
+    sheet.height = uint32_t(std::min<uint64_t>(height, UINT32_MAX));
     return sheet;
 }
 
@@ -57,6 +66,7 @@ std::string TilesetJson(const ExportRequest& r, const asefile::Document& d, cons
     const auto text = [&](const std::string& s) { return ValidUtf8(s, replaced); };
     const bool hash = r.format == DataFormat::JsonHash;
     ordered_json frames = hash ? ordered_json::object() : ordered_json::array(), tilesets = ordered_json::array();
+    std::set<std::string> keys;
     for (const TilesetPlace& place : sheet.places) {
         const asefile::Tileset& set = d.tilesets[place.tileset];
         const std::string name = set.name.empty() ? std::to_string(set.id) : set.name;
@@ -72,8 +82,16 @@ std::string TilesetJson(const ExportRequest& r, const asefile::Document& d, cons
             record["spriteSourceSize"] = {{"x", 0}, {"y", 0}, {"w", w}, {"h", h}};
             record["sourceSize"] = {{"w", w}, {"h", h}};
             record["duration"] = 0;
-            if (hash) frames[key] = record;
-            else frames.push_back(record);
+            if (!hash) {
+                frames.push_back(record);
+                continue;
+            }
+            if (!keys.insert(key).second)
+                throw PlanError("--data: two tiles are named " + asefile::QuotedName(key) +
+                                " (tilesets of one name); json-hash keys must differ, use --format json-array");
+            // The keys are told apart above; the object's own insert would search it again.
+            using Records = ordered_json::object_t::Container;
+            static_cast<Records&>(frames.get_ref<ordered_json::object_t&>()).emplace_back(key, std::move(record));
         }
         tilesets.push_back({{"name", text(set.name)},
                             {"id", set.id},

@@ -22,11 +22,16 @@ struct TilesetPlace {
 struct TilesetSheet {
     uint32_t width = 0, height = 0;  // unscaled
     uint32_t scale = 1;              // the sheet's pixels and the JSON's rectangles are scaled by it
+    uint64_t tiles = 0;              // records the JSON holds
     std::vector<TilesetPlace> places;
 };
 
 // The tilesets the drawn tilemap layers use, in layer order, each once.
 std::vector<size_t> DrawnTilesets(const asefile::Document& document, const std::vector<bool>& drawnLayers);
+
+// What the JSON holds per tile while it is built and written (1,000,000 tiles peaked at
+// 3.3 GB), rounded up.
+constexpr uint64_t kTileRecordBytes = 3584;
 
 // Where each tileset goes; `columns` 0 puts each tileset on one row.
 TilesetSheet LayOutTilesets(const asefile::Document& document, const std::vector<size_t>& tilesets, uint32_t columns);
