@@ -29,6 +29,7 @@
 #include "flatten/ExportPlan.h"
 #include "flatten/FrameOutput.h"
 #include "flatten/FrameSelection.h"
+#include "flatten/Gif.h"
 #include "flatten/LibraryLocation.h"
 #include "flatten/LimitHint.h"
 #include "flatten/ListDocument.h"
@@ -278,6 +279,12 @@ int Run(const flatten::ExportRequest& r) {
     std::vector<char> animated(plan.frames.size(), 0);
     for (const flatten::PlannedAnimation& a : plan.animations)
         for (size_t i : a.frames) {
+            // Refused before any frame is flattened, not once the encoder sees the first.
+            const uint64_t width = uint64_t(encodedSize(i).width) * scale, height = uint64_t(encodedSize(i).height) * scale;
+            if (animationFormat == flatten::AnimationFormat::Gif && (width > flatten::kGifMostSide || height > flatten::kGifMostSide))
+                throw UsageError("-o " + asefile::QuotedName(a.path) + ": the frames would be " + std::to_string(width) + "x" +
+                                 std::to_string(height) + " pixels; a GIF holds at most " + std::to_string(flatten::kGifMostSide) +
+                                 " a side");
             const uint64_t pixels = ScaledFramePixels(r, encodedSize(i), scale);
             encodedPixels += pixels;
             if (animated[i]) continue;

@@ -176,6 +176,7 @@ std::string WhatTellsApart(const PlannedFrame& a, const PlannedFrame& b) {
         return same("layers", a.context.layer, b.context.layer);
     }
     if (a.splitTag != b.splitTag) return differ("{tag}") ? put("{tag}") : same("tags", a.context.tag, b.context.tag);
+    if (a.context.slice != b.context.slice) return differ("{slice}") ? put("{slice}") : same("slices", a.context.slice, b.context.slice);
     return put("{frame}");
 }
 
@@ -226,7 +227,7 @@ std::vector<PlannedAnimation> NameAnimations(const ExportRequest& r, const std::
     if (splitLayers && !pattern.Uses(Field::Layer)) pattern = pattern.WithBeforeExtension(" ({layer})");
     if (splitTags && !pattern.Uses(Field::Tag)) pattern = pattern.WithBeforeExtension(" ({tag})");
     std::vector<PlannedAnimation> animations;
-    std::map<std::string, size_t> seen;
+    std::map<std::string, size_t> seen;  // each name's first frame
     for (size_t begin = 0; begin < frames.size();) {
         size_t end = begin;
         while (end < frames.size() && frames[end].run == frames[begin].run) ++end;
@@ -244,9 +245,9 @@ std::vector<PlannedAnimation> NameAnimations(const ExportRequest& r, const std::
                 a.frames.push_back(begin + size_t(std::find(numbers.begin(), numbers.end(), number) - numbers.begin()));
             a.plays = d.tags[size_t(tag)].repeat;
         }
-        if (!seen.emplace(a.path, animations.size()).second)
+        if (auto [it, added] = seen.emplace(a.path, begin); !added)
             throw PlanError("-o " + asefile::QuotedName(pattern.Text()) + ": two animations would be written to " +
-                            asefile::QuotedName(a.path) + "; add {title}, {layer} or {tag} to the name");
+                            asefile::QuotedName(a.path) + "; " + WhatTellsApart(frames[it->second], first));
         animations.push_back(std::move(a));
         begin = end;
     }

@@ -13,6 +13,9 @@
 
 namespace flatten {
 
+// GIF stores sizes in 16 bits: the widest and tallest frame it can hold.
+inline constexpr uint32_t kGifMostSide = 0xffff;
+
 std::vector<uint8_t> EncodeGif(const std::vector<AnimationFrame>& frames, const AnimationOptions& options);
 
 // The delay of each frame in hundredths of a second, from durations in milliseconds.
