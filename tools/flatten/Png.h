@@ -14,7 +14,7 @@ namespace flatten {
 // and zlib); Fast is libdeflate's fastest level over the Up filter; Best tries three filters
 // at libdeflate's level 9, takes the smallest to level 12 and keeps the smallest of all (the
 // one setting that encodes more than once). Images beyond 2048² are deflated by zlib in bands
-// on several threads (Up at level 1; level 9 with no filter or per-row filters, the smaller per
+// on several threads (Sub at level 1; level 9 with no filter or per-row filters, the smaller per
 // band); images up to 128² keep zlib's level 1 at Fast and try zlib's files too at Best
 // (small images favour it).
 enum class PngCompression { Fast, Default, Best };

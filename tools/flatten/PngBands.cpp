@@ -91,7 +91,7 @@ void EncodeBand(const PngPixels& image, const BandSettings& settings, uint32_t y
     const uint8_t* above = y0 ? image.bytes + size_t(y0 - 1) * n : nullptr;
     band.bytes.clear();
     if (!settings.best) {
-        FilterRows(part, RowFilter::Up, w.rows, above);
+        FilterRows(part, RowFilter::Sub, w.rows, above);
         Deflate(w.deflater, 1, w.rows, last, band.bytes);
     } else {
         // Pixel art packs best unfiltered, gradients and noise with per-row filters.
