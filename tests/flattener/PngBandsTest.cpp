@@ -111,5 +111,17 @@ TEST(PngBands, ImagesAroundTheThresholdKeepTheirPixels) {
     }
 }
 
+TEST(PngBands, BestOfScaledUpArtIsNoLargerThanTheDefault) {
+    // Packed this far, the bands' own block headers would count: the one-thread files are tried too.
+    // Art scaled up 12 times: rows repeat, runs are long.
+    std::vector<Rgba> pixels(size_t(2048) * 2100);
+    for (uint32_t y = 0; y < 2100; ++y)
+        for (uint32_t x = 0; x < 2048; ++x)
+            if ((x / 12 * 7 + y / 12 * 3) % 5) pixels[size_t(y) * 2048 + x] = {uint8_t(x / 12 * 5), uint8_t(y / 12), 90, 255};
+    const std::vector<uint8_t> best = flatten::EncodePng(2048, 2100, pixels, flatten::PngCompression::Best);
+    ExpectPixels(best, 2048, 2100, pixels, "scaled-up art best");
+    EXPECT_LE(best.size(), flatten::EncodePng(2048, 2100, pixels).size());
+}
+
 }  // namespace
 }  // namespace flattener_test

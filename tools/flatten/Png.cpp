@@ -142,11 +142,24 @@ void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngC
         }
         case PngCompression::Best: {
             const uint64_t count = uint64_t(width) * height;
-            if (count > kMostPixelsDeflatedWhole) return WriteBandedPng(Rgba(width, height, pixels), {true, threads, 0}, sink);
             std::vector<uint8_t> smallest, bytes;
             auto keep = [&] {
                 if (smallest.empty() || bytes.size() < smallest.size()) smallest.swap(bytes);
             };
+            if (count > kMostPixelsDeflatedWhole) {
+                WriteBandedPng(Rgba(width, height, pixels), {true, threads, 0},
+                               [&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
+                keep();
+                // Each band starts its own blocks, some 30 bytes; where the image packs beyond
+                // 256:1 (flat or scaled-up art) that is a share worth the one-thread files,
+                // which are quick to make there.
+                if (smallest.size() * 256 < count * 4)
+                    for (const Settings& candidate : kStreamedBestCandidates) {
+                        bytes = Gathered(width, height, pixels, candidate);
+                        keep();
+                    }
+                return sink(smallest.data(), smallest.size());
+            }
             if (count <= kMostPixelsTryingZlib)
                 for (const Settings& candidate : kStreamedBestCandidates) {
                     bytes = Gathered(width, height, pixels, candidate);

@@ -15,8 +15,8 @@ namespace flatten {
 // at libdeflate's level 9, takes the smallest to level 12 and keeps the smallest of all (the
 // one setting that encodes more than once). Images beyond 2048² are deflated by zlib in bands
 // on several threads (Sub at level 1; level 9 with no filter or per-row filters, the smaller per
-// band); images up to 128² keep zlib's level 1 at Fast and try zlib's files too at Best
-// (small images favour it).
+// band, and beyond 256:1 the one-thread zlib files too); images up to 128² keep zlib's level
+// 1 at Fast and try zlib's files too at Best (small images favour it).
 enum class PngCompression { Fast, Default, Best };
 std::optional<PngCompression> ParsePngCompression(const std::string& name);  // "fast", "default", "best"
 const char* PngCompressionName(PngCompression compression);
@@ -25,8 +25,8 @@ const char* PngCompressionName(PngCompression compression);
 using PngSink = std::function<void(const uint8_t* bytes, size_t size)>;
 
 // Encodes an 8-bit RGBA image (rows top to bottom) in one pass, handing the bytes to `sink`
-// as they are made (Fast and Best hand over the whole file at once, or band by band beyond
-// 2048²). Same pixels and setting, same bytes, whatever `threads` (how many bands of a large
+// as they are made (Fast and Best hand over the whole file at once; Fast beyond 2048² band
+// by band). Same pixels and setting, same bytes, whatever `threads` (how many bands of a large
 // image are encoded at once).
 // Throws std::runtime_error (or what the sink threw).
 void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression,
