@@ -458,7 +458,8 @@ int Run(const flatten::ExportRequest& r) {
         for (size_t i : sheet.frames) sheetColors.push_back(colors[plan.frames[i].source]);
         flatten::PngColors::Kind kind = flatten::PngColors::Kind::Rgba;
         files.Stage(sheetTargets[s], [&](const flatten::ByteSink& sink) {
-            kind = flatten::WriteImage(sheetImages[s], flatten::CommonColors(sheetColors), compression, sink);
+            // The frames are done: the sheet's bands take the jobs' threads.
+            kind = flatten::WriteImage(sheetImages[s], flatten::CommonColors(sheetColors), compression, sink, jobChoice.jobs);
         });
         sheetImages[s] = {};
         char size[64];

@@ -1,5 +1,6 @@
 #include "flatten/Png.h"
 
+#include "flatten/PngBands.h"
 #include "flatten/PngDeflate.h"
 
 #include <png.h>
@@ -63,13 +64,18 @@ struct Settings {
     int memoryLevel = 0;
 };
 
-// Images beyond 2048² (large sheets) stream through zlib row by row: libdeflate takes the
-// filtered image and its compressed copy whole, two more image-sized buffers.
+// Images beyond 2048² (large sheets) are deflated in bands by zlib, on several threads:
+// libdeflate takes the filtered image and its compressed copy whole, two more image-sized
+// buffers, and cannot end a stream where another is to follow.
 constexpr uint64_t kMostPixelsDeflatedWhole = 2048 * 2048;
 constexpr Settings kStreamedFast{PNG_FILTER_SUB, 1, 0};
 // The highest zlib level with adaptive filters (gradients, photos) and with none (pixel art),
 // and the default too, so that best never comes out larger.
 constexpr Settings kStreamedBestCandidates[] = {{PNG_ALL_FILTERS, 9, 9}, {PNG_FILTER_NONE, 9, 9}, {}};
+
+PngPixels Rgba(uint32_t width, uint32_t height, const asefile::Rgba* pixels) {
+    return PngPixels{width, height, reinterpret_cast<const uint8_t*>(pixels), 4, nullptr};
+}
 // libdeflate's fastest level; Up keeps most of the gain of per-row filters on
 // gradients and noise at the cost of one subtraction, and loses little on flat pixel art.
 constexpr int kFastLevel = 1;
@@ -123,12 +129,12 @@ std::vector<uint8_t> Gathered(uint32_t width, uint32_t height, const asefile::Rg
 }  // namespace
 
 void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression,
-              const PngSink& sink) {
+              const PngSink& sink, unsigned threads) {
     switch (compression) {
         case PngCompression::Default: return WriteOnce(width, height, pixels, Settings{}, sink);
         case PngCompression::Fast: {
             const uint64_t count = uint64_t(width) * height;
-            if (count > kMostPixelsDeflatedWhole) return WriteOnce(width, height, pixels, kStreamedFast, sink);
+            if (count > kMostPixelsDeflatedWhole) return WriteBandedPng(Rgba(width, height, pixels), {false, threads, 0}, sink);
             if (count <= kMostPixelsTryingZlib) return WriteOnce(width, height, pixels, kStreamedFast, sink);
             thread_local std::vector<uint8_t> bytes;  // frame-sized, and the next frame needs as much
             WriteDeflatedPng(width, height, pixels, kFastFilter, kFastLevel, bytes);
@@ -140,16 +146,27 @@ void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngC
             auto keep = [&] {
                 if (smallest.empty() || bytes.size() < smallest.size()) smallest.swap(bytes);
             };
-            if (count > kMostPixelsDeflatedWhole || count <= kMostPixelsTryingZlib)
+            if (count > kMostPixelsDeflatedWhole) {
+                WriteBandedPng(Rgba(width, height, pixels), {true, threads, 0},
+                               [&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
+                keep();
+                // Each band starts its own blocks, some 30 bytes; where the image packs beyond
+                // 256:1 (flat or scaled-up art) that is a share worth the one-thread files,
+                // which are quick to make there.
+                if (smallest.size() * 256 < count * 4)
+                    for (const Settings& candidate : kStreamedBestCandidates) {
+                        bytes = Gathered(width, height, pixels, candidate);
+                        keep();
+                    }
+                return sink(smallest.data(), smallest.size());
+            }
+            if (count <= kMostPixelsTryingZlib)
                 for (const Settings& candidate : kStreamedBestCandidates) {
                     bytes = Gathered(width, height, pixels, candidate);
                     keep();
                 }
-            if (count <= kMostPixelsDeflatedWhole) {
-                WriteSmallestDeflatedPng(PngPixels{width, height, reinterpret_cast<const uint8_t*>(pixels), 4, nullptr},
-                                         bytes);
-                keep();
-            }
+            WriteSmallestDeflatedPng(Rgba(width, height, pixels), bytes);
+            keep();
             sink(smallest.data(), smallest.size());
         }
     }

@@ -278,9 +278,10 @@ void ShowInMode(FrameImage& image, const PngColors& colors) {
     if (!mapped.empty()) image.pixels = std::move(mapped);
 }
 
-PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink) {
+PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink,
+                           unsigned threads) {
     if (std::optional<PngColors::Kind> own = WriteInMode(image, colors, compression, sink)) return *own;
-    WritePng(image.width, image.height, image.pixels.data(), compression, sink);
+    WritePng(image.width, image.height, image.pixels.data(), compression, sink, threads);
     return PngColors::Kind::Rgba;
 }
 

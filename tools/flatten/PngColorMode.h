@@ -39,6 +39,8 @@ PngColors CommonColors(const std::vector<PngColors>& colors);
 // its palette), for encoders that choose their own format (animations); else unchanged.
 void ShowInMode(FrameImage& image, const PngColors& colors);
 
-PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink);
+// `threads`: how many bands of a large RGBA image may be encoded at once.
+PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink,
+                           unsigned threads = 1);
 
 }  // namespace flatten

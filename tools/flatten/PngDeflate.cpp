@@ -84,13 +84,13 @@ libdeflate_compressor* Compressor(int level) {
 
 }  // namespace
 
-void FilterRows(const PngPixels& image, RowFilter filter, std::vector<uint8_t>& out) {
+void FilterRows(const PngPixels& image, RowFilter filter, std::vector<uint8_t>& out, const uint8_t* above) {
     const size_t bpp = image.channels, n = size_t(image.width) * bpp;
     out.resize((n + 1) * image.height);
     std::vector<uint8_t> zeros(filter == RowFilter::None ? 0 : n, 0), trial(filter == RowFilter::Adaptive ? n : 0);
     for (uint32_t y = 0; y < image.height; ++y) {
         const uint8_t* row = image.bytes + size_t(y) * n;
-        const uint8_t* up = y ? row - n : zeros.data();
+        const uint8_t* up = y ? row - n : above ? above : zeros.data();
         uint8_t* target = out.data() + size_t(y) * (n + 1);
         if (filter != RowFilter::Adaptive) {
             target[0] = uint8_t(filter);

@@ -29,8 +29,9 @@ struct PngPixels {
     const std::vector<asefile::Rgba>* palette = nullptr;  // with channels 1
 };
 
-// The filtered rows, each led by its filter type, as a PNG's image data holds them.
-void FilterRows(const PngPixels& image, RowFilter filter, std::vector<uint8_t>& out);
+// The filtered rows, each led by its filter type, as a PNG's image data holds them. `above`:
+// the raw row above the first (a band of a taller image), or null for the image's top.
+void FilterRows(const PngPixels& image, RowFilter filter, std::vector<uint8_t>& out, const uint8_t* above = nullptr);
 
 // The whole file, with `filter` and libdeflate's `level` (1 to 12).
 void WriteDeflatedPng(const PngPixels& image, RowFilter filter, int level, std::vector<uint8_t>& out);
