@@ -169,9 +169,9 @@ int ExportTilesets(const flatten::ExportRequest& r, const std::vector<flatten::S
         Job job{s, 0, 0, sheetName.Expand(context), r.DataToStdout() ? "-" : dataName.Expand(context),
                 flatten::LayOutTilesets(d, tilesets, r.sheetColumns)};
         job.layout.scale = flatten::ToLayoutOptions(r).scale;
-        if (uint64_t(job.layout.width) * job.layout.height * job.layout.scale * job.layout.scale > r.limits.maxCanvasPixels)
-            throw asefile::LimitError(asefile::LimitKind::CanvasPixels, "the tileset sheet has",
-                                      uint64_t(job.layout.width) * job.layout.height * job.layout.scale * job.layout.scale,
+        const uint64_t sheetPixels = uint64_t(job.layout.width) * job.layout.height * job.layout.scale * job.layout.scale;
+        if (sheetPixels > r.limits.maxCanvasPixels)
+            throw asefile::LimitError(asefile::LimitKind::CanvasPixels, "the tileset sheet has", sheetPixels,
                                       r.limits.maxCanvasPixels);
         if (!job.layout.width || !job.layout.height) throw UsageError("--export-tileset: the drawn tilesets have no tile pixels");
         const uint64_t budget = r.maxMemory ? r.maxMemory : flatten::DefaultMemoryBudget();
@@ -280,12 +280,13 @@ int Run(const flatten::ExportRequest& r) {
     for (const flatten::PlannedAnimation& a : plan.animations)
         for (size_t i : a.frames) {
             // Refused before any frame is flattened, not once the encoder sees the first.
-            const uint64_t width = uint64_t(encodedSize(i).width) * scale, height = uint64_t(encodedSize(i).height) * scale;
+            const asefile::Header size = encodedSize(i);
+            const uint64_t width = uint64_t(size.width) * scale, height = uint64_t(size.height) * scale;
             if (animationFormat == flatten::AnimationFormat::Gif && (width > flatten::kGifMostSide || height > flatten::kGifMostSide))
                 throw UsageError("-o " + asefile::QuotedName(a.path) + ": the frames would be " + std::to_string(width) + "x" +
                                  std::to_string(height) + " pixels; a GIF holds at most " + std::to_string(flatten::kGifMostSide) +
                                  " a side");
-            const uint64_t pixels = ScaledFramePixels(r, encodedSize(i), scale);
+            const uint64_t pixels = ScaledFramePixels(r, size, scale);
             encodedPixels += pixels;
             if (animated[i]) continue;
             sheetBytes += pixels * 4;
