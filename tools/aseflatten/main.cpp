@@ -174,7 +174,7 @@ int ExportTilesets(const flatten::ExportRequest& r, const std::vector<flatten::S
             throw asefile::LimitError(asefile::LimitKind::CanvasPixels, "the tileset sheet has", sheetPixels,
                                       r.limits.maxCanvasPixels);
         if (!job.layout.width || !job.layout.height) throw UsageError("--export-tileset: the drawn tilesets have no tile pixels");
-        const uint64_t budget = r.maxMemory ? r.maxMemory : flatten::DefaultMemoryBudget();
+        const uint64_t budget = flatten::MemoryBudget(r.maxMemory);
         if (r.writesData && job.layout.tiles * flatten::kTileRecordBytes > budget)
             throw asefile::LimitError(asefile::LimitKind::MemoryBytes,
                                       "the JSON of " + flatten::Counted(job.layout.tiles, "tile") + " needs about",
@@ -308,7 +308,7 @@ int Run(const flatten::ExportRequest& r) {
         }
     }
     flatten::JobChoice jobChoice = flatten::ChooseJobs(r.jobs, plan.renders.size(), perJob, sheetBytes,
-                                                       r.maxMemory ? r.maxMemory : flatten::DefaultMemoryBudget());
+                                                       flatten::MemoryBudget(r.maxMemory));
     std::vector<flatten::FrameJob> jobs;
     for (const flatten::RenderKey& k : plan.renders)
         jobs.push_back({&sources[k.source].document, k.frame, &plan.layerSets[k.source][k.layerSet].drawn,

@@ -52,6 +52,8 @@ uint64_t ListBytes(const asefile::Document& document, const std::vector<asefile:
 
 }  // namespace
 
+uint64_t MemoryBudget(uint64_t asked) { return asked ? asked : DefaultMemoryBudget(); }
+
 uint64_t DefaultMemoryBudget() {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     const uint64_t physical = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : uint64_t(1) << 32;

@@ -16,6 +16,8 @@ unsigned AllowedCores();
 // A quarter of the memory this process can have: physical memory, or the control group's
 // limit or the address-space limit (ulimit -v) when lower.
 uint64_t DefaultMemoryBudget();
+// The budget a run works within: `asked` (--max-memory), or the default when 0.
+uint64_t MemoryBudget(uint64_t asked);
 
 // Bytes one job holds at most while flattening one of these frames: the frame image, the
 // merged image and its flipped copy, every cel block and group image of one merge, and the
