@@ -7,12 +7,12 @@
 #include <random>
 #include <string>
 
+#include "MixedLayers.h"
 #include "asefile/writer/AseWriter.h"
 
 namespace {
 
 using namespace asefile::writer;
-using asefile::CelType;
 
 // A filled disc with a dark outline, a vertical gradient and a checker inside, on clear.
 std::vector<uint8_t> Shape(int width, int height, int layer, std::mt19937& random) {
@@ -41,51 +41,6 @@ bool Save(const std::filesystem::path& path, const DocumentSpec& spec) {
         return false;
     }
     return true;
-}
-
-// Eight layers in mixed modes and opacities over gradients with a little noise (as
-// flatten_bench's large file); four distinct cels per layer, the other frames linked to them
-// at other places: the rendering and encoding work of 60 distinct frames in a small file.
-DocumentSpec Large() {
-    std::mt19937 random(42);
-    const int size = 1024, layers = 8, frames = 60;
-    DocumentSpec d;
-    d.width = d.height = uint16_t(size);
-    for (int l = 0; l < layers; ++l) {
-        LayerSpec layer;
-        layer.name = "layer " + std::to_string(l);
-        layer.blendMode = uint16_t((l * 5) % 19);
-        layer.opacity = uint8_t(255 - 16 * l);
-        d.layers.push_back(layer);
-    }
-    for (int f = 0; f < frames; ++f) {
-        FrameSpec frame;
-        for (int l = 0; l < layers; ++l) {
-            CelSpec cel;
-            cel.layer = uint16_t(l);
-            cel.x = int16_t((f * 3 + l) % 17 - 8);
-            cel.y = int16_t((f * 5 + l) % 13 - 6);
-            cel.opacity = uint8_t(160 + (f + l) % 96);
-            if (f >= 4) {
-                cel.type = CelType::Linked;
-                cel.linkedFrame = uint16_t(f % 4);
-            } else {
-                cel.width = cel.height = uint16_t(size);
-                cel.pixels.resize(size_t(size) * size * 4);
-                for (size_t i = 0; i < cel.pixels.size(); i += 4) {
-                    const size_t p = i / 4, x = p % size_t(size), y = p / size_t(size);
-                    const uint32_t noise = uint32_t(random());
-                    cel.pixels[i] = uint8_t(x + l * 31 + (noise & 15));
-                    cel.pixels[i + 1] = uint8_t(y + f * 17 + ((noise >> 4) & 15));
-                    cel.pixels[i + 2] = uint8_t((x ^ y) + l * 7);
-                    cel.pixels[i + 3] = uint8_t(((x + y + l * 40) & 255) | ((noise >> 8) & 7));
-                }
-            }
-            frame.cels.push_back(cel);
-        }
-        d.frames.push_back(frame);
-    }
-    return d;
 }
 
 DocumentSpec Sprite(std::mt19937& random) {
@@ -126,7 +81,9 @@ int main(int argc, char** argv) {
     tiny.width = tiny.height = 16;
     tiny.layers.push_back(LayerSpec{"one"});
     tiny.frames.push_back(FrameSpec{100, {ImageCel(0, 0, 0, 16, 16, Shape(16, 16, 0, random))}});
-    if (!Save(folder / "tiny.aseprite", tiny) || !Save(folder / "large.aseprite", Large())) return 1;
+    // 60 frames of 1024², linked cels at other places: 60 distinct frames in a small file.
+    const DocumentSpec large = MixedLayersAnimation(1024, 8, 60, LinkedCelPlace::Moved);
+    if (!Save(folder / "tiny.aseprite", tiny) || !Save(folder / "large.aseprite", large)) return 1;
     for (int i = 0; i < 500; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "sprite-%03d.aseprite", i);

@@ -15,6 +15,7 @@
 #include "asefile/FramePlan.h"
 #include "asefile/Inflate.h"
 #include "asefile/ReadAseFile.h"
+#include "MixedLayers.h"
 #include "asefile/writer/AseWriter.h"
 #include "flatten/EncodeWork.h"
 #include "flatten/Png.h"
@@ -36,49 +37,8 @@ Shape BenchShape() {
     return s;
 }
 
-// Eight layers in different modes and opacities; four distinct cels per layer, moving, the
-// other frames linked to them (the rendering work is the same, the file stays small).
 DocumentSpec LargeAnimation(const Shape& s) {
-    std::mt19937 random(42);
-    DocumentSpec d;
-    d.width = d.height = uint16_t(s.size);
-    for (int l = 0; l < s.layers; ++l) {
-        LayerSpec layer;
-        layer.name = "layer " + std::to_string(l);
-        layer.blendMode = uint16_t((l * 5) % 19);
-        layer.opacity = uint8_t(255 - 16 * l);
-        d.layers.push_back(layer);
-    }
-    for (int f = 0; f < s.frames; ++f) {
-        FrameSpec frame;
-        for (int l = 0; l < s.layers; ++l) {
-            CelSpec cel;
-            cel.layer = uint16_t(l);
-            cel.x = int16_t((f * 3 + l) % 17 - 8);
-            cel.y = int16_t((f * 5 + l) % 13 - 6);
-            cel.opacity = uint8_t(160 + (f + l) % 96);
-            if (f >= 4) {
-                cel.type = CelType::Linked;
-                cel.linkedFrame = uint16_t(f % 4);
-                cel.x = int16_t(((f % 4) * 3 + l) % 17 - 8);
-                cel.y = int16_t(((f % 4) * 5 + l) % 13 - 6);
-            } else {
-                cel.width = cel.height = uint16_t(s.size);
-                cel.pixels.resize(size_t(s.size) * s.size * 4);
-                for (size_t i = 0; i < cel.pixels.size(); i += 4) {
-                    size_t p = i / 4, x = p % size_t(s.size), y = p / size_t(s.size);
-                    uint32_t noise = uint32_t(random());
-                    cel.pixels[i] = uint8_t(x + l * 31 + (noise & 15));
-                    cel.pixels[i + 1] = uint8_t(y + f * 17 + ((noise >> 4) & 15));
-                    cel.pixels[i + 2] = uint8_t((x ^ y) + l * 7);
-                    cel.pixels[i + 3] = uint8_t(((x + y + l * 40) & 255) | ((noise >> 8) & 7));
-                }
-            }
-            frame.cels.push_back(cel);
-        }
-        d.frames.push_back(frame);
-    }
-    return d;
+    return MixedLayersAnimation(s.size, s.layers, s.frames, LinkedCelPlace::AtSource);
 }
 
 // Sprite-like art: eight layers of flat shapes with outlines, gradients and clear areas on a

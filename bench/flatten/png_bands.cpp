@@ -12,41 +12,10 @@
 #include <tuple>
 #include <vector>
 
+#include "LibpngWrite.h"
 #include "flatten/Png.h"
 
 namespace {
-
-struct Setting {
-    int filters, level, memoryLevel;  // zeros: libpng's defaults
-};
-
-// What the large-image settings were: libpng and zlib, whole image on one thread.
-std::vector<uint8_t> Libpng(uint32_t w, uint32_t h, const asefile::Rgba* pixels, Setting s) {
-    std::vector<uint8_t> bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(
-        png, &bytes,
-        [](png_structp p, png_bytep data, size_t size) {
-            auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-            out->insert(out->end(), data, data + size);
-        },
-        nullptr);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    if (s.filters) png_set_filter(png, PNG_FILTER_TYPE_BASE, s.filters);
-    if (s.level) png_set_compression_level(png, s.level);
-    if (s.memoryLevel) png_set_compression_mem_level(png, s.memoryLevel);
-    png_write_info(png, info);
-    for (uint32_t y = 0; y < h; ++y) png_write_row(png, reinterpret_cast<png_const_bytep>(pixels + size_t(y) * w));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return bytes;
-}
 
 std::vector<uint8_t> Gathered(uint32_t w, uint32_t h, const asefile::Rgba* pixels, flatten::PngCompression c, unsigned threads) {
     std::vector<uint8_t> bytes;
@@ -88,11 +57,11 @@ int main(int argc, char** argv) {
             shelf = std::max(shelf, png.height);
         }
     const asefile::Rgba* p = sheet.data();
-    const auto fastBefore = Time([&] { return Libpng(kSide, kSide, p, {PNG_FILTER_SUB, 1, 0}); });
+    const auto fastBefore = Time([&] { return LibpngWrite(kSide, kSide, p, {PNG_FILTER_SUB, 1, 0}); });
     const auto bestBefore = Time([&] {
         std::vector<uint8_t> smallest;
-        for (Setting s : {Setting{PNG_ALL_FILTERS, 9, 9}, Setting{PNG_FILTER_NONE, 9, 9}, Setting{0, 0, 0}}) {
-            std::vector<uint8_t> bytes = Libpng(kSide, kSide, p, s);
+        for (LibpngSetting s : {LibpngSetting{PNG_ALL_FILTERS, 9, 9}, LibpngSetting{PNG_FILTER_NONE, 9, 9}, LibpngSetting{0, 0, 0}}) {
+            std::vector<uint8_t> bytes = LibpngWrite(kSide, kSide, p, s);
             if (smallest.empty() || bytes.size() < smallest.size()) smallest.swap(bytes);
         }
         return smallest;

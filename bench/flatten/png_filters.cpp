@@ -11,41 +11,9 @@
 #include <map>
 #include <string>
 
+#include "LibpngWrite.h"
 #include "flatten/Png.h"
 #include "flatten/PngDeflate.h"
-
-namespace {
-
-// The former fast setting: libpng's Sub filter at zlib level 1, into memory.
-std::vector<uint8_t> ZlibFast(const flatten::DecodedPng& image) {
-    std::vector<uint8_t> bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(
-        png, &bytes,
-        [](png_structp p, png_bytep data, size_t size) {
-            auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-            out->insert(out->end(), data, data + size);
-        },
-        nullptr);
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_compression_level(png, 1);
-    png_write_info(png, info);
-    for (uint32_t y = 0; y < image.height; ++y)
-        png_write_row(png, reinterpret_cast<png_const_bytep>(image.pixels.data() + size_t(y) * image.width));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return bytes;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--same-pixels") {
@@ -80,7 +48,7 @@ int main(int argc, char** argv) {
         for (flatten::PngCompression c : {flatten::PngCompression::Fast, flatten::PngCompression::Default, flatten::PngCompression::Best})
             time(std::string("WritePng ") + flatten::PngCompressionName(c),
                  [&] { out = flatten::EncodePng(png.width, png.height, png.pixels, c); });
-        time("zlib 1 sub (former fast)", [&] { out = ZlibFast(png); });
+        time("zlib 1 sub (former fast)", [&] { out = LibpngWrite(png.width, png.height, png.pixels.data(), {PNG_FILTER_SUB, 1, 0}); });
         for (int level : {1, 2, 3, 4, 6, 9, 12})
             for (const auto& [name, chosen] : filters) {
                 const RowFilter filter = chosen;  // a copy the lambda can take (C++20 forbids capturing the binding)

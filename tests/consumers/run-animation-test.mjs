@@ -8,27 +8,16 @@
 // node run-animation-test.mjs --aseflatten PATH --fixture PATH --long-fixture PATH [--exports DIR] [--chromium PATH] [--work DIR]
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {PNG} from 'pngjs';
-import {chromium} from 'playwright-core';
+
+import {inBrowser, options, runTest} from './browser-harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const types = {gif: 'image/gif', apng: 'image/apng', webp: 'image/webp'};
-
-function options() {
-    const out = {};
-    const argv = process.argv.slice(2);
-    for (let i = 0; i < argv.length; i += 2) {
-        if (!argv[i].startsWith('--') || i + 1 >= argv.length) throw new Error(`unexpected argument ${argv[i]}`);
-        out[argv[i].slice(2)] = argv[i + 1];
-    }
-    if (!out.aseflatten || !out.fixture || !out['long-fixture']) throw new Error('give --aseflatten, --fixture and --long-fixture');
-    return out;
-}
 
 // A tag's frames in the order they play once (as the tool writes them).
 function playOrder(tag) {
@@ -72,24 +61,6 @@ function prepare(aseflatten, sprite, work) {
             animations.push({file: `tag-${tag.name}.${format}`, format, order: playOrder(tag), plays: Number(tag.repeat || 0)});
     }
     return {title, dir, frames, animations};
-}
-
-function serve(work) {
-    const server = http.createServer((request, response) => {
-        const url = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-        let file = url === '/animations.html' ? path.join(here, 'animations.html') : null;
-        if (!file && url.startsWith('/work/')) {
-            const candidate = path.resolve(work, url.slice('/work/'.length));
-            if (candidate.startsWith(path.resolve(work) + path.sep)) file = candidate;
-        }
-        if (!file || !fs.existsSync(file)) {
-            response.writeHead(404).end();
-            return;
-        }
-        response.writeHead(200, {'content-type': url.endsWith('.html') ? 'text/html' : 'application/octet-stream'});
-        fs.createReadStream(file).pipe(response);
-    });
-    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 // What a GIF can show of a pixel: clear below alpha 128, else opaque.
@@ -171,7 +142,7 @@ function check(sprite, animation, decoded, failures) {
 }
 
 async function main() {
-    const o = options();
+    const o = options(['aseflatten', 'fixture', 'long-fixture'], '--aseflatten, --fixture and --long-fixture');
     const work = o.work || fs.mkdtempSync(path.join(os.tmpdir(), 'korro-animations-'));
     fs.mkdirSync(work, {recursive: true});
     execFileSync(o.fixture, [work]);
@@ -181,17 +152,9 @@ async function main() {
         if (o.exports && fs.existsSync(path.join(o.exports, shared))) files.push(path.join(o.exports, shared));
     const sprites = files.map((f) => prepare(o.aseflatten, f, work));
 
-    const server = await serve(work);
-    const base = `http://127.0.0.1:${server.address().port}`;
-    const browser = await chromium.launch({
-        executablePath: o.chromium || process.env.KORRO_CHROMIUM || 'chromium',
-        headless: true,
-        chromiumSandbox: typeof process.getuid === 'function' && process.getuid() !== 0,
-        args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-               '--disable-component-update', '--disable-sync'],
-    });
-    const failures = [], lines = [];
-    try {
+    const routes = {'/animations.html': path.join(here, 'animations.html')};
+    const executablePath = o.chromium || process.env.KORRO_CHROMIUM || 'chromium';
+    await inBrowser({work, keepWork: !!o.work, routes, types: {'.html': 'text/html'}, executablePath}, async (browser, base, lines, failures) => {
         const page = await browser.newPage();
         const errors = [];
         page.on('pageerror', (e) => errors.push(e.message));
@@ -207,19 +170,7 @@ async function main() {
                 }
             }
         failures.push(...errors.map((e) => `page error: ${e}`));
-    } finally {
-        await browser.close();
-        server.close();
-        if (!o.work) fs.rmSync(work, {recursive: true, force: true});
-    }
-    console.log(lines.join('\n'));
-    if (failures.length) {
-        console.error(failures.join('\n'));
-        process.exit(1);
-    }
+    });
 }
 
-main().catch((e) => {
-    console.error(`animation test: ${e.stack || e.message}`);
-    process.exit(1);
-});
+runTest('animation test', main);

@@ -7,26 +7,15 @@
 // node run-browser-test.mjs --aseflatten PATH --fixture PATH [--exports DIR] [--chromium PATH] [--work DIR]
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {PNG} from 'pngjs';
-import {chromium} from 'playwright-core';
+
+import {inBrowser, options, runTest} from './browser-harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-
-function options() {
-    const out = {};
-    const argv = process.argv.slice(2);
-    for (let i = 0; i < argv.length; i += 2) {
-        if (!argv[i].startsWith('--') || i + 1 >= argv.length) throw new Error(`unexpected argument ${argv[i]}`);
-        out[argv[i].slice(2)] = argv[i + 1];
-    }
-    if (!out.aseflatten || !out.fixture) throw new Error('give --aseflatten PATH and --fixture PATH');
-    return out;
-}
 
 function findChromium(given) {
     if (given) return given;
@@ -102,32 +91,16 @@ function prepare(aseflatten, sprites, format, filenameFormat, work, layout, edit
             editorJson: editorMeta ? `/work/${rel}/editor.json` : null};
 }
 
-function serve(work) {
-    const routes = {
-        '/page.html': path.join(here, 'page.html'),
-        '/loaders.js': path.join(here, 'loaders.js'),
-        '/phaser.js': path.join(here, 'node_modules/phaser/dist/phaser.min.js'),
-        '/phaser4.js': path.join(here, 'node_modules/phaser4/dist/phaser.min.js'),
-        '/melonjs.js': path.join(here, 'node_modules/melonjs/build/index.js'),
-        '/pixi.js': path.join(here, 'node_modules/pixi.js/dist/pixi.min.js'),
-    };
-    const types = {'.html': 'text/html', '.js': 'text/javascript', '.json': 'application/json', '.png': 'image/png'};
-    const server = http.createServer((request, response) => {
-        const url = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-        let file = routes[url];
-        if (!file && url.startsWith('/work/')) {
-            const candidate = path.resolve(work, url.slice('/work/'.length));
-            if (candidate.startsWith(path.resolve(work) + path.sep)) file = candidate;
-        }
-        if (!file || !fs.existsSync(file)) {
-            response.writeHead(404).end();
-            return;
-        }
-        response.writeHead(200, {'content-type': types[path.extname(file)] || 'application/octet-stream'});
-        fs.createReadStream(file).pipe(response);
-    });
-    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+// What the page loads besides the work folder.
+const routes = {
+    '/page.html': path.join(here, 'page.html'),
+    '/loaders.js': path.join(here, 'loaders.js'),
+    '/phaser.js': path.join(here, 'node_modules/phaser/dist/phaser.min.js'),
+    '/phaser4.js': path.join(here, 'node_modules/phaser4/dist/phaser.min.js'),
+    '/melonjs.js': path.join(here, 'node_modules/melonjs/build/index.js'),
+    '/pixi.js': path.join(here, 'node_modules/pixi.js/dist/pixi.min.js'),
+};
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.json': 'application/json', '.png': 'image/png'};
 
 function check(framework, c, result, failures) {
     let frames = 0, resolvedFrames = 0, samples = 0, matched = 0;
@@ -178,7 +151,7 @@ function checkDirections(c, result, failures) {
 }
 
 async function main() {
-    const o = options();
+    const o = options(['aseflatten', 'fixture'], '--aseflatten PATH and --fixture PATH');
     const work = o.work || fs.mkdtempSync(path.join(os.tmpdir(), 'korro-browser-'));
     fs.mkdirSync(work, {recursive: true});
     execFileSync(o.fixture, [work]);
@@ -211,17 +184,7 @@ async function main() {
         for (const layout of [plain, packed])
             cases.push({framework, ...prepare(o.aseflatten, sprites, 'json-hash', '', work, layout, editorMeta)});
 
-    const server = await serve(work);
-    const base = `http://127.0.0.1:${server.address().port}`;
-    const browser = await chromium.launch({
-        executablePath: findChromium(o.chromium),
-        headless: true,
-        chromiumSandbox: typeof process.getuid === 'function' && process.getuid() !== 0,  // no sandbox only as root
-        args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-               '--disable-component-update', '--disable-sync'],
-    });
-    const failures = [], lines = [];
-    try {
+    await inBrowser({work, keepWork: !!o.work, routes, types, executablePath: findChromium(o.chromium)}, async (browser, base, lines, failures) => {
         for (const c of cases) {
             const run = async (json) => {
                 const page = await browser.newPage();
@@ -250,19 +213,7 @@ async function main() {
                 failures.push(`${c.framework} ${c.title} ${c.format}: ${e.message}`);
             }
         }
-    } finally {
-        await browser.close();
-        server.close();
-        if (!o.work) fs.rmSync(work, {recursive: true, force: true});
-    }
-    console.log(lines.join('\n'));
-    if (failures.length) {
-        console.error(failures.join('\n'));
-        process.exit(1);
-    }
+    });
 }
 
-main().catch((e) => {
-    console.error(`browser test: ${e.stack || e.message}`);
-    process.exit(1);
-});
+runTest('browser test', main);
