@@ -22,13 +22,12 @@ endfunction()
 file(REMOVE_RECURSE ${WORK})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix)
 
-# The installed tool loads its own plug-in, found relative to bin/ (the loader's trace
-# names every file it maps).
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=KORRO_LIBRARY LD_DEBUG=files
-                        ${WORK}/prefix/bin/aseflatten ${INPUT} -o ${WORK}/tool.png --frame 0 --quiet
+# The installed tool loads its own plug-in, found relative to bin/ (--debug names the file it loads).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=KORRO_LIBRARY
+                        ${WORK}/prefix/bin/aseflatten ${INPUT} -o ${WORK}/tool.png --frame 0 --debug
                 RESULT_VARIABLE result ERROR_VARIABLE trace)
 file(GLOB plugin ${WORK}/prefix/lib*/aseflatten/*.so)
-string(FIND "${trace}" "file=${plugin} " at)
+string(FIND "${trace}" "debug: loaded ${plugin}\n" at)
 if(NOT result EQUAL 0 OR at EQUAL -1 OR NOT EXISTS ${WORK}/tool.png)
   message(FATAL_ERROR "the installed aseflatten did not run on its plug-in ${plugin}")
 endif()

@@ -355,6 +355,7 @@ int Run(const flatten::ExportRequest& r) {
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string(e.what()) + " (choose another with --library)");
     }
+    Detail(r, 2, "loaded " + libraryPath);
     library.initialize(host::HostResolver());
 
     std::vector<flatten::PngColors> colors;
