@@ -2,6 +2,7 @@
 
 #include "flatten/Messages.h"
 #include "flatten/OutputNames.h"
+#include "flatten/StopHandling.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,15 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Never destroyed: a stop may come while the process is being taken down.
-std::mutex& PlansMutex() {
-    static std::mutex* mutex = new std::mutex;
-    return *mutex;
-}
-std::vector<OutputPlan*>& Plans() {
-    static std::vector<OutputPlan*>* plans = new std::vector<OutputPlan*>;
-    return *plans;
-}
+// Never destroyed: a stop may come while the process is being taken down. Made at load, so
+// that a stop handler finds them without allocating.
+std::mutex* const gPlansMutex = new std::mutex;
+std::vector<OutputPlan*>* const gPlans = new std::vector<OutputPlan*>;
+std::mutex& PlansMutex() { return *gPlansMutex; }
+std::vector<OutputPlan*>& Plans() { return *gPlans; }
 
 std::string Errno() { return std::strerror(errno); }
 
@@ -129,12 +127,14 @@ void RemoveLeftovers(const std::string& folder) {
 }  // namespace
 
 OutputPlan::OutputPlan() {
+    StopSignalsHeld held;
     std::lock_guard<std::mutex> lock(PlansMutex());
     Plans().push_back(this);
 }
 
 OutputPlan::~OutputPlan() {
     Abort();
+    StopSignalsHeld held;
     std::lock_guard<std::mutex> lock(PlansMutex());
     Plans().erase(std::remove(Plans().begin(), Plans().end(), this), Plans().end());
 }
@@ -147,8 +147,9 @@ bool OutputPlan::AbortAll() {
     for (OutputPlan* plan : Plans()) {
         std::lock_guard<std::mutex> planLock(plan->mutex_);
         anyCommitted |= plan->committed_;
-        plan->AbortLocked(false);
-        plan->stopped_ = true;
+        // An unprepared plan has made nothing, and its targets may be growing under a handler.
+        if (plan->prepared_) plan->AbortLocked(false);
+        plan->aborted_ = plan->stopped_ = true;
     }
     return !anyCommitted;
 }
@@ -278,6 +279,7 @@ void OutputPlan::MakeFolders() {
 }
 
 void OutputPlan::Prepare(const std::vector<std::string>& inputPaths) {
+    StopSignalsHeld held;
     std::lock_guard<std::mutex> lock(mutex_);
     try {
         for (Target& t : targets_) Resolve(t);
@@ -316,6 +318,7 @@ void OutputPlan::Prepare(const std::vector<std::string>& inputPaths) {
 
 void OutputPlan::OpenStaged(Target& t) {
     // Registered under the plan's lock, so a stop removes it whatever thread made it.
+    StopSignalsHeld held;
     std::unique_lock<std::mutex> lock(mutex_);
     if (stopped_) WaitForTheEnd(lock);
     // After a stop nothing new may be made: the process is about to end without a look back.
@@ -412,6 +415,7 @@ void OutputPlan::Commit() {
         }
         t.bytes = {};
     }
+    StopSignalsHeld held;
     std::unique_lock<std::mutex> lock(mutex_);
     if (stopped_) WaitForTheEnd(lock);
     if (aborted_) throw std::runtime_error("stopped before the outputs were in place");
@@ -435,6 +439,7 @@ void OutputPlan::Commit() {
 }
 
 void OutputPlan::Abort() {
+    StopSignalsHeld held;
     std::lock_guard<std::mutex> lock(mutex_);
     AbortLocked(true);
 }
@@ -453,7 +458,7 @@ void OutputPlan::AbortLocked(bool closeFiles) {
     }
     // Folders made for the outputs go again, deepest first, where nothing else came in.
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it) rmdir(it->c_str());
-    madeFolders_.clear();
+    if (closeFiles) madeFolders_.clear();  // (a stop frees nothing: it may have interrupted the allocator)
 }
 
 }  // namespace flatten

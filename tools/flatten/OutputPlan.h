@@ -74,7 +74,7 @@ public:
     size_t size() const { return targets_.size(); }
     const std::string& Path(size_t target) const { return targets_[target].path; }
 
-    // Aborts every plan alive in the process; for the stop handling thread, which ends the
+    // Aborts every plan alive in the process; for a stop (its handler or the deadline), which ends the
     // process next: a thread that then wants to stage or rename waits for that end. Returns
     // false when a plan had already been committed in full, so that the outputs are in place.
     static bool AbortAll();

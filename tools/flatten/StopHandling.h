@@ -1,11 +1,16 @@
 #pragma once
 // Stopping a run from outside: SIGINT, SIGTERM, SIGHUP and the --timeout deadline.
 //
-// The signals are blocked in every thread and taken by one waiting thread, so the clean-up
-// runs as ordinary code (no async-signal limits): it aborts every OutputPlan, which removes
-// the staged files and the folders made for them, and ends the process. A plan holds its
-// lock while it registers a staged file and while it renames, so a stop never sees a file
-// half-registered nor interrupts the renames.
+// Without a deadline the signals are taken by a handler in whatever thread they land on; it
+// aborts every OutputPlan, which removes the staged files and the folders made for them, and
+// ends the process. It allocates nothing (it may have interrupted the allocator) and takes
+// the plans' locks only from threads that hold none of them: a thread holds the signals back
+// while it holds a plan's lock (StopSignalsHeld), so a stop never sees a file half-registered
+// nor interrupts the renames. With a deadline the signals are blocked in every thread and
+// taken, with the deadline, by one waiting thread. No thread is started for a run without
+// one: on a one-frame file its start and end were a few percent of the run.
+#include <signal.h>
+
 #include <optional>
 #include <string>
 
@@ -18,5 +23,20 @@ namespace flatten {
 // not start the waiting thread, the signals keep their ordinary effect, and a timeout
 // throws std::runtime_error.
 void StartStopHandling(std::optional<double> timeoutSeconds, const std::string& messagePrefix);
+
+// Holds SIGINT, SIGTERM and SIGHUP back in this thread while alive (while it holds a lock
+// the stop takes); a signal that comes meanwhile is taken once it ends. Does nothing
+// unless StartStopHandling installed the handler.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld();
+    ~StopSignalsHeld();
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    bool held_ = false;
+    sigset_t before_{};
+};
 
 }  // namespace flatten
