@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <thread>
@@ -93,6 +94,34 @@ TEST(Stop, SignalWhileRenderingLeavesTheFolderAsBefore) {
     Stopped s = StopRun(SIGTERM, 300, 96, [](const fs::path& dir) { return StagedCount(dir) >= 1; });
     EXPECT_EQ(s.result.status, 128 + SIGTERM) << s.result.err;
     EXPECT_EQ(s.after, s.before);
+}
+
+// Whether `pid` has taken `signal` over: a handler installed, or the signal blocked for a
+// thread that waits for it (the SigCgt and SigBlk masks in /proc).
+bool Catches(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0 || line.rfind("SigBlk:", 0) == 0)
+            if ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) return true;
+    return false;
+}
+
+TEST(Stop, ASignalBeforeAnyOutputIsPlannedEndsTheRunWithItsLine) {
+    // The input is a pipe nobody writes: the run waits in its first read, with no plan yet.
+    for (int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ScratchDir dir;
+        ASSERT_EQ(mkfifo((dir / "in.aseprite").c_str(), 0644), 0);
+        StartedAseflatten run({(dir / "in.aseprite").string(), "-o", (dir / "out/f.png").string()});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!Catches(run.pid(), signal) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(run.pid(), signal);
+        const RunResult r = run.Wait();
+        EXPECT_EQ(r.status, 128 + signal) << r.err;
+        EXPECT_NE(r.err.find("in.aseprite: stopped by SIG"), std::string::npos) << r.err;
+        EXPECT_EQ(Tree(dir.path()), std::set<std::string>{"in.aseprite"});
+    }
 }
 
 TEST(Stop, ATimeoutSaysWhatHadGoneIntoAPipe) {
