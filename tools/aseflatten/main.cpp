@@ -553,12 +553,13 @@ int main(int argc, char** argv) {
             },
             ""))
         ->type_name("SECONDS");
-    aseflatten::FormatHelp(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
+        aseflatten::FormatHelp(app);  // only here: it is a tenth of the parser's set-up
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
+        aseflatten::FormatHelp(app);
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);

@@ -13,7 +13,8 @@ namespace editorpixels {
 void BlendRowScalar(int mode, Rgba* row, const Rgba* source, size_t count, int opacity, SaturationRule rule);
 
 // The fastest form this processor runs: vectors of the best processor target built (chosen
-// on first use, or as forced by a test), the same bytes as BlendRowScalar.
+// once a few thousand pixels have gone through the build that needs no processor check, or
+// as forced by a test), the same bytes as BlendRowScalar.
 void BlendRow(int mode, Rgba* row, const Rgba* source, size_t count, int opacity, SaturationRule rule);
 // `rows` rows of `count` pixels, each `rowStride` and `sourceStride` pixels after the last:
 // one dispatch for a whole cel.

@@ -532,10 +532,26 @@ const LaneBuild& Chosen() {
     return *build;
 }
 
+// The best build the compiler's own target runs everywhere: no processor check needed.
+const LaneBuild& Unasked() {
+    for (const LaneBuild& build : kBuilds)
+        if ((HWY_STATIC_TARGET | HWY_EMU128 | HWY_SCALAR) & build.target) return build;
+    return kBuilds[sizeof kBuilds / sizeof kBuilds[0] - 1];
+}
+
+// Pixels blended before the processor is asked: its check (several cpuid leaves, each
+// trapping in a virtual machine) costs about what these take on the unasked build, and it
+// is most of the blending a one-frame sprite does.
+constexpr uint64_t kPixelsBeforeAsking = 8192;
+std::atomic<uint64_t> unaskedPixels{0};
+
 }  // namespace
 
 void BlendRows(int mode, Rgba* row, size_t rowStride, const Rgba* source, size_t sourceStride, size_t count, size_t rows,
                int opacity, SaturationRule rule) {
+    if (!chosen.load(std::memory_order_relaxed) &&
+        unaskedPixels.fetch_add(uint64_t(count) * rows, std::memory_order_relaxed) + uint64_t(count) * rows <= kPixelsBeforeAsking)
+        return Unasked().rows(mode, row, rowStride, source, sourceStride, count, rows, opacity, rule);
     Chosen().rows(mode, row, rowStride, source, sourceStride, count, rows, opacity, rule);
 }
 
