@@ -9,6 +9,7 @@
 #include "FlattenerTestSupport.h"
 #include "flatten/Png.h"
 #include "flatten/PngDeflate.h"
+#include "flatten/PngFilterChoice.h"
 
 namespace flattener_test {
 namespace {
@@ -72,6 +73,71 @@ TEST(Png, EncodedOnceWithTheBytesOfTheSimplifiedWriterAndEverySettingKeepsThePix
     const size_t best = flatten::EncodePng(sprite.width, sprite.height, sprite.pixels, flatten::PngCompression::Best).size();
     std::printf("[ figures  ] 512x384 flat shapes: fast %zu, default %zu, best %zu bytes\n", fast, normal, best);
     EXPECT_LT(best, normal * 9 / 10);
+}
+
+// The vectors choose the filter the byte-by-byte rule chooses: noise, bytes at the ends of
+// the magnitude and Paeth ranges (ties and sums past a byte), flat and repeated rows, every
+// length around the vector width and its tail.
+TEST(Png, TheRowFilterChoiceIsTheByteByByteOne) {
+    std::mt19937 random(5);
+    const uint8_t edges[] = {0, 1, 2, 63, 64, 126, 127, 128, 129, 130, 191, 192, 253, 254, 255};
+    size_t checked = 0;
+    for (size_t bpp = 1; bpp <= 4; ++bpp)
+        for (size_t n : {size_t(0), size_t(4), size_t(12), size_t(15), size_t(16), size_t(17), size_t(20), size_t(31),
+                         size_t(32), size_t(36), size_t(44), size_t(64), size_t(68), size_t(1020), size_t(4096)})
+            for (int kind = 0; kind < 5; ++kind)
+                for (int trial = 0; trial < 40; ++trial) {
+                    std::vector<uint8_t> row(n), up(n);
+                    for (size_t i = 0; i < n; ++i) {
+                        switch (kind) {
+                            case 0: row[i] = uint8_t(random()), up[i] = uint8_t(random()); break;
+                            case 1: row[i] = edges[random() % 15], up[i] = edges[random() % 15]; break;
+                            case 2: row[i] = up[i] = uint8_t(i % bpp * 40 + trial); break;              // repeated rows
+                            case 3: row[i] = uint8_t(i / bpp * 3 + trial), up[i] = uint8_t(i / bpp * 3); break;  // gradients
+                            default: row[i] = uint8_t(128 + int(random() % 5) - 2), up[i] = uint8_t(128 + int(random() % 5) - 2);
+                        }
+                    }
+                    const flatten::RowFilter vector = flatten::ChooseRowFilter(row.data(), up.data(), n, bpp);
+                    const flatten::RowFilter scalar = flatten::ChooseRowFilterScalar(row.data(), up.data(), n, bpp);
+                    ASSERT_EQ(int(vector), int(scalar)) << "bpp " << bpp << ", " << n << " bytes, kind " << kind << ", trial " << trial;
+                    ++checked;
+                }
+    EXPECT_GT(checked, 0u);
+}
+
+// The default setting names libpng a filter per row that it chose itself: the bytes are still
+// those of libpng's own adaptive choice (its simplified writer), on noise of every width
+// around the vector width, flat pixel art, gradients, repeated rows, and every shared frame.
+TEST(Png, TheDefaultBytesAreLibpngsOwnChoiceOnManyImages) {
+    std::mt19937 random(23);
+    std::vector<flatten::FrameImage> images;
+    for (uint32_t w : {2u, 3u, 4u, 5u, 7u, 8u, 15u, 16u, 17u, 33u, 64u, 255u, 257u})
+        for (uint32_t h : {2u, 3u, 40u}) {
+            flatten::FrameImage noise{w, h, std::vector<Rgba>(size_t(w) * h)};
+            for (Rgba& p : noise.pixels) p = {uint8_t(random()), uint8_t(random()), uint8_t(random()), uint8_t(random())};
+            images.push_back(noise);
+        }
+    for (uint32_t w : {1u, 9u, 160u}) {
+        flatten::FrameImage art{w, 120, std::vector<Rgba>(size_t(w) * 120)}, gradient = art, rows = art;
+        const Rgba colours[] = {{0, 0, 0, 0}, {20, 30, 40, 255}, {250, 200, 10, 255}, {128, 128, 128, 128}};
+        for (uint32_t y = 0; y < art.height; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * w + x;
+                art.pixels[i] = colours[(x / 6 * 7 + y / 5 * 3) % 4];
+                gradient.pixels[i] = {uint8_t(x * 2), uint8_t(y * 2), uint8_t(x + y), uint8_t(255 - x)};
+                rows.pixels[i] = {uint8_t(x * 37), uint8_t(x * 11), uint8_t(y / 30 * 60), 255};
+            }
+        images.insert(images.end(), {art, gradient, rows});
+    }
+    if (HaveExports())
+        for (const fs::directory_entry& e : fs::directory_iterator(ExportsDir()))
+            if (e.path().extension() == ".png") {
+                const flatten::DecodedPng frame = flatten::ReadPng(e.path().string());
+                images.push_back({frame.width, frame.height, frame.pixels});
+            }
+    for (const flatten::FrameImage& image : images)
+        EXPECT_TRUE(flatten::EncodePng(image.width, image.height, image.pixels) == SimplifiedWriterBytes(image))
+            << image.width << "x" << image.height;
 }
 
 // Every row filter and the ends of libdeflate's levels decode to the same pixels, whatever

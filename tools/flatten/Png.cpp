@@ -2,6 +2,7 @@
 
 #include "flatten/PngBands.h"
 #include "flatten/PngDeflate.h"
+#include "flatten/PngFilterChoice.h"
 
 #include <png.h>
 
@@ -85,6 +86,9 @@ constexpr RowFilter kFastFilter = RowFilter::Up;
 // too, which can win by a few bytes where an image is only a few blocks.
 constexpr uint64_t kMostPixelsTryingZlib = 128 * 128;
 
+// libpng's flag for each RowFilter.
+constexpr int kLibpngFilters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
+
 bool Encode(png_structp png, png_infop info, uint32_t width, uint32_t height, const asefile::Rgba* pixels,
             const Settings& settings) {
     if (setjmp(png_jmpbuf(png))) return false;
@@ -95,8 +99,18 @@ bool Encode(png_structp png, png_infop info, uint32_t width, uint32_t height, co
     if (settings.level) png_set_compression_level(png, settings.level);
     if (settings.memoryLevel) png_set_compression_mem_level(png, settings.memoryLevel);
     png_write_info(png, info);
-    for (uint32_t y = 0; y < height; ++y)
-        png_write_row(png, reinterpret_cast<png_const_bytep>(pixels + size_t(y) * width));
+    // libpng's adaptive filters (the default) are chosen in one pass of vectors and named to
+    // it row by row, so it filters each row once. The first row keeps libpng's own choice: it
+    // settles the zlib strategy on the filters it was given then. Images one pixel wide or
+    // high have fewer filters to choose from, and keep libpng's choice throughout.
+    const bool choose = !settings.filters && width > 1 && height > 1;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+    const size_t n = size_t(width) * 4;
+    for (uint32_t y = 0; y < height; ++y) {
+        if (choose && y > 0)
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, kLibpngFilters[size_t(ChooseRowFilter(bytes + y * n, bytes + (y - 1) * n, n, 4))]);
+        png_write_row(png, bytes + y * n);
+    }
     png_write_end(png, nullptr);
     return true;
 }
