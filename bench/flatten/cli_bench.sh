@@ -25,7 +25,7 @@ for r in json.load(open(sys.argv[1]))["results"]: print("%-60s %8.3f ms" % (r["c
 
 if [[ $sections == *startup* ]]; then
     echo "== start-up, median of 100, pinned to cpu $cpus"
-    hyperfine -N -w 20 -r 100 --export-json "$out/s.json" \
+    taskset -c "$cpus" hyperfine -N -w 20 -r 100 --export-json "$out/s.json" \
         "$base --version" "$new --version" \
         "$base -q $files/tiny.aseprite -o $out/t.png" "$new -q $files/tiny.aseprite -o $out/t.png" \
         "$base -q $files/tiny.aseprite --list" "$new -q $files/tiny.aseprite --list" >/dev/null
