@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Export/Math/Color32.h"
-#include "Editor/Tasks/BlendModes.h"
+#include "korro/BlendModes.h"
 
 namespace korro::Kernels {
 
