@@ -8,7 +8,7 @@
 #include <random>
 #include <string_view>
 
-#include "Editor/Tasks/BlendModes.h"
+#include "korro/BlendModes.h"
 #include "host/HostedBinding.h"
 
 namespace bench {
@@ -210,7 +210,7 @@ const std::vector<ModeInfo>& Modes() {
     static const std::vector<ModeInfo> modes = {
 #define KORRO_BLEND_MODE(number, name, kind, ...) \
     {number, #name, PixmanOperator(korro::BlendModes::name), std::string_view(#kind) != "WholeColor"},
-#include "Editor/Tasks/BlendModeTable.def"
+#include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
     };
     return modes;

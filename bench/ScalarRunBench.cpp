@@ -40,7 +40,7 @@ void RegisterScalarRunBenchmarks() {
         ->MinTime(minTime);                                                                                    \
     benchmark::RegisterBenchmark("scalar-run/call/" #name, ExactRunOverLayers<&korro::PixelBlends::name>)       \
         ->MinTime(minTime);
-#include "Editor/Tasks/BlendModeTable.def"
+#include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
 }
 

@@ -17,7 +17,7 @@ import os
 import re
 import sys
 
-TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib", "Editor", "Tasks", "BlendModeTable.def")
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib", "include", "korro", "BlendModeTable.def")
 
 
 def modes_of_kind(kind):

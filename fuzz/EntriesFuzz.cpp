@@ -424,7 +424,7 @@ void RunGetCombinedRect(FuzzInput& in) {
 PixelBlends::BlendFunction BlendFor(int32_t mode) {
     static constexpr PixelBlends::BlendFunction kByMode[] = {
 #define KORRO_BLEND_MODE(number, name, ...) &PixelBlends::name,
-#include "Editor/Tasks/BlendModeTable.def"
+#include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
     };
     return mode >= 0 && mode < kBlendModeCount ? kByMode[mode] : &PixelBlends::Normal;

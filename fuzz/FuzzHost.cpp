@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "entry/Initialize.h"
+#include "korro/HostedEntry.h"
 
 namespace korro::fuzz {
 
@@ -69,7 +69,7 @@ bool IsExecutingJob() {
     return state.executingJob;
 }
 
-void Create(AtomicSafetyHandle* handle) {
+void CreateHandle(AtomicSafetyHandle* handle) {
     Note(Service::CreateHandle);
     *handle = NewHandle();
     handle->version |= state.createdVersionBits;
@@ -112,21 +112,13 @@ void CheckWrite(AtomicSafetyHandle* handle) {
 }
 
 void* Resolve(const char* name) {
+    // Each service by its enumerator's name, checked against the table's signature.
     static void* const services[] = {
         nullptr,
-        reinterpret_cast<void*>(&Abort),
-        reinterpret_cast<void*>(&MallocTracked),
-        reinterpret_cast<void*>(&IsDefaultValue),
-        reinterpret_cast<void*>(&FreeTracked),
-        reinterpret_cast<void*>(&IsExecutingJob),
-        reinterpret_cast<void*>(&Create),
-        reinterpret_cast<void*>(&GetTempMemoryHandle),
-        reinterpret_cast<void*>(&SetNestedContainer),
-        reinterpret_cast<void*>(&CheckDeallocate),
-        reinterpret_cast<void*>(&IsTempMemoryHandle),
-        reinterpret_cast<void*>(&Release),
-        reinterpret_cast<void*>(&CheckRead),
-        reinterpret_cast<void*>(&CheckWrite),
+#define KORRO_SERVICE(number, service, hostFunction, name, Returns, parameters, ...) \
+    reinterpret_cast<void*>(static_cast<Returns(*) parameters>(&service)),
+#include "korro/Services.def"
+#undef KORRO_SERVICE
     };
     for (int service = 1; service <= kServiceCount; ++service)
         if (std::strcmp(name, kServiceNames[service]) == 0) return services[service];

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Editor/Tasks/BlendModes.h"
+#include "korro/BlendModes.h"
 #include "asefile/writer/AseWriter.h"
 
 namespace {

@@ -24,8 +24,8 @@ std::atomic<int64_t> allocationLimit{kDefaultAllocationLimit};
 
 // The C library maps blocks of 32 MiB and more afresh for every allocation, where smaller
 // ones come back warm from its heap: such a block starts on a huge page and asks for huge
-// pages, or a new 4096 x 4096 image takes 16 K page faults, a third of the merge that fills
-// it. Smaller blocks keep the plain alignment, which lets the heap hand them back.
+// pages, or a new large image takes a page fault every 4 KiB, a large part of the merge that
+// fills it. Smaller blocks keep the plain alignment, which lets the heap hand them back.
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kFreshlyMappedBlock = size_t(32) << 20;
 

@@ -1,7 +1,7 @@
 #pragma once
 // For programs on the hosted (static) build of the library sources: binds its service
 // slots to this host, as korro.initialize does for the shared object.
-#include "entry/Initialize.h"
+#include "korro/HostedEntry.h"
 #include "host/Resolver.h"
 
 namespace host {

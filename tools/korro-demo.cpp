@@ -4,7 +4,7 @@
 #include <exception>
 #include <vector>
 
-#include "Editor/Tasks/BlendModes.h"
+#include "korro/BlendModes.h"
 #include "host/Embedding.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "Editor/Tasks/BlendModes.h"
+#include "korro/BlendModes.h"
 #include "asefile/BlendModeNames.h"
 
 namespace {

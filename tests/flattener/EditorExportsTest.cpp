@@ -23,7 +23,7 @@
 #include <map>
 
 #include "FlattenerTestSupport.h"
-#include "Editor/Tasks/BlendModes.h"
+#include "korro/BlendModes.h"
 #include "asefile/BlendModeNames.h"
 #include "flatten/Png.h"
 

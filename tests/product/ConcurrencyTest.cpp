@@ -9,7 +9,7 @@ stress::Entries ProductEntries(const host::Library& lib) {
     return stress::Entries{
         {
 #define KORRO_BLEND_MODE(number, name, ...) b.name,
-#include "Editor/Tasks/BlendModeTable.def"
+#include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
         },
         {b.MultiplyUnsignedByte, b.ScreenUnsignedByte, b.DivideUnsignedByte},

@@ -202,7 +202,7 @@ inline std::vector<Mode> FramedModes() {
 #define KORRO_REFERENCE_MODE_WholeColor(name) {#name, pb.name, name##Blend, true},
 #define KORRO_BLEND_MODE(number, name, kind, ...) KORRO_REFERENCE_MODE_##kind(name)
     return {
-#include "Editor/Tasks/BlendModeTable.def"
+#include "korro/BlendModeTable.def"
     };
 #undef KORRO_BLEND_MODE
 #undef KORRO_REFERENCE_MODE_Normal

@@ -47,7 +47,7 @@ inline BlendEntry EntryForMode(int32_t mode) {
     const auto& pb = host::SharedLibrary().PixelBlends;
     const BlendEntry entries[] = {
 #define KORRO_BLEND_MODE(number, name, ...) pb.name,
-#include "Editor/Tasks/BlendModeTable.def"
+#include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
     };
     return mode >= 0 && mode < korro::kBlendModeCount ? entries[mode] : pb.Normal;

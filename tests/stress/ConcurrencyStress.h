@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "Editor/Tasks/BlendModes.h"
+#include "korro/BlendModes.h"
 #include "host/testing/Host.h"
 
 namespace stress {

@@ -14,7 +14,7 @@ stress::Entries HostedEntries() {
     return stress::Entries{
         {
 #define KORRO_BLEND_MODE(number, name, ...) +[](Color32* p, Color32* i, Color32* o) { PixelBlends::name(*p, *i, *o); },
-#include "Editor/Tasks/BlendModeTable.def"
+#include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
         },
         {&PixelBlends::MultiplyUnsignedByte, &PixelBlends::ScreenUnsignedByte, &PixelBlends::DivideUnsignedByte},

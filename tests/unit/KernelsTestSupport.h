@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Editor/Tasks/Kernels/Kernels.h"
-#include "Editor/Tasks/BlendModes.h"
+#include "korro/BlendModes.h"
 #include "Editor/Tasks/PixelBlends.h"
 
 namespace kernels_test {
@@ -71,7 +71,7 @@ inline korro::PixelBlends::BlendFunction ScalarBlend(int32_t mode) {
     switch (mode) {
 #define KORRO_BLEND_MODE(number, name, ...) \
     case number: return &korro::PixelBlends::name;
-#include "Editor/Tasks/BlendModeTable.def"
+#include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
         default: return &korro::PixelBlends::Normal;
     }

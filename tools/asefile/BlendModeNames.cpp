@@ -11,7 +11,7 @@ struct ModeNames {
 
 constexpr ModeNames kModes[] = {
 #define KORRO_BLEND_MODE(number, name, kind, display, editorId) {display, editorId},
-#include "Editor/Tasks/BlendModeTable.def"
+#include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
 };
 constexpr uint16_t kModeCount = sizeof kModes / sizeof kModes[0];

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "Editor/Tasks/BlendModes.h"
+#include "korro/BlendModes.h"
 #include "asefile/BlendModeNames.h"
 #include "asesample/PixelFont.h"
 

@@ -6,7 +6,7 @@ namespace korro {
     void PixelBlends::name(const Color32& prevOutColor, const Color32& inColor, Color32& outColor) { \
         KORRO_INLINE_MODE(name, kind)(prevOutColor, inColor, outColor);                             \
     }
-#include "Editor/Tasks/BlendModeTable.def"
+#include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
 
 }  // namespace korro

@@ -13,7 +13,7 @@ using BlendFunction = void (*)(const Color32& prevOutColor, const Color32& inCol
 // One blend function per mode of the table.
 #define KORRO_BLEND_MODE(number, name, ...) \
     void name(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
-#include "Editor/Tasks/BlendModeTable.def"
+#include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
 
 uint8_t MultiplyUnsignedByte(uint8_t valA, uint8_t valB);

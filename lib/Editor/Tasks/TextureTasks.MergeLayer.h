@@ -2,7 +2,7 @@
 // Blending one layer into the merged image.
 #include <cstdint>
 
-#include "Editor/Tasks/BlendModes.h"
+#include "korro/BlendModes.h"
 #include "Editor/Tasks/Kernels/Kernels.h"
 #include "Runtime/Export/Math/Color32.h"
 #include "Runtime/Export/Math/RectInt.h"

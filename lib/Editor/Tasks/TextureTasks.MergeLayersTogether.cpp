@@ -1,6 +1,6 @@
 #include "Editor/Tasks/TextureTasks.MergeLayersTogether.h"
 
-#include "Editor/Tasks/BlendModes.h"
+#include "korro/BlendModes.h"
 #include "Editor/Tasks/PixelBlendsInline/Modes.h"
 #include "Editor/Tasks/TextureTasks.CheckedBatch.h"
 #include "Editor/Tasks/TextureTasks.MergeRow.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Whole-image kernels: the layer merge, rectangle union, vertical flip and opacity.
-#include "Editor/Tasks/BlendModes.h"
+#include "korro/BlendModes.h"
 #include "Runtime/Export/Math/RectInt.h"
 #include "Runtime/Export/Math/int2.h"
 #include "Runtime/Export/NativeArray/NativeArray.h"

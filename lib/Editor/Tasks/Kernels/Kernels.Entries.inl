@@ -12,7 +12,7 @@ KORRO_VECTOR_INLINE int WithMode(int32_t mode, Arguments... arguments) {
 #define KORRO_VECTOR_MODE_WholeColor(value, name) \
     case value: return Run<FramedMode<name##Rule>>::With(arguments...);
 #define KORRO_BLEND_MODE(value, name, kind, ...) KORRO_VECTOR_MODE_##kind(value, name)
-#include "Editor/Tasks/BlendModeTable.def"
+#include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
 #undef KORRO_VECTOR_MODE_Normal
 #undef KORRO_VECTOR_MODE_Separable

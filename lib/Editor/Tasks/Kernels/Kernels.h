@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Export/Math/Color32.h"
-#include "Editor/Tasks/BlendModes.h"
+#include "korro/BlendModes.h"
 
 namespace korro::Kernels {
 
@@ -39,20 +39,19 @@ inline Target SelectTarget(int64_t work, int64_t worthAsking) {
     if (work < worthAsking) return Target::Sse2;
     return SupportedTarget();
 }
-// Where asking the processor (two cpuid leaves: 9-13 µs under a hypervisor) costs more
-// than the wider vectors save, measured on builds that always or never ask: layer pixels of
-// a merge (its image's pixels times its layer count), pixels of an opacity change. Below
-// 8,192 layer pixels SSE2 merges sprite-like layers faster than AVX-512 plus the question
-// and random ones about as fast (4 x 32²: 9.8 against 15.6 µs, 17.0 against 15.6 µs); at
-// 8 x 32² random layers take twice as long on SSE2. A flip is a copy, bound by memory and
-// allocation, where wider vectors gain nothing measurable: it never asks.
+// Where asking the processor (two cpuid leaves, slow under a hypervisor) costs more than
+// the wider vectors save, measured on builds that always or never ask: layer pixels of a
+// merge (its image's pixels times its layer count), pixels of an opacity change. Below this
+// SSE2 merges sprite-like layers faster than AVX-512 plus the question and random ones about
+// as fast; beyond it random layers take twice as long on SSE2. A flip is a copy, bound by
+// memory and allocation, where wider vectors gain nothing measurable: it never asks.
+// The figures: docs/performance.md, "Small merges and the threshold".
 inline constexpr int64_t kMergeWorkWorthAsking = 8192;
 // A merge of Normal layers of fewer layer pixels than this starts on SSE2 without asking and
-// asks only once a run shows its layers taking the full blend (WiderVectorsPay) with
-// at least kMergeWorkWorthAsking layer pixels left: on sprite-like layers, nearly all clear
-// and opaque pixels, SSE2 is about as fast as AVX-512 at 8 x 64² (1.86 against 1.88 G layer
-// pixels/s), and at 8 x 256² (2.87 against 4.18) the wider vectors pay for the question from
-// about 90,000 layer pixels on. Other modes ask at once (SSE2 runs their rules at half speed).
+// asks only once a run shows its layers taking the full blend (WiderVectorsPay) with at
+// least kMergeWorkWorthAsking layer pixels left: on sprite-like layers, nearly all clear and
+// opaque pixels, SSE2 is about as fast as AVX-512 until well past this size. Other modes ask
+// at once (SSE2 runs their rules at half speed).
 inline constexpr int64_t kMergeWorkWorthAskingFirst = 131072;
 inline constexpr int64_t kOpacityWorkWorthAsking = 32768;
 inline constexpr int64_t kFlipWorkWorthAsking = INT64_MAX;

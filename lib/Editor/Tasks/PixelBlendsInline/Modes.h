@@ -1,6 +1,6 @@
 #pragma once
 // The inline blend function of every mode of the table, and the choice of one by mode value.
-#include "Editor/Tasks/BlendModes.h"
+#include "korro/BlendModes.h"
 #include "Editor/Tasks/PixelBlends.h"
 #include "Editor/Tasks/PixelBlendsInline/Frame.h"
 #include "Editor/Tasks/PixelBlendsInline/NonSeparableRules.h"
@@ -29,7 +29,7 @@ inline void WithBlendFunction(BlendModes mode, Visitor&& visit) {
     switch (mode) {
 #define KORRO_BLEND_MODE(number, name, kind, ...) \
     case BlendModes::name: return visit(BlendTag<&KORRO_INLINE_MODE(name, kind)>{});
-#include "Editor/Tasks/BlendModeTable.def"
+#include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
         default: return visit(BlendTag<&Normal>{});
     }
