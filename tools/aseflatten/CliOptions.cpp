@@ -160,22 +160,22 @@ void FinishRequest(flatten::ExportRequest& r, const ParsedText& text) {
         else if (text.format == "json-array") r.format = flatten::DataFormat::JsonArray;
         else if (text.format == "json" && r.list) r.listJson = true;
         else
-            throw std::invalid_argument("--format " + text.format + ": expected json-hash or json-array (json with --list)");
+            throw flatten::UsageError("--format " + text.format + ": expected json-hash or json-array (json with --list)");
     }
     if (!text.colorMode.empty()) {
         if (text.colorMode == "rgb") r.colorMode = flatten::ColorMode::Rgb;
         else if (text.colorMode == "indexed") r.colorMode = flatten::ColorMode::Indexed;
         else if (text.colorMode == "grayscale") r.colorMode = flatten::ColorMode::Grayscale;
-        else throw std::invalid_argument("--color-mode " + text.colorMode + ": expected rgb, indexed or grayscale");
+        else throw flatten::UsageError("--color-mode " + text.colorMode + ": expected rgb, indexed or grayscale");
     }
     if (!r.palette.empty() && r.colorMode != flatten::ColorMode::Indexed)
-        throw std::invalid_argument("--palette sets the colours of indexed outputs: add --color-mode indexed");
+        throw flatten::UsageError("--palette sets the colours of indexed outputs: add --color-mode indexed");
     r.writesData = text.data && text.data->count() > 0;
     r.dithering = text.dithering == "ordered" ? flatten::Dithering::Ordered : flatten::Dithering::None;
     r.verbosity = text.debug ? 2 : text.verbose ? 1 : 0;
-    if (!r.slice.empty() && r.splitGrid) throw std::invalid_argument("--slice and --split-grid: choose one way of cutting");
+    if (!r.slice.empty() && r.splitGrid) throw flatten::UsageError("--slice and --split-grid: choose one way of cutting");
     if (text.saturation && text.saturation->count() > 0 && r.pixels == flatten::PixelSource::Importer)
-        throw std::invalid_argument("--saturation-rule: chooses how the editor's pixels are made; --pixels importer has its own");
+        throw flatten::UsageError("--saturation-rule: chooses how the editor's pixels are made; --pixels importer has its own");
 }
 
 }  // namespace aseflatten

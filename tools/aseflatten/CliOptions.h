@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "flatten/ExportRequest.h"
+#include "flatten/UsageError.h"
 
 namespace aseflatten {
 
@@ -26,7 +27,7 @@ void DeclareLayoutOptions(CLI::App& app, flatten::LayoutOptions& layout);
 // For an option the parser does not know: the nearest option names ("--a or --b"), or "".
 std::string OptionSuggestion(const CLI::App& app, const std::string& unknown);
 
-// Converts the raw values into the request; throws std::invalid_argument with a one-line
+// Converts the raw values into the request; throws flatten::UsageError with a one-line
 // message for a value that is not allowed.
 void FinishRequest(flatten::ExportRequest& request, const ParsedText& text);
 

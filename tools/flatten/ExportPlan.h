@@ -11,12 +11,13 @@
 #include "asefile/AseFile.h"
 #include "flatten/ExportRequest.h"
 #include "flatten/NamePattern.h"
+#include "flatten/UsageError.h"
 
 namespace flatten {
 
 // The command line asks for something its names cannot express; usage status.
-struct PlanError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct PlanError : UsageError {
+    using UsageError::UsageError;
 };
 
 struct Source {

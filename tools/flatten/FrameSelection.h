@@ -6,12 +6,13 @@
 
 #include "asefile/AseFile.h"
 #include "flatten/ExportRequest.h"
+#include "flatten/UsageError.h"
 
 namespace flatten {
 
 // A selection the document cannot satisfy (frame out of range, unknown tag); usage status.
-struct SelectionUsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct SelectionUsageError : UsageError {
+    using UsageError::UsageError;
 };
 
 // Frame numbers in increasing order: --frame, --frames, --frame-range, --tag, --oneframe or all.

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "flatten/UsageError.h"
+
 namespace flatten {
 
 // Takes the bytes of a file in order, piece by piece; throws std::runtime_error.
@@ -29,8 +31,8 @@ using ByteSink = std::function<void(const uint8_t* bytes, size_t size)>;
 
 // The command line asks for outputs that cannot be written as asked (one file twice, the
 // input, a name that is no file): a usage error.
-struct OutputRefused : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct OutputRefused : UsageError {
+    using UsageError::UsageError;
 };
 
 class OutputPlan {

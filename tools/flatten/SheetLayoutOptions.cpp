@@ -1,6 +1,6 @@
 #include "flatten/SheetLayoutOptions.h"
 
-#include <stdexcept>
+#include "flatten/UsageError.h"
 
 namespace flatten {
 
@@ -12,7 +12,7 @@ uint32_t ParseScale(const std::string& text) {
         else value = value * 10 + uint32_t(c - '0');
     }
     if (!digits || value < 1 || value > layout::kMaxScale)
-        throw std::invalid_argument("--scale " + text + ": expected a whole number from 1 to " +
+        throw UsageError("--scale " + text + ": expected a whole number from 1 to " +
                                     std::to_string(layout::kMaxScale) + " (every pixel becomes an N x N block)");
     return value;
 }
@@ -27,11 +27,11 @@ layout::LayoutOptions ToLayoutOptions(const ExportRequest& r) {
     else if (l.sheetType == "columns") o.type = SheetType::Columns;
     else if (l.sheetType == "packed") o.type = SheetType::Packed;
     else if (!l.sheetType.empty())
-        throw std::invalid_argument("--sheet-type " + l.sheetType + ": expected horizontal, vertical, rows, columns or packed");
+        throw UsageError("--sheet-type " + l.sheetType + ": expected horizontal, vertical, rows, columns or packed");
     else if (l.sheetPack) o.type = SheetType::Packed;
     else if (r.sheetColumns || r.sheetRows) o.type = SheetType::Rows;
     if (l.sheetPack && o.type != SheetType::Packed)
-        throw std::invalid_argument("--sheet-pack contradicts --sheet-type " + l.sheetType);
+        throw UsageError("--sheet-pack contradicts --sheet-type " + l.sheetType);
     o.columns = r.sheetColumns;
     o.rows = r.sheetRows;
     o.width = l.sheetWidth;

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "flatten/ExportRequest.h"
+#include "flatten/UsageError.h"
 #include "flatten/layout/SheetPlan.h"
 
 namespace flatten {
 
-// --scale: a whole number 1-16; throws std::invalid_argument with a one-line message.
+// --scale: a whole number 1-16; throws UsageError with a one-line message.
 uint32_t ParseScale(const std::string& text);
 
-// Throws std::invalid_argument for a value the engine cannot take. Without --sheet-type a
+// Throws UsageError for a value the engine cannot take. Without --sheet-type a
 // sheet is one row, rows of --sheet-columns, or --sheet-rows rows; --sheet-pack packs.
 layout::LayoutOptions ToLayoutOptions(const ExportRequest& request);
 
