@@ -7,6 +7,9 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -18,6 +21,7 @@
 #include "MixedLayers.h"
 #include "asefile/writer/AseWriter.h"
 #include "flatten/EncodeWork.h"
+#include "flatten/Export.h"
 #include "flatten/Png.h"
 #include "flatten/RenderFrames.h"
 #include "flatten/Sheet.h"
@@ -300,21 +304,38 @@ DocumentSpec WorkCase(int which) {
     return d;
 }
 
+// Keeps the estimate an export was checked against.
+struct WorkOfExport : flatten::ExportReport {
+    void Line(const std::string&) override {}
+    void Print(const std::string&) override {}
+    void WorkEstimated(uint64_t estimated) override { work = estimated; }
+    uint64_t work = 0;
+};
+
 void TimePerWorkUnit(benchmark::State& state) {
-    const Document document = ReadAseFile(Write(WorkCase(int(state.range(0)))));
-    const std::vector<bool> drawn = SelectLayers(document, {});
-    const std::vector<size_t> frames{0};
-    const uint64_t pixels = uint64_t(document.header.width) * document.header.height;
-    const uint64_t work = flatten::FlattenWork(document, frames, drawn, pixels, flatten::PngCompression::Default);
-    flatten::RenderOptions options;
-    options.frameReady = [](size_t, const flatten::FrameImage& image) {
-        flatten::WritePng(image.width, image.height, image.pixels.data(), flatten::PngCompression::Default,
-                          [](const uint8_t*, size_t) {});
-    };
-    for (auto _ : state) flatten::RenderFrames(host::SharedLibrary(), document, frames, drawn, options);
-    state.counters["work"] = double(work);
-    state.counters["time_per_unit"] = benchmark::Counter(double(work), benchmark::Counter::kIsIterationInvariantRate |
-                                                                           benchmark::Counter::kInvert);
+    // The whole run of `aseflatten CASE.aseprite -o /dev/null`, in process: reading, flattening,
+    // encoding; the estimate is the one the run checks --max-work against.
+    char folder[] = "/tmp/flatten_bench_XXXXXX";
+    if (!mkdtemp(folder)) return state.SkipWithError("no temporary folder");
+    const std::string input = std::string(folder) + "/case.aseprite";
+    const std::vector<uint8_t> bytes = Write(WorkCase(int(state.range(0))));
+    std::FILE* file = std::fopen(input.c_str(), "wb");
+    const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file) std::fclose(file);
+    flatten::ExportRequest request;
+    request.inputs = {input};
+    request.output = "/dev/null";
+    request.jobs = 1;
+    request.quiet = true;
+    WorkOfExport report;
+    for (auto _ : state)
+        if (written) flatten::Export(request, report);
+    std::remove(input.c_str());
+    rmdir(folder);
+    if (!written) return state.SkipWithError("the case could not be written");
+    state.counters["work"] = double(report.work);
+    state.counters["time_per_unit"] = benchmark::Counter(double(report.work), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                  benchmark::Counter::kInvert);
 }
 
 BENCHMARK(TimePerWorkUnit)->ArgName("case")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

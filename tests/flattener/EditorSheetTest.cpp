@@ -44,7 +44,7 @@ TEST(EditorSheet, LayersAndTagsInOneRowMatchesTheEditorsSheet) {
 TEST(EditorSheet, CommandLineSheetAndRecordsMatchTheEditorsSheet) {
     SKIP_WITHOUT_EXPORTS();
     ScratchDir dir;
-    RunResult r = RunAseflatten({"-b", (ExportsDir() / "layers_and_tags.aseprite").string(), "--sheet-type", "horizontal",
+    RunResult r = ExportInProcess({"-b", (ExportsDir() / "layers_and_tags.aseprite").string(), "--sheet-type", "horizontal",
                                  "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(), "--format",
                                  "json-array"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -13,9 +13,8 @@
 #include <set>
 
 #include "CommandLine.h"
-#include "asefile/ReadError.h"
+#include "ExitStatus.h"
 #include "flatten/Export.h"
-#include "flatten/LimitHint.h"
 #include "flatten/Messages.h"
 #include "flatten/NamePattern.h"
 #include "flatten/ProgressLine.h"
@@ -25,7 +24,8 @@
 
 namespace {
 
-enum ExitStatus { kExitFailure = 1, kExitUsage = 2 };
+using aseflatten::kExitFailure;
+using aseflatten::kExitUsage;
 
 // One line on standard error: "aseflatten: " and the text, control characters escaped.
 void Say(const std::string& what) { std::fprintf(stderr, "%s\n", flatten::OneLine("aseflatten: " + what).c_str()); }
@@ -85,18 +85,8 @@ int main(int argc, char** argv) {
     TerminalReport report(r.quiet);
     g_report = &report;
     const auto runOnce = [&report](const flatten::ExportRequest& r) -> int {
-        try {
-            flatten::Export(r, report);
-            return 0;
-        } catch (const flatten::UsageError& e) {
-            return Fail(kExitUsage, e.what());
-        } catch (const asefile::LimitError& e) {
-            return Fail(kExitFailure, flatten::WithLimitHint(e));
-        } catch (const std::bad_alloc&) {
-            return Fail(kExitFailure, "out of memory");
-        } catch (const std::exception& e) {
-            return Fail(kExitFailure, e.what());
-        }
+        const aseflatten::ExportOutcome outcome = aseflatten::ExportForCommandLine(r, report);
+        return outcome.status == aseflatten::kExitSuccess ? outcome.status : Fail(outcome.status, outcome.message);
     };
     if (!r.watch) return runOnce(r);
     // Watched from before the first export, so that a save during it is not missed. A save

@@ -2,6 +2,7 @@
 // One export: everything from reading the inputs to the last rename of an output, for the
 // command line and for programs and tests that flatten in process.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "flatten/ExportRequest.h"
@@ -26,6 +27,9 @@ public:
     virtual void FramesStarted(size_t total) { (void)total; }
     virtual void FrameDone() {}
     virtual void FramesFinished() {}
+    // The work the frames, sheets and animations were estimated at once it passed the
+    // --max-work check, in units of about a nanosecond of one core.
+    virtual void WorkEstimated(uint64_t work) { (void)work; }
 };
 
 // Reads the request's inputs and writes what it asks (lists, frames, sheets, animations,

@@ -156,7 +156,7 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
             animatedOfRender[plan.frames[i].render].push_back(i);
         }
     const std::vector<std::vector<std::vector<size_t>>> framesOf = FramesByLayerSet(plan);
-    CheckWork(r, sources, plan, framesOf, encodedPixels, compression);
+    run.report.WorkEstimated(CheckWork(r, sources, plan, framesOf, encodedPixels, compression));
     // The memory one job takes is the most any document and layer set needs, with the
     // scaled copy a frame file is encoded from.
     uint64_t perJob = 0;
