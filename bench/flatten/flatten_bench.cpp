@@ -324,7 +324,7 @@ void TimePerWorkUnit(benchmark::State& state) {
     if (file) std::fclose(file);
     flatten::ExportRequest request;
     request.inputs = {input};
-    request.output = "/dev/null";
+    request.output = flatten::NamePattern("/dev/null");
     request.jobs = 1;
     request.quiet = true;
     WorkOfExport report;

@@ -65,6 +65,13 @@ cases=(
   "-o f.png --bogus-option"
   "-o f.png --export-tileset"
   "--watch -o -"
+  "-o f-{frame}.png --frames 1-2"
+  "-o f-{frame}.png --frame-range 0,1 --png-compression fast"
+  "-o f.png --frames 0-99"
+  "-o f.png --frames 2-1"
+  "-o f.png --frames x"
+  "-o f.png --crop 1,2,3"
+  "-o f-{frame}.png --tag walk"
 )
 n=0
 run() {  # binary, dir, args...
@@ -86,6 +93,8 @@ n=$((n+1)); run "$old" "$work/$n/old" "$@" --sheet s.png --data s.json; run "$ne
 n=$((n+1)); run "$old" "$work/$n/old" "$@" -o "{title}-{frame}.png"; run "$new" "$work/$n/new" "$@" -o "{title}-{frame}.png"
 n=$((n+1)); run "$old" "$work/$n/old" "$@" --list --format json; run "$new" "$work/$n/new" "$@" --list --format json
 n=$((n+1)); run "$old" "$work/$n/old"; run "$new" "$work/$n/new"
+n=$((n+1)); run "$old" "$work/$n/old" --help; run "$new" "$work/$n/new" --help
+n=$((n+1)); run "$old" "$work/$n/old" --version; run "$new" "$work/$n/new" --version
 bad=0
 for d in "$work"/*/; do
   for f in stdout stderr status; do

@@ -10,10 +10,65 @@
 #include "flatten/Animation.h"
 #include "flatten/NamePattern.h"
 #include "flatten/OutputNames.h"
-#include "flatten/SheetLayoutOptions.h"
 #include "flatten/Version.h"
 
 namespace aseflatten {
+
+namespace {
+
+// What is asked of the outputs, checked as typed, and the name patterns parsed into the request.
+void CheckOutputs(const CLI::App& app, const ParsedText& text, flatten::ExportRequest& r) {
+    const bool writesFrames = !text.output.empty(), writesSheet = !text.sheet.empty();
+    const bool dataToStdout = r.writesData && (text.data.empty() || text.data == "-");
+    const bool lists = r.list || r.listLayers || r.listLayerHierarchy || r.listTags || r.listSlices;
+    if (r.inputs.empty()) throw flatten::UsageError("no input file; usage: aseflatten IN.aseprite -o OUT.png (--help lists every option)");
+    if (r.writesData && !writesSheet) throw flatten::UsageError("--data needs --sheet: the JSON describes a sheet");
+    const bool outputGiven = app.get_option("--output")->count() > 0, sheetGiven = app.get_option("--sheet")->count() > 0;
+    if (r.exportTileset && (!sheetGiven || outputGiven))
+        throw flatten::UsageError("--export-tileset writes the tiles as a sheet: give --sheet SHEET.png (and --data), not -o");
+    if (!writesFrames && !writesSheet && !lists && !outputGiven && !sheetGiven)
+        throw flatten::UsageError("nothing to do: give -o OUT.png, --sheet SHEET.png or --list");
+    const flatten::AnimationFormat animation = flatten::AnimationFormatOf(text.output, false);
+    const char* outputExtension = animation == flatten::AnimationFormat::Gif    ? ".gif"
+                                  : animation == flatten::AnimationFormat::Apng ? ".apng"
+                                  : animation == flatten::AnimationFormat::Webp ? ".webp"
+                                                                                : ".png";
+    for (const auto& [option, given, path, extension] :
+         {std::tuple{"-o", outputGiven, text.output, outputExtension}, std::tuple{"--sheet", sheetGiven, text.sheet, ".png"},
+          std::tuple{"--data", r.writesData && !dataToStdout, text.data, ".json"}}) {
+        std::string problem = given ? flatten::OutputNameProblem(path, extension) : "";
+        if (std::string(option) == "-o" && problem.rfind("only PNG", 0) == 0) problem += " (or .gif, .apng or .webp for one animation)";
+        if (!problem.empty()) throw flatten::UsageError(std::string(option) + " " + (path.empty() ? "''" : path) + ": " + problem);
+    }
+    // Standard output carries one thing: the lists, or one output.
+    const bool toStdout = text.output == "-" || text.sheet == "-" || dataToStdout;
+    const bool listsPrinted = r.list || (lists && !(r.writesData && writesSheet));
+    if (listsPrinted && toStdout)
+        throw flatten::UsageError("--list: standard output already carries the list; write the outputs to files");
+    // A misspelt placeholder is found before any file is read.
+    for (const auto& [option, typed, pattern] :
+         {std::tuple{"-o", &text.output, &r.output}, std::tuple{"--sheet", &text.sheet, &r.sheet},
+          std::tuple{"--data", &text.data, &r.data}, std::tuple{"--filename-format", &text.filenameFormat, &r.filenameFormat},
+          std::tuple{"--tagname-format", &text.tagnameFormat, &r.tagnameFormat}}) {
+        try {
+            *pattern = flatten::NamePattern(*typed);
+        } catch (const flatten::PatternError& e) {
+            throw flatten::UsageError(std::string(option) + " " + e.what());
+        }
+    }
+    if (r.watch && toStdout)
+        throw flatten::UsageError("--watch replaces its outputs on every save: write them to files, not standard output");
+    // A pipe is read once: no save of it can ever be seen.
+    for (const std::string& input : r.watch ? r.inputs : std::vector<std::string>{}) {
+        std::error_code ignored;
+        const auto type = std::filesystem::status(input, ignored).type();
+        if ((input == "-" || type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::character ||
+                        type == std::filesystem::file_type::socket))
+            throw flatten::UsageError("--watch " + input + ": a pipe or device is read once and never saved again; watch the file itself");
+    }
+}
+
+}  // namespace
 
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
     flatten::ExportRequest& r = line.request;
@@ -32,7 +87,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
                "and SIGHUP remove what was staged and exit with 128 + the signal.");
     app.set_version_flag("--version", std::string("aseflatten ") + flatten::ToolVersion(), "Print the version and exit");
     DeclareOptions(app, r, text);
-    DeclareLayoutOptions(app, r.layout);
+    DeclareLayoutOptions(app, text.layout);
     app.add_option("--timeout", line.timeout, "Stop after this many seconds, writing nothing (exit status 1; default: none)")
         ->check(CLI::Validator(
             [](std::string& text) {
@@ -66,51 +121,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
         throw flatten::UsageError(std::string(e.what()) + " (--help lists every option)");
     }
     FinishRequest(r, text);
-    flatten::ToLayoutOptions(r);  // a bad --scale or contradicting sheet types, before any file is read
-    const bool lists = r.list || r.listLayers || r.listLayerHierarchy || r.listTags || r.listSlices;
-    if (r.inputs.empty()) throw flatten::UsageError("no input file; usage: aseflatten IN.aseprite -o OUT.png (--help lists every option)");
-    if (r.writesData && !r.WritesSheet()) throw flatten::UsageError("--data needs --sheet: the JSON describes a sheet");
-    const bool outputGiven = app.get_option("--output")->count() > 0, sheetGiven = app.get_option("--sheet")->count() > 0;
-    if (r.exportTileset && (!sheetGiven || outputGiven))
-        throw flatten::UsageError("--export-tileset writes the tiles as a sheet: give --sheet SHEET.png (and --data), not -o");
-    if (!r.WritesFrames() && !r.WritesSheet() && !lists && !outputGiven && !sheetGiven)
-        throw flatten::UsageError("nothing to do: give -o OUT.png, --sheet SHEET.png or --list");
-    const flatten::AnimationFormat animation = flatten::AnimationFormatOf(r.output, false);
-    const char* outputExtension = animation == flatten::AnimationFormat::Gif    ? ".gif"
-                                        : animation == flatten::AnimationFormat::Apng ? ".apng"
-                                        : animation == flatten::AnimationFormat::Webp ? ".webp"
-                                                                                      : ".png";
-    for (const auto& [option, given, path, extension] :
-         {std::tuple{"-o", outputGiven, r.output, outputExtension}, std::tuple{"--sheet", sheetGiven, r.sheet, ".png"},
-          std::tuple{"--data", r.writesData && !r.DataToStdout(), r.data, ".json"}}) {
-        std::string problem = given ? flatten::OutputNameProblem(path, extension) : "";
-        if (std::string(option) == "-o" && problem.rfind("only PNG", 0) == 0) problem += " (or .gif, .apng or .webp for one animation)";
-        if (!problem.empty()) throw flatten::UsageError(std::string(option) + " " + (path.empty() ? "''" : path) + ": " + problem);
-    }
-    // Standard output carries one thing: the lists, or one output.
-    const bool listsPrinted = r.list || (lists && !(r.writesData && r.WritesSheet()));
-    if (listsPrinted && (r.output == "-" || r.sheet == "-" || r.DataToStdout()))
-        throw flatten::UsageError("--list: standard output already carries the list; write the outputs to files");
-    // A misspelt placeholder is found before any file is read.
-    for (const auto& [option, pattern] : {std::pair{"-o", &r.output}, std::pair{"--sheet", &r.sheet}, std::pair{"--data", &r.data},
-                                          std::pair{"--filename-format", &r.filenameFormat},
-                                          std::pair{"--tagname-format", &r.tagnameFormat}}) {
-        try {
-            flatten::NamePattern{*pattern};
-        } catch (const flatten::PatternError& e) {
-            throw flatten::UsageError(std::string(option) + " " + e.what());
-        }
-    }
-    if (r.watch && (r.output == "-" || r.sheet == "-" || r.DataToStdout()))
-        throw flatten::UsageError("--watch replaces its outputs on every save: write them to files, not standard output");
-    // A pipe is read once: no save of it can ever be seen.
-    for (const std::string& input : r.watch ? r.inputs : std::vector<std::string>{}) {
-        std::error_code ignored;
-        const auto type = std::filesystem::status(input, ignored).type();
-        if ((input == "-" || type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::character ||
-                        type == std::filesystem::file_type::socket))
-            throw flatten::UsageError("--watch " + input + ": a pipe or device is read once and never saved again; watch the file itself");
-    }
+    CheckOutputs(app, text, r);
     return std::nullopt;
 }
 

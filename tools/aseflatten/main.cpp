@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     // otherwise all of them.
     bool ownOutputs = !r.WritesSheet() && r.inputs.size() > 1;
     if (ownOutputs) {
-        const flatten::NamePattern pattern(r.output);
+        const flatten::NamePattern& pattern = r.output;
         std::set<std::string> titles;
         for (const std::string& input : r.inputs) titles.insert(std::filesystem::path(input).stem().string());
         ownOutputs = titles.size() == r.inputs.size() &&

@@ -94,9 +94,9 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
     const flatten::ExportPlan plan = flatten::PlanExport(r, sources);
     if (!r.quiet)
         for (const std::string& warning : plan.warnings) run.Say(warning);
-    if (r.output == "-" && plan.animations.size() > 1)
+    if (r.output.Text() == "-" && plan.animations.size() > 1)
         throw flatten::UsageError("-o -: " + flatten::Counted(plan.animations.size(), "animation") + " to write; standard output takes one");
-    if (r.output == "-" && plan.frameFiles.size() > 1)
+    if (r.output.Text() == "-" && plan.frameFiles.size() > 1)
         throw flatten::UsageError("-o -: " + flatten::Counted(plan.frameFiles.size(), "image") +
                          " to write; standard output takes one (choose a frame with --frame)");
     const std::vector<asefile::Rgba> palette =
@@ -105,11 +105,11 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
     // made fails before any work and frames go into it as they are flattened. One that reads
     // pixels (trimming, empty or identical frames) waits for its frames, which are kept
     // until then; the estimates count such a sheet at the frames' whole size.
-    const flatten::layout::LayoutOptions layoutOptions = flatten::ToLayoutOptions(r);
+    const flatten::layout::LayoutOptions& layoutOptions = r.layout;
     const bool layoutReadsPixels = flatten::LayoutReadsPixels(layoutOptions);
     const uint32_t scale = layoutOptions.scale;
     std::vector<std::optional<flatten::layout::SheetPlan>> layouts(plan.sheets.size());
-    const flatten::PngCompression compression = *flatten::ParsePngCompression(r.pngCompression);
+    const flatten::PngCompression compression = r.pngCompression;
     uint64_t encodedPixels = 0, sheetBytes = 0;
     for (size_t s = 0; s < plan.sheets.size(); ++s) {
         uint64_t pixels = 0, kept = 0;
@@ -136,7 +136,7 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
     for (const flatten::FrameFile& f : plan.frameFiles) encodedPixels += ScaledFramePixels(r, encodedSize(f.frame), scale);
     // An animation is encoded once all its frames are flattened: they are kept until then,
     // each planned frame once (ping-pong plays some twice), and found by the render they come from.
-    const flatten::AnimationFormat animationFormat = flatten::AnimationFormatOf(r.output, r.animatedPng);
+    const flatten::AnimationFormat animationFormat = flatten::AnimationFormatOf(r.output.Text(), r.animatedPng);
     std::vector<std::vector<size_t>> animatedOfRender(plan.renders.size());
     std::vector<char> animated(plan.frames.size(), 0);
     for (const flatten::PlannedAnimation& a : plan.animations)
@@ -360,7 +360,7 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
         size_t written = 0;
         for (const flatten::FrameFile& f : plan.frameFiles) written += !leftOut[f.frame];
         if (!plan.frameFiles.empty())
-            run.Say(who + flatten::Counted(written, "frame") + " -> " + Shown(plan.frameFiles.size() == 1 ? plan.frameFiles[0].path : r.output));
+            run.Say(who + flatten::Counted(written, "frame") + " -> " + Shown(plan.frameFiles.size() == 1 ? plan.frameFiles[0].path : r.output.Text()));
         for (const std::string& summary : animationSummaries) run.Say(who + summary);
         for (const std::string& summary : sheetSummaries) run.Say(who + summary);
     }

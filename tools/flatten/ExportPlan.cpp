@@ -74,15 +74,6 @@ struct CutVariant {
     std::function<std::optional<Cut>(size_t frame)> at;
 };
 
-Cut ParseCrop(const std::string& text) {
-    long long x = 0, y = 0, w = 0, h = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%lld,%lld,%lld,%lld%c", &x, &y, &w, &h, &extra) != 4 || w <= 0 || h <= 0 || w > 65535 ||
-        h > 65535 || x < -65535 || y < -65535 || x > 65535 || y > 65535)
-        throw PlanError("--crop " + asefile::QuotedName(text) + ": expected X,Y,WIDTH,HEIGHT (a size above 0, at most 65535)");
-    return {true, x, y, uint32_t(w), uint32_t(h)};
-}
-
 // The key in force at `frame`: the last one at or before it.
 std::optional<Cut> SliceBounds(const asefile::Slice& slice, size_t frame) {
     const asefile::SliceKey* key = nullptr;
@@ -103,7 +94,7 @@ std::optional<Cut> Within(const Cut& a, const Cut& b) {
 std::vector<CutVariant> CutVariants(const ExportRequest& r, const asefile::Document& d, bool splitSlices) {
     const asefile::Header& h = d.header;
     const Cut canvas{true, 0, 0, h.width, h.height};
-    const std::optional<Cut> crop = r.crop.empty() ? std::nullopt : std::optional<Cut>(ParseCrop(r.crop));
+    const std::optional<Cut>& crop = r.crop;
     std::vector<CutVariant> variants;
     if (r.splitGrid) {
         if (h.gridWidth == 0 || h.gridHeight == 0) throw PlanError("--split-grid: the sprite has no grid");
@@ -265,14 +256,14 @@ std::string DefaultFilenameFormat(bool splitLayers, bool splitTags, bool splitSl
 }  // namespace
 
 ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources) {
-    const NamePattern output(r.output), sheet(r.sheet), data(r.DataToStdout() ? std::string() : r.data);
+    const NamePattern &output = r.output, &sheet = r.sheet, data = r.DataToStdout() ? NamePattern() : r.data;
     const bool splitLayers = r.splitLayers || output.Uses(Field::Layer) || sheet.Uses(Field::Layer);
     const bool splitTags = r.splitTags || output.Uses(Field::Tag) || sheet.Uses(Field::Tag);
     const bool splitSlices = r.splitSlices || (r.slice.empty() && (output.Uses(Field::Slice) || sheet.Uses(Field::Slice)));
     const bool splitCuts = splitSlices || r.splitGrid;
-    const NamePattern filename(r.filenameFormat.empty() ? DefaultFilenameFormat(splitLayers, splitTags, splitCuts) : r.filenameFormat);
+    const NamePattern filename = r.filenameFormat.Empty() ? NamePattern(DefaultFilenameFormat(splitLayers, splitTags, splitCuts)) : r.filenameFormat;
     ExportPlan plan;
-    plan.tagName = NamePattern(r.tagnameFormat.empty() ? "{tag}" : r.tagnameFormat);
+    plan.tagName = r.tagnameFormat.Empty() ? NamePattern("{tag}") : r.tagnameFormat;
 
     // The outputs are counted against the budgets before a record is made for any: a small
     // file can ask for millions (layers x frames), each costing its canvas at least.
@@ -340,7 +331,7 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
             }
     }
 
-    if (!output.Empty() && AnimationFormatOf(r.output, r.animatedPng) != AnimationFormat::None) {
+    if (!output.Empty() && AnimationFormatOf(r.output.Text(), r.animatedPng) != AnimationFormat::None) {
         plan.animations = NameAnimations(r, sources, output, splitLayers, splitTags, splitCuts, plan.frames);
     } else if (!output.Empty()) {
         std::vector<std::string> names = NameFrames("-o", output, splitLayers, splitTags, splitCuts, plan.frames);
@@ -360,7 +351,7 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
                 ps.dataToStdout = r.DataToStdout();
                 if (r.writesData && !ps.dataToStdout) ps.data = data.Expand(c);
                 if (auto [owner, fresh] = sheetOwner.emplace(ps.path, it->first); !fresh)
-                    throw PlanError("--sheet " + asefile::QuotedName(r.sheet) + ": two sheets would be written to " +
+                    throw PlanError("--sheet " + asefile::QuotedName(r.sheet.Text()) + ": two sheets would be written to " +
                                     asefile::QuotedName(ps.path) + " (for " + asefile::QuotedName(owner->second) + " and " +
                                     asefile::QuotedName(it->first) + "); names from the file are made safe for file names");
                 plan.sheets.push_back(ps);
@@ -373,7 +364,7 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
             if (ps.data.empty()) continue;
             auto [it, added] = dataOwner.emplace(ps.data, ps.path);
             if (!added)
-                throw PlanError("--data " + asefile::QuotedName(r.data) + ": the sheets " + asefile::QuotedName(it->second) +
+                throw PlanError("--data " + asefile::QuotedName(r.data.Text()) + ": the sheets " + asefile::QuotedName(it->second) +
                                 " and " + asefile::QuotedName(ps.path) + " would share " + asefile::QuotedName(ps.data) +
                                 "; use the same placeholders as in --sheet");
         }

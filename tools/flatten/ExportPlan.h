@@ -32,14 +32,6 @@ struct LayerSet {
     std::string group;
 };
 
-// Part of the canvas an output is cut to (--crop, --slice, --split-slices, --split-grid);
-// what lies outside the canvas is clear.
-struct Cut {
-    bool set = false;
-    int64_t x = 0, y = 0;
-    uint32_t width = 0, height = 0;
-};
-
 struct RenderKey {
     size_t source = 0;
     size_t layerSet = 0;

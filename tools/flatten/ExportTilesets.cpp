@@ -10,7 +10,6 @@
 #include "flatten/PngColorMode.h"
 #include "flatten/Resources.h"
 #include "flatten/SheetJson.h"
-#include "flatten/SheetLayoutOptions.h"
 #include "flatten/TilesetSheet.h"
 
 namespace flatten {
@@ -25,7 +24,8 @@ void ExportTilesets(ExportRun& run, const std::vector<Source>& sources) {
         flatten::TilesetSheet layout;
     };
     std::vector<Job> jobs;
-    const flatten::NamePattern sheetName(r.sheet), dataName(r.DataToStdout() ? std::string() : r.data);
+    const flatten::NamePattern& sheetName = r.sheet;
+    const flatten::NamePattern dataName = r.DataToStdout() ? flatten::NamePattern() : r.data;
     for (size_t s = 0; s < sources.size(); ++s) {
         run.About(sources[s].path);
         const asefile::Document& d = sources[s].document;
@@ -35,8 +35,8 @@ void ExportTilesets(ExportRun& run, const std::vector<Source>& sources) {
         flatten::NameContext context;
         context.inputPath = sources[s].path;
         Job job{s, 0, 0, sheetName.Expand(context), r.DataToStdout() ? "-" : dataName.Expand(context),
-                flatten::LayOutTilesets(d, tilesets, r.sheetColumns)};
-        job.layout.scale = flatten::ToLayoutOptions(r).scale;
+                flatten::LayOutTilesets(d, tilesets, r.layout.columns)};
+        job.layout.scale = r.layout.scale;
         const uint64_t sheetPixels = uint64_t(job.layout.width) * job.layout.height * job.layout.scale * job.layout.scale;
         if (sheetPixels > r.limits.maxCanvasPixels)
             throw asefile::LimitError(asefile::LimitKind::CanvasPixels, "the tileset sheet has", sheetPixels,
@@ -54,7 +54,7 @@ void ExportTilesets(ExportRun& run, const std::vector<Source>& sources) {
     run.About(sources.size() == 1 ? sources[0].path : "");
     if (r.DataToStdout() && jobs.size() > 1) throw flatten::UsageError("--data: " + std::to_string(jobs.size()) + " tileset sheets cannot share standard output");
     files.Prepare(r.inputs);
-    const flatten::PngCompression compression = *flatten::ParsePngCompression(r.pngCompression);
+    const flatten::PngCompression compression = r.pngCompression;
     std::vector<std::string> summaries;
     for (const Job& job : jobs) {
         const asefile::Document& d = sources[job.source].document;
