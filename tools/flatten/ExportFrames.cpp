@@ -44,29 +44,28 @@ private:
     bool finished_ = false;
 };
 
-// The frames each source and layer set renders, in one pass over the renders.
-std::vector<std::vector<std::vector<size_t>>> FramesByLayerSet(const flatten::ExportPlan& plan) {
-    std::vector<std::vector<std::vector<size_t>>> frames(plan.layerSets.size());
-    for (size_t s = 0; s < plan.layerSets.size(); ++s) frames[s].resize(plan.layerSets[s].size());
-    for (const flatten::RenderKey& k : plan.renders) frames[k.source][k.layerSet].push_back(k.frame);
-    return frames;
-}
-
 uint64_t CheckWork(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources, const flatten::ExportPlan& plan,
-                   const std::vector<std::vector<std::vector<size_t>>>& framesOf, uint64_t encodedPixels,
+                   uint64_t encodedPixels,
                    flatten::PngCompression compression) {
     uint64_t total = flatten::PngWork(encodedPixels, compression);
     const uint64_t limit = r.limits.maxWorkPixels;
     for (size_t s = 0; s < sources.size(); ++s)
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
-            const std::vector<size_t>& frames = framesOf[s][l];
-            if (total <= limit)
-                total += asefile::EstimateWork(sources[s].document, frames, plan.layerSets[s][l].drawn, limit - total);
+            const flatten::LayerSet& set = plan.layerSets[s][l];
+            if (total <= limit) total += asefile::EstimateWork(sources[s].document, set.frames, set.drawn, limit - total);
             if (total > limit)
                 throw asefile::LimitError(asefile::LimitKind::WorkPixels, "flattening needs at least", total, limit);
         }
     return total;
 }
+
+// Where one rendered image goes: the frame files it is written to, its places in the sheets
+// (sheet, position) and the animation frames it becomes (planned frames, each once).
+struct RenderUses {
+    std::vector<size_t> frameFiles;
+    std::vector<std::pair<size_t, size_t>> sheetPlaces;
+    std::vector<size_t> animationFrames;
+};
 
 // A sheet laid out as asked, or a usage error naming it.
 flatten::layout::SheetPlan LayOutAsAsked(const flatten::PlannedSheet& sheet, const std::vector<flatten::layout::FrameView>& views,
@@ -137,7 +136,7 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
     // An animation is encoded once all its frames are flattened: they are kept until then,
     // each planned frame once (ping-pong plays some twice), and found by the render they come from.
     const flatten::AnimationFormat animationFormat = flatten::AnimationFormatOf(r.output.Text(), r.animatedPng);
-    std::vector<std::vector<size_t>> animatedOfRender(plan.renders.size());
+    std::vector<RenderUses> uses(plan.renders.size());
     std::vector<char> animated(plan.frames.size(), 0);
     for (const flatten::PlannedAnimation& a : plan.animations)
         for (size_t i : a.frames) {
@@ -153,10 +152,9 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
             if (animated[i]) continue;
             sheetBytes += pixels * 4;
             animated[i] = 1;
-            animatedOfRender[plan.frames[i].render].push_back(i);
+            uses[plan.frames[i].render].animationFrames.push_back(i);
         }
-    const std::vector<std::vector<std::vector<size_t>>> framesOf = FramesByLayerSet(plan);
-    run.report.WorkEstimated(CheckWork(r, sources, plan, framesOf, encodedPixels, compression));
+    run.report.WorkEstimated(CheckWork(r, sources, plan, encodedPixels, compression));
     // The memory one job takes is the most any document and layer set needs, with the
     // scaled copy a frame file is encoded from.
     uint64_t perJob = 0;
@@ -164,17 +162,19 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
         const asefile::Header& h = sources[s].document.header;
         const uint64_t scaledFrame = plan.frameFiles.empty() || scale == 1 ? 0 : uint64_t(h.width) * h.height * scale * scale * 4;
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
-            const std::vector<size_t>& frames = framesOf[s][l];
-            if (!frames.empty())
-                perJob = std::max(perJob, flatten::BytesPerJob(sources[s].document, frames, plan.layerSets[s][l].drawn) + scaledFrame);
+            const flatten::LayerSet& set = plan.layerSets[s][l];
+            if (!set.frames.empty())
+                perJob = std::max(perJob, flatten::BytesPerJob(sources[s].document, set.frames, set.drawn) + scaledFrame);
         }
     }
     flatten::JobChoice jobChoice = flatten::ChooseJobs(r.jobs, plan.renders.size(), perJob, sheetBytes,
                                                        flatten::MemoryBudget(r.maxMemory));
     std::vector<flatten::FrameJob> jobs;
-    for (const flatten::RenderKey& k : plan.renders)
-        jobs.push_back({&sources[k.source].document, k.frame, &plan.layerSets[k.source][k.layerSet].drawn,
+    for (const flatten::RenderKey& k : plan.renders) {
+        const flatten::LayerSet& set = plan.layerSets[k.source][k.layerSet];
+        jobs.push_back({&sources[k.source].document, k.frame, &set.drawn, &set.frames,
                         sources.size() > 1 ? &sources[k.source].path : nullptr});
+    }
     // What the frames in flight hold inflated at once; fewer jobs hold less.
     const uint64_t inflateLimit = r.limits.maxDecompressedBytes;
     uint64_t inflated = flatten::InflatedAtOnce(jobs, jobChoice.jobs);
@@ -223,13 +223,11 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
     for (const flatten::Source& s : sources) colors.push_back(flatten::ColorsOf(s.document, r.colorMode, r.dithering, palette));
     // Each image goes into its files' staged copies as soon as it is flattened, and into its
     // places in the sheets; only the renames wait for the end.
-    std::vector<std::vector<size_t>> filesOfRender(plan.renders.size());
-    for (size_t i = 0; i < plan.frameFiles.size(); ++i) filesOfRender[plan.frames[plan.frameFiles[i].frame].render].push_back(i);
-    std::vector<std::vector<std::pair<size_t, size_t>>> placesOfRender(plan.renders.size());
+    for (size_t i = 0; i < plan.frameFiles.size(); ++i) uses[plan.frames[plan.frameFiles[i].frame].render].frameFiles.push_back(i);
     std::vector<flatten::FrameImage> sheetImages(plan.sheets.size());
     for (size_t s = 0; s < plan.sheets.size(); ++s) {
         for (size_t k = 0; k < plan.sheets[s].frames.size(); ++k)
-            placesOfRender[plan.frames[plan.sheets[s].frames[k]].render].push_back({s, k});
+            uses[plan.frames[plan.sheets[s].frames[k]].render].sheetPlaces.push_back({s, k});
         if (layouts[s]) sheetImages[s] = flatten::NewSheet(*layouts[s]);
     }
     // Frames a layout still has to read, by planned frame; each worker writes only its own entries.
@@ -257,7 +255,7 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
                              std::to_string(cut.y) + "," + std::to_string(cut.width) + "," + std::to_string(cut.height));
             use(flatten::CutFrame(flattened, cut.x, cut.y, cut.width, cut.height));
         };
-        for (size_t f : filesOfRender[i])
+        for (size_t f : uses[i].frameFiles)
             withCut(plan.frameFiles[f].frame, [&](const flatten::FrameImage& image) {
                 const size_t planned = plan.frameFiles[f].frame;
                 leftOut[planned] = r.layout.ignoreEmpty && flatten::IsClear(image);
@@ -270,14 +268,14 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
                     else flatten::WriteImage(flatten::ScaledFrame(image, scale), colors[plan.renders[i].source], compression, sink);
                 });
             });
-        for (const auto& place : placesOfRender[i]) {
+        for (const auto& place : uses[i].sheetPlaces) {
             const size_t s = place.first, k = place.second;  // a lambda may not capture a structured binding (clang 14)
             withCut(plan.sheets[s].frames[k], [&](const flatten::FrameImage& image) {
                 if (!keptImages.empty()) keptImages[plan.sheets[s].frames[k]] = image;
                 if (layouts[s]) flatten::PlaceInSheet(sheetImages[s], *layouts[s], k, image);
             });
         }
-        for (size_t planned : animatedOfRender[i])
+        for (size_t planned : uses[i].animationFrames)
             withCut(planned, [&](const flatten::FrameImage& image) {
                 leftOut[planned] = r.layout.ignoreEmpty && flatten::IsClear(image);
                 if (leftOut[planned]) return;

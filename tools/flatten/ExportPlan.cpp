@@ -31,16 +31,16 @@ std::vector<LayerSet> LayerSets(const ExportRequest& r, const Source& s, bool sp
     std::vector<std::string> found;
     std::vector<bool> drawn = asefile::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers}, &found);
     for (const std::string& w : found) warnings.push_back(s.path + ": warning: " + w);
-    if (!split) return {{drawn, "", ""}};
+    if (!split) return {{drawn, "", "", {}}};
     std::vector<LayerSet> sets;
     for (size_t i = 0; i < drawn.size(); ++i) {
         if (!drawn[i]) continue;
-        LayerSet set{std::vector<bool>(drawn.size(), false), d.layers[i].name, ""};
+        LayerSet set{std::vector<bool>(drawn.size(), false), d.layers[i].name, "", {}};
         set.drawn[i] = true;
         if (d.layers[i].parent >= 0) set.group = d.layers[size_t(d.layers[i].parent)].name;
         sets.push_back(std::move(set));
     }
-    if (sets.empty()) sets.push_back({drawn, "", ""});
+    if (sets.empty()) sets.push_back({drawn, "", "", {}});
     return sets;
 }
 
@@ -320,7 +320,10 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
                     f.splitTag = splitTags ? tagRun.tag : -1;
                     f.run = run;
                     auto [it, added] = renderIndex.emplace(std::tuple{s, l, frame}, plan.renders.size());
-                    if (added) plan.renders.push_back({s, l, frame});
+                    if (added) {
+                        plan.renders.push_back({s, l, frame});
+                        plan.layerSets[s][l].frames.push_back(frame);
+                    }
                     f.render = it->second;
                     f.cut = *cut;
                     f.context = Context(sources[s], plan.layerSets[s][l], tagRun.tag, frame);

@@ -30,6 +30,7 @@ struct LayerSet {
     std::vector<bool> drawn;
     std::string layer;  // the split layer's name, empty otherwise
     std::string group;
+    std::vector<size_t> frames;  // the frames rendered with these layers, in the order of ExportPlan::renders
 };
 
 struct RenderKey {
