@@ -56,6 +56,7 @@ void CheckOutputs(const CLI::App& app, const ParsedText& text, flatten::ExportRe
             throw flatten::UsageError(std::string(option) + " " + e.what());
         }
     }
+    r.animation = flatten::AnimationFormatOf(text.output, r.animatedPng);
     if (r.watch && toStdout)
         throw flatten::UsageError("--watch replaces its outputs on every save: write them to files, not standard output");
     // A pipe is read once: no save of it can ever be seen.

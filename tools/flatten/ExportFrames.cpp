@@ -135,7 +135,7 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
     for (const flatten::FrameFile& f : plan.frameFiles) encodedPixels += ScaledFramePixels(r, encodedSize(f.frame), scale);
     // An animation is encoded once all its frames are flattened: they are kept until then,
     // each planned frame once (ping-pong plays some twice), and found by the render they come from.
-    const flatten::AnimationFormat animationFormat = flatten::AnimationFormatOf(r.output.Text(), r.animatedPng);
+    const flatten::AnimationFormat animationFormat = r.animation;
     std::vector<RenderUses> uses(plan.renders.size());
     std::vector<char> animated(plan.frames.size(), 0);
     for (const flatten::PlannedAnimation& a : plan.animations)

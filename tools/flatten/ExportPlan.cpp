@@ -50,8 +50,8 @@ struct Run {
 };
 
 std::vector<Run> Runs(const ExportRequest& r, const asefile::Document& d, bool split) {
-    std::vector<size_t> selected = SelectFrames(r, d);
-    int onlyTag = r.tag.empty() ? -1 : int(FindTag(d, r.tag));
+    const int onlyTag = r.tag.empty() ? -1 : int(FindTag(d, r.tag));
+    const std::vector<size_t> selected = SelectFrames(r, d, onlyTag);
     if (!split || d.tags.empty()) return {{onlyTag, selected}};
     std::vector<Run> runs;
     for (size_t t = 0; t < d.tags.size(); ++t) {
@@ -212,7 +212,7 @@ std::vector<std::string> NameFrames(const std::string& option, NamePattern patte
 
 // One animation per run (input, layer set, tag), named by the pattern with " ({layer})" /
 // " ({tag})" where a split asks for them; its frames play in the tag's direction.
-std::vector<PlannedAnimation> NameAnimations(const ExportRequest& r, const std::vector<Source>& sources, NamePattern pattern,
+std::vector<PlannedAnimation> NameAnimations(const std::vector<Source>& sources, NamePattern pattern,
                                              bool splitLayers, bool splitTags, bool splitCuts, const std::vector<PlannedFrame>& frames) {
     if (splitCuts && !pattern.Uses(Field::Slice)) pattern = pattern.WithBeforeExtension(" ({slice})");
     if (splitLayers && !pattern.Uses(Field::Layer)) pattern = pattern.WithBeforeExtension(" ({layer})");
@@ -224,7 +224,7 @@ std::vector<PlannedAnimation> NameAnimations(const ExportRequest& r, const std::
         while (end < frames.size() && frames[end].run == frames[begin].run) ++end;
         const PlannedFrame& first = frames[begin];
         const asefile::Document& d = sources[first.source].document;
-        const int tag = first.splitTag >= 0 ? first.splitTag : r.tag.empty() ? -1 : int(FindTag(d, r.tag));
+        const int tag = first.tag;
         PlannedAnimation a;
         a.path = pattern.Expand(first.context);
         if (tag < 0) {
@@ -318,6 +318,7 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
                     f.layerSet = l;
                     f.frame = frame;
                     f.splitTag = splitTags ? tagRun.tag : -1;
+                    f.tag = tagRun.tag;
                     f.run = run;
                     auto [it, added] = renderIndex.emplace(std::tuple{s, l, frame}, plan.renders.size());
                     if (added) {
@@ -334,8 +335,8 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
             }
     }
 
-    if (!output.Empty() && AnimationFormatOf(r.output.Text(), r.animatedPng) != AnimationFormat::None) {
-        plan.animations = NameAnimations(r, sources, output, splitLayers, splitTags, splitCuts, plan.frames);
+    if (!output.Empty() && r.animation != AnimationFormat::None) {
+        plan.animations = NameAnimations(sources, output, splitLayers, splitTags, splitCuts, plan.frames);
     } else if (!output.Empty()) {
         std::vector<std::string> names = NameFrames("-o", output, splitLayers, splitTags, splitCuts, plan.frames);
         for (size_t i = 0; i < names.size(); ++i) plan.frameFiles.push_back({names[i], i});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "asefile/Limits.h"
+#include "flatten/Animation.h"
 #include "flatten/NamePattern.h"
 #include "flatten/Png.h"
 #include "flatten/Quantize.h"
@@ -75,6 +76,7 @@ struct ExportRequest {
     std::string library;
     asefile::Limits limits;
     bool animatedPng = false;    // --animated: a .png output is one APNG
+    AnimationFormat animation = AnimationFormat::None;  // what -o is, by its extension and --animated
     Dithering dithering = Dithering::None;  // colours reduced for GIF and indexed PNGs
     bool watch = false;          // export again whenever an input is saved
     bool exportTileset = false;  // the sheet holds the drawn tilemap layers' tiles

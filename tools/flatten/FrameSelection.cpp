@@ -15,7 +15,7 @@ size_t FindTag(const asefile::Document& d, const std::string& name) {
                               (names.empty() ? " (the file has no tags)" : " (the file's tags: " + asefile::QuotedList(names) + ")"));
 }
 
-std::vector<size_t> SelectFrames(const ExportRequest& r, const asefile::Document& d) {
+std::vector<size_t> SelectFrames(const ExportRequest& r, const asefile::Document& d, int tag) {
     const size_t count = d.frames.size();
     const std::string available = "the file has " + Counted(count, "frame") + " (0-" + std::to_string(count - 1) + ")";
     size_t first = 0, last = count - 1;
@@ -27,10 +27,9 @@ std::vector<size_t> SelectFrames(const ExportRequest& r, const asefile::Document
         if (r.frameRange->last >= count) throw SelectionUsageError(r.frameRange->option + " " + r.frameRange->text + ": " + available);
         first = r.frameRange->first;
         last = r.frameRange->last;
-    } else if (!r.tag.empty()) {
-        const asefile::Tag& tag = d.tags[FindTag(d, r.tag)];
-        first = tag.from;
-        last = tag.to;
+    } else if (tag >= 0) {
+        first = d.tags[size_t(tag)].from;
+        last = d.tags[size_t(tag)].to;
     } else if (r.oneFrame) {
         last = 0;
     }

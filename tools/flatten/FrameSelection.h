@@ -15,8 +15,9 @@ struct SelectionUsageError : UsageError {
     using UsageError::UsageError;
 };
 
-// Frame numbers in increasing order: --frame, --frames, --frame-range, --tag, --oneframe or all.
-std::vector<size_t> SelectFrames(const ExportRequest& request, const asefile::Document& document);
+// Frame numbers in increasing order: --frame, --frames, --frame-range, the frames of `tag`
+// (--tag as FindTag resolved it; -1 without), --oneframe or all.
+std::vector<size_t> SelectFrames(const ExportRequest& request, const asefile::Document& document, int tag);
 
 // Index of the named tag; throws SelectionUsageError naming the option.
 size_t FindTag(const asefile::Document& document, const std::string& name);
