@@ -15,7 +15,8 @@
 #include <random>
 
 #include "asefile/DecodeCel.h"
-#include "asefile/FramePlan.h"
+#include "flatten/LayerSelection.h"
+#include "flatten/WorkEstimate.h"
 #include "asefile/Inflate.h"
 #include "asefile/ReadAseFile.h"
 #include "MixedLayers.h"
@@ -96,7 +97,7 @@ Input AllOf(const DocumentSpec& file) {
     Input in;
     in.document = ReadAseFile(Write(file));
     for (size_t f = 0; f < in.document.frames.size(); ++f) in.frames.push_back(f);
-    in.drawn = SelectLayers(in.document, {});
+    in.drawn = flatten::SelectLayers(in.document, {});
     return in;
 }
 
@@ -123,7 +124,7 @@ void FlattenAllFrames(benchmark::State& state) {
     flatten::RenderOptions options;
     options.jobs = unsigned(state.range(0));
     for (auto _ : state) flatten::RenderFrames(library, in.document, in.frames, in.drawn, options);
-    const size_t pixels = size_t(EstimateWork(in.document, in.frames, in.drawn));
+    const size_t pixels = size_t(flatten::EstimateWork(in.document, in.frames, in.drawn));
     state.SetItemsProcessed(int64_t(state.iterations() * pixels));
     state.counters["frames"] = double(in.frames.size());
 }

@@ -18,7 +18,7 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "asefile/DecodeCel.h"
-#include "asefile/FramePlan.h"
+#include "flatten/LayerSelection.h"
 #include "flatten/Messages.h"
 #include "host/testing/Host.h"
 
@@ -45,7 +45,7 @@ asefile::Document DecodeAll(asefile::Document document) {
     return document;
 }
 
-std::vector<bool> DefaultLayers(const asefile::Document& document) { return asefile::SelectLayers(document, {}); }
+std::vector<bool> DefaultLayers(const asefile::Document& document) { return flatten::SelectLayers(document, {}); }
 
 flatten::FrameImage Render(const asefile::Document& document, size_t frame) {
     return flatten::FlattenFrame(host::SharedLibrary(), document, frame, DefaultLayers(document));

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "asefile/FramePlan.h"
 #include "asefile/ReadAseFile.h"
 #include "flatten/ExportRun.h"
 #include "flatten/Messages.h"
@@ -56,11 +55,7 @@ void Run(ExportRun& run) {
 
 void Export(const ExportRequest& request, ExportReport& report) {
     ExportRun run{request, report, {}, false};
-    try {
-        Run(run);
-    } catch (const asefile::SelectionError& e) {  // the reader's word for layer names that select nothing
-        throw UsageError(e.what());
-    }
+    Run(run);
 }
 
 }  // namespace flatten

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "asefile/FramePlan.h"
+#include "flatten/WorkEstimate.h"
 #include "asefile/QuotedName.h"
 #include "flatten/Animation.h"
 #include "flatten/EncodeWork.h"
@@ -52,7 +52,7 @@ uint64_t CheckWork(const flatten::ExportRequest& r, const std::vector<flatten::S
     for (size_t s = 0; s < sources.size(); ++s)
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
             const flatten::LayerSet& set = plan.layerSets[s][l];
-            if (total <= limit) total += asefile::EstimateWork(sources[s].document, set.frames, set.drawn, limit - total);
+            if (total <= limit) total += flatten::EstimateWork(sources[s].document, set.frames, set.drawn, limit - total);
             if (total > limit)
                 throw asefile::LimitError(asefile::LimitKind::WorkPixels, "flattening needs at least", total, limit);
         }

@@ -7,7 +7,8 @@
 #include <optional>
 #include <set>
 
-#include "asefile/FramePlan.h"
+#include "flatten/LayerSelection.h"
+#include "flatten/WorkEstimate.h"
 #include "asefile/NearestNames.h"
 #include "asefile/QuotedName.h"
 #include "flatten/Animation.h"
@@ -29,7 +30,7 @@ constexpr uint64_t kPlannedOutputBytes = 1536;
 std::vector<LayerSet> LayerSets(const ExportRequest& r, const Source& s, bool split, std::vector<std::string>& warnings) {
     const asefile::Document& d = s.document;
     std::vector<std::string> found;
-    std::vector<bool> drawn = asefile::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers}, &found);
+    std::vector<bool> drawn = flatten::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers}, &found);
     for (const std::string& w : found) warnings.push_back(s.path + ": warning: " + w);
     if (!split) return {{drawn, "", "", {}}};
     std::vector<LayerSet> sets;
@@ -288,7 +289,7 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
         }
         const uint64_t sets = plan.layerSets.back().size();
         outputs += sets * cuts * perLayerSet;
-        leastWork += sets * distinct.size() * asefile::MinimumFrameWork(d);
+        leastWork += sets * distinct.size() * flatten::MinimumFrameWork(d);
     }
     if (leastWork > r.limits.maxWorkPixels)
         throw asefile::LimitError(asefile::LimitKind::WorkPixels,

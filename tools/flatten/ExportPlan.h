@@ -85,7 +85,7 @@ struct ExportPlan {
 // Throws PatternError for an unknown placeholder, PlanError for outputs whose names clash,
 // asefile::LimitError when the outputs alone pass the work or memory budget (counted before
 // any is planned),
-// asefile::SelectionError / SelectionUsageError for names that select nothing.
+// SelectionError / SelectionUsageError for names that select nothing.
 ExportPlan PlanExport(const ExportRequest& request, const std::vector<Source>& sources);
 
 }  // namespace flatten

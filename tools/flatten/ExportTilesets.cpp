@@ -3,6 +3,7 @@
 #include "flatten/EncodeWork.h"
 #include "flatten/ExportRun.h"
 #include "flatten/FrameOutput.h"
+#include "flatten/LayerSelection.h"
 #include "flatten/Messages.h"
 #include "flatten/NamePattern.h"
 #include "flatten/OutputNames.h"
@@ -30,7 +31,7 @@ void ExportTilesets(ExportRun& run, const std::vector<Source>& sources) {
         run.About(sources[s].path);
         const asefile::Document& d = sources[s].document;
         const std::vector<size_t> tilesets =
-            flatten::DrawnTilesets(d, asefile::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers}));
+            flatten::DrawnTilesets(d, flatten::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers}));
         if (tilesets.empty()) throw flatten::UsageError("--export-tileset: no drawn tilemap layer, so no tileset to export");
         flatten::NameContext context;
         context.inputPath = sources[s].path;
