@@ -141,7 +141,7 @@ flatten::FrameImage SheetOf(const Input& in, size_t count) {
     rows.type = flatten::layout::SheetType::Rows;
     rows.columns = 4;
     const std::vector<flatten::layout::FrameView> sizes(frames.size(), {nullptr, in.document.header.width, in.document.header.height, 0, {}});
-    const flatten::layout::SheetPlan layout = flatten::layout::PlanSheet(sizes, rows);
+    const flatten::layout::SheetLayout layout = flatten::layout::LayOutFrames(sizes, rows);
     flatten::FrameImage out = flatten::NewSheet(layout);
     flatten::RenderOptions options;
     options.jobs = 4;

@@ -14,7 +14,7 @@
 #include "flatten/LibraryLocation.h"
 #include "flatten/Messages.h"
 #include "flatten/OutputNames.h"
-#include "flatten/OutputPlan.h"
+#include "flatten/OutputFiles.h"
 #include "flatten/PaletteFile.h"
 #include "flatten/PngColorMode.h"
 #include "flatten/RenderFrames.h"
@@ -68,7 +68,7 @@ struct RenderUses {
 };
 
 // A sheet laid out as asked, or a usage error naming it.
-flatten::layout::SheetPlan LayOutAsAsked(const flatten::PlannedSheet& sheet, const std::vector<flatten::layout::FrameView>& views,
+flatten::layout::SheetLayout LayOutAsAsked(const flatten::PlannedSheet& sheet, const std::vector<flatten::layout::FrameView>& views,
                                        const flatten::layout::LayoutOptions& options, const flatten::ExportRequest& r) {
     try {
         return flatten::LayOutSheet(views, options, r.limits.maxCanvasPixels);
@@ -107,7 +107,7 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
     const flatten::layout::LayoutOptions& layoutOptions = r.layout;
     const bool layoutReadsPixels = flatten::LayoutReadsPixels(layoutOptions);
     const uint32_t scale = layoutOptions.scale;
-    std::vector<std::optional<flatten::layout::SheetPlan>> layouts(plan.sheets.size());
+    std::vector<std::optional<flatten::layout::SheetLayout>> layouts(plan.sheets.size());
     const flatten::PngCompression compression = r.pngCompression;
     uint64_t encodedPixels = 0, sheetBytes = 0;
     for (size_t s = 0; s < plan.sheets.size(); ++s) {
@@ -190,7 +190,7 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
     if (!jobChoice.note.empty() && !r.quiet) run.Say(run.Who() + jobChoice.note);
 
     // Every output is resolved and checked before any work: nothing is written if one cannot be.
-    flatten::OutputPlan files;
+    flatten::OutputFiles files;
     std::vector<size_t> frameTargets, sheetTargets, dataTargets;
     for (const flatten::FrameFile& f : plan.frameFiles)
         frameTargets.push_back(files.Add("-o", f.path, plan.frameFiles.size() > 1 ? "frame " + std::to_string(plan.frames[f.frame].frame) : ""));
@@ -313,7 +313,7 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
             layouts[s] = LayOutAsAsked(sheet, views, layoutOptions, r);
             sheetImages[s] = flatten::ComposeSheet(*layouts[s], views);
         }
-        flatten::layout::SheetPlan& layout = *layouts[s];
+        flatten::layout::SheetLayout& layout = *layouts[s];
         flatten::DropLeftOutFrames(sheet, layout);
         std::vector<flatten::PngColors> sheetColors;
         for (size_t i : sheet.frames) sheetColors.push_back(colors[plan.frames[i].source]);

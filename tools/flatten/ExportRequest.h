@@ -13,7 +13,7 @@
 #include "flatten/NamePattern.h"
 #include "flatten/Png.h"
 #include "flatten/Quantize.h"
-#include "flatten/layout/SheetPlan.h"
+#include "flatten/layout/SheetLayout.h"
 
 namespace flatten {
 

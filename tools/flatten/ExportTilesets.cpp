@@ -7,7 +7,7 @@
 #include "flatten/Messages.h"
 #include "flatten/NamePattern.h"
 #include "flatten/OutputNames.h"
-#include "flatten/OutputPlan.h"
+#include "flatten/OutputFiles.h"
 #include "flatten/PngColorMode.h"
 #include "flatten/Resources.h"
 #include "flatten/SheetJson.h"
@@ -18,7 +18,7 @@ namespace flatten {
 // --export-tileset: one sheet (and JSON) of tiles per input instead of the frames.
 void ExportTilesets(ExportRun& run, const std::vector<Source>& sources) {
     const ExportRequest& r = run.request;
-    flatten::OutputPlan files;
+    flatten::OutputFiles files;
     struct Job {
         size_t source, sheetTarget, dataTarget;
         std::string sheet, data;

@@ -1,6 +1,6 @@
 #pragma once
 // What a sheet's layout options ask of the frames before it can be made.
-#include "flatten/layout/SheetPlan.h"
+#include "flatten/layout/SheetLayout.h"
 
 namespace flatten {
 

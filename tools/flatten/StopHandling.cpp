@@ -14,7 +14,7 @@
 #include <system_error>
 #include <thread>
 
-#include "flatten/OutputPlan.h"
+#include "flatten/OutputFiles.h"
 
 namespace flatten {
 
@@ -79,13 +79,13 @@ void Wait(sigset_t set, std::optional<double> timeoutSeconds, std::string prefix
             if (signal < 0 && errno == EAGAIN) {
                 gStopping = true;
                 // The outputs went into place just before the deadline: the run is done.
-                if (!OutputPlan::AbortAll()) {
+                if (!OutputFiles::AbortAll()) {
                     gStopping = false;
                     return;
                 }
                 char seconds[32];
                 std::snprintf(seconds, sizeof seconds, "%g", *timeoutSeconds);
-                const uint64_t straight = OutputPlan::BytesWrittenStraight();
+                const uint64_t straight = OutputFiles::BytesWrittenStraight();
                 std::string line = prefix + "stopped after --timeout " + seconds + (*timeoutSeconds == 1 ? " second" : " seconds") +
                                    (straight ? "; " + std::to_string(straight) +
                                                    " bytes had gone into pipes or standard output, no file was written\n"
@@ -98,7 +98,7 @@ void Wait(sigset_t set, std::optional<double> timeoutSeconds, std::string prefix
         }
         if (signal < 0) continue;  // EINTR
         gStopping = true;
-        OutputPlan::AbortAll();
+        OutputFiles::AbortAll();
         std::string line = prefix + "stopped by " + SignalName(signal) + "\n";
         Tell(line);
         _exit(128 + signal);

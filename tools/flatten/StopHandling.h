@@ -2,8 +2,8 @@
 // Stopping a run from outside: SIGINT, SIGTERM, SIGHUP and the --timeout deadline.
 //
 // The signals are blocked in every thread and taken by one waiting thread, so the clean-up
-// runs as ordinary code (no async-signal limits): it aborts every OutputPlan, which removes
-// the staged files and the folders made for them, and ends the process. A plan holds its
+// runs as ordinary code (no async-signal limits): it aborts every OutputFiles, which removes
+// the staged files and the folders made for them, and ends the process. An OutputFiles holds its
 // lock while it registers a staged file and while it renames, so a stop never sees a file
 // half-registered nor interrupts the renames.
 #include <optional>

@@ -53,7 +53,7 @@ inline constexpr int64_t kMergeWorkWorthAsking = 8192;
 // and opaque pixels, SSE2 is about as fast as AVX-512 at 8 x 64² (1.86 against 1.88 G layer
 // pixels/s), and at 8 x 256² (2.87 against 4.18) the wider vectors pay for the question from
 // about 90,000 layer pixels on. Other modes ask at once (SSE2 runs their rules at half speed).
-inline constexpr int64_t kMergeWorkWorthAskingFirst = 131072;
+inline constexpr int64_t kMergeWorkAskedAtOnce = 131072;
 inline constexpr int64_t kOpacityWorkWorthAsking = 32768;
 inline constexpr int64_t kFlipWorkWorthAsking = INT64_MAX;
 
