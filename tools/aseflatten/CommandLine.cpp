@@ -28,11 +28,13 @@ void CheckOutputs(const CLI::App& app, const ParsedText& text, flatten::ExportRe
         throw flatten::UsageError("--export-tileset writes the tiles as a sheet: give --sheet SHEET.png (and --data), not -o");
     if (!writesFrames && !writesSheet && !lists && !outputGiven && !sheetGiven)
         throw flatten::UsageError("nothing to do: give -o OUT.png, --sheet SHEET.png or --list");
-    const flatten::AnimationFormat animation = flatten::AnimationFormatOf(text.output, false);
-    const char* outputExtension = animation == flatten::AnimationFormat::Gif    ? ".gif"
-                                  : animation == flatten::AnimationFormat::Apng ? ".apng"
-                                  : animation == flatten::AnimationFormat::Webp ? ".webp"
-                                                                                : ".png";
+    const flatten::AnimationFormat named = flatten::AnimationFormatOf(text.output);
+    const char* outputExtension = named == flatten::AnimationFormat::Gif    ? ".gif"
+                                  : named == flatten::AnimationFormat::Apng ? ".apng"
+                                  : named == flatten::AnimationFormat::Webp ? ".webp"
+                                                                            : ".png";
+    // With --animated a .png output is one APNG.
+    r.animation = named == flatten::AnimationFormat::None && r.animatedPng ? flatten::AnimationFormat::Apng : named;
     for (const auto& [option, given, path, extension] :
          {std::tuple{"-o", outputGiven, text.output, outputExtension}, std::tuple{"--sheet", sheetGiven, text.sheet, ".png"},
           std::tuple{"--data", r.writesData && !dataToStdout, text.data, ".json"}}) {
@@ -56,7 +58,6 @@ void CheckOutputs(const CLI::App& app, const ParsedText& text, flatten::ExportRe
             throw flatten::UsageError(std::string(option) + " " + e.what());
         }
     }
-    r.animation = flatten::AnimationFormatOf(text.output, r.animatedPng);
     if (r.watch && toStdout)
         throw flatten::UsageError("--watch replaces its outputs on every save: write them to files, not standard output");
     // A pipe is read once: no save of it can ever be seen.

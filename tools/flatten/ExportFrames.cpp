@@ -3,10 +3,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "flatten/WorkEstimate.h"
 #include "asefile/QuotedName.h"
 #include "flatten/Animation.h"
-#include "flatten/EncodeWork.h"
 #include "flatten/ExportPlan.h"
 #include "flatten/ExportRun.h"
 #include "flatten/FrameOutput.h"
@@ -43,21 +41,6 @@ private:
     ExportReport& report_;
     bool finished_ = false;
 };
-
-uint64_t CheckWork(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources, const flatten::ExportPlan& plan,
-                   uint64_t encodedPixels,
-                   flatten::PngCompression compression) {
-    uint64_t total = flatten::PngWork(encodedPixels, compression);
-    const uint64_t limit = r.limits.maxWorkPixels;
-    for (size_t s = 0; s < sources.size(); ++s)
-        for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
-            const flatten::LayerSet& set = plan.layerSets[s][l];
-            if (total <= limit) total += flatten::EstimateWork(sources[s].document, set.frames, set.drawn, limit - total);
-            if (total > limit)
-                throw asefile::LimitError(asefile::LimitKind::WorkPixels, "flattening needs at least", total, limit);
-        }
-    return total;
-}
 
 // Where one rendered image goes: the frame files it is written to, its places in the sheets
 // (sheet, position) and the animation frames it becomes (planned frames, each once).
@@ -154,40 +137,9 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
             animated[i] = 1;
             uses[plan.frames[i].render].animationFrames.push_back(i);
         }
-    run.report.WorkEstimated(CheckWork(r, sources, plan, encodedPixels, compression));
-    // The memory one job takes is the most any document and layer set needs, with the
-    // scaled copy a frame file is encoded from.
-    uint64_t perJob = 0;
-    for (size_t s = 0; s < sources.size(); ++s) {
-        const asefile::Header& h = sources[s].document.header;
-        const uint64_t scaledFrame = plan.frameFiles.empty() || scale == 1 ? 0 : uint64_t(h.width) * h.height * scale * scale * 4;
-        for (size_t l = 0; l < plan.layerSets[s].size(); ++l) {
-            const flatten::LayerSet& set = plan.layerSets[s][l];
-            if (!set.frames.empty())
-                perJob = std::max(perJob, flatten::BytesPerJob(sources[s].document, set.frames, set.drawn) + scaledFrame);
-        }
-    }
-    flatten::JobChoice jobChoice = flatten::ChooseJobs(r.jobs, plan.renders.size(), perJob, sheetBytes,
-                                                       flatten::MemoryBudget(r.maxMemory));
-    std::vector<flatten::FrameJob> jobs;
-    for (const flatten::RenderKey& k : plan.renders) {
-        const flatten::LayerSet& set = plan.layerSets[k.source][k.layerSet];
-        jobs.push_back({&sources[k.source].document, k.frame, &set.drawn, &set.frames,
-                        sources.size() > 1 ? &sources[k.source].path : nullptr});
-    }
-    // What the frames in flight hold inflated at once; fewer jobs hold less.
-    const uint64_t inflateLimit = r.limits.maxDecompressedBytes;
-    uint64_t inflated = flatten::InflatedAtOnce(jobs, jobChoice.jobs);
-    for (const unsigned asked = jobChoice.jobs; inflated > inflateLimit && jobChoice.jobs > 1;) {
-        inflated = flatten::InflatedAtOnce(jobs, --jobChoice.jobs);
-        if (r.jobs && inflated <= inflateLimit)
-            jobChoice.note = "--jobs " + std::to_string(asked) + " would hold more inflated cels at once than " +
-                             "--max-decompressed-bytes allows; running " + flatten::Counted(jobChoice.jobs, "job");
-    }
-    if (inflated > inflateLimit)
-        throw asefile::LimitError(asefile::LimitKind::DecompressedBytes, "the cels the selected frames hold at once inflate to",
-                                  inflated, inflateLimit);
-    if (!jobChoice.note.empty() && !r.quiet) run.Say(run.Who() + jobChoice.note);
+    const FrameJobs frameJobs = ChooseFrameJobs(run, sources, plan, encodedPixels, sheetBytes);
+    const std::vector<flatten::FrameJob>& jobs = frameJobs.jobs;
+    const flatten::JobChoice& jobChoice = frameJobs.choice;
 
     // Every output is resolved and checked before any work: nothing is written if one cannot be.
     flatten::OutputFiles files;
