@@ -122,6 +122,15 @@ TEST(Cli, UsageErrorsNameWhatIsWrong) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"noise.aseprite"}) << c.message;
     }
+    // What the command line alone gets wrong is refused before any input is read.
+    for (const std::vector<std::string>& typed :
+         {std::vector<std::string>{"--frames", "2-1"}, {"--frame-range", "3"}, {"--crop", "1,2,3"}, {"--scale", "0"}}) {
+        std::vector<std::string> args = {(dir / "missing.aseprite").string(), "-o", out};
+        args.insert(args.end(), typed.begin(), typed.end());
+        RunResult r = RunAseflatten(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err.rfind("aseflatten: " + typed[0] + " ", 0), 0u) << r.err;
+    }
     RunResult none = RunAseflatten({"-o", out});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, "aseflatten: no input file; usage: aseflatten IN.aseprite -o OUT.png (--help lists every option)\n");
