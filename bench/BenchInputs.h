@@ -49,9 +49,9 @@ struct PixelMix {
 };
 PixelMix MixOf(const LayerStack& stack);
 
-// The library through the host stand-in (loaded and bound once).
+// The library through the testing host (loaded and bound once).
 host::Library& Library();
-// The hosted build of the library bound to the host stand-in (once).
+// The hosted build of the library bound to the testing host (once).
 void BindHosted();
 
 struct ModeInfo {

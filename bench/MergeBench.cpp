@@ -1,4 +1,4 @@
-// MergeTextures per mode and size: through the shared object and the host stand-in, and on
+// MergeTextures per mode and size: through the shared object and the testing host, and on
 // the hosted build with a forced path (the exact scalar path and each vector path), and the
 // blend kernel alone on a run in L1.
 #include <benchmark/benchmark.h>

@@ -10,7 +10,7 @@
 
 namespace bench {
 
-// Hands a merged image the library created back to the host stand-in.
+// Hands a merged image the library created back to the testing host.
 void Dispose(korro::MergeOutput& output);
 
 // MergeTextures of the stack as its modes array stands; items are layer pixels.

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "Editor/Tasks/Kernels/Kernels.h"
-#include "asefile/FramePlan.h"
+#include "flatten/LayerSelection.h"
 #include "asefile/ReadAseFile.h"
 #include "bench/BenchInputs.h"
 #include "bench/MergeCalls.h"
@@ -105,7 +105,7 @@ const std::vector<Frame>& Frames() {
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
         const asefile::Document document = asefile::ReadAseFile(asefile::ReadFileBytes(file.string()));
-        const std::vector<bool> drawn = asefile::SelectLayers(document, {});
+        const std::vector<bool> drawn = flatten::SelectLayers(document, {});
         for (size_t f = 0; f < document.frames.size(); ++f) {
             r.frames.emplace_back();
             r.blockOf.clear();

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "asefile/FramePlan.h"
+#include "flatten/LayerSelection.h"
+#include "flatten/WorkEstimate.h"
 #include "asefile/OutOfMemory.h"
 #include "asefile/ReadAseFile.h"
 #include "flatten/DocumentJson.h"
@@ -58,11 +59,11 @@ void RunReaderInput(const uint8_t* data, size_t size) {
     // The list for scripts decodes what flattening skips (user data property maps).
     if (flatten::DocumentJson(document, "fuzz").text.empty()) Fail("empty document list");
 
-    std::vector<bool> drawn = asefile::SelectLayers(document, {});
+    std::vector<bool> drawn = flatten::SelectLayers(document, {});
     std::vector<size_t> frames;
     for (size_t f = 0; f < document.frames.size(); ++f) frames.push_back(f);
     // The tool refuses files whose flattening would exceed the work limit; so does this.
-    if (asefile::EstimateWork(document, frames, drawn) > limits.maxWorkPixels) return;
+    if (flatten::EstimateWork(document, frames, drawn) > limits.maxWorkPixels) return;
 
     host::Library& library = host::SharedLibrary();
     // Arrays the library creates stay within a few canvases of the limit; a larger request

@@ -7,7 +7,7 @@
 namespace host {
 
 // The resolver to bind the library with: the production services below, or the one a
-// layer on top installed (the test controls install theirs before main runs).
+// layer on top installed (the testing host installs its own before main runs).
 Resolver HostResolver();
 void InstallResolver(Resolver resolver);  // null: back to the production services
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <random>
 
-#include "asefile/FramePlan.h"
+#include "flatten/LayerSelection.h"
 #include "asefile/ReadAseFile.h"
 #include "asefile/writer/AseWriter.h"
 #include "flatten/Png.h"
@@ -53,7 +53,7 @@ const std::vector<uint8_t>& EightLayerFile() {
 // Read, flattened and encoded as the tool does it for one output file.
 size_t EndToEnd(flatten::PixelSource pixels) {
     const Document document = ReadAseFile(std::make_shared<const std::vector<uint8_t>>(EightLayerFile()));
-    const std::vector<bool> drawn = SelectLayers(document, {});
+    const std::vector<bool> drawn = flatten::SelectLayers(document, {});
     size_t bytes = 0;
     flatten::RenderOptions options;
     options.pixels = pixels;
@@ -101,7 +101,7 @@ void EightLayersEndToEnd(benchmark::State& state) {
 
 void EightLayersFlattenOnly(benchmark::State& state) {
     const Document document = ReadAseFile(std::make_shared<const std::vector<uint8_t>>(EightLayerFile()));
-    const std::vector<bool> drawn = SelectLayers(document, {});
+    const std::vector<bool> drawn = flatten::SelectLayers(document, {});
     FlattenOnly(document, drawn, flatten::PixelSource::Editor);
     Alternately(state, [&](flatten::PixelSource pixels) { return FlattenOnly(document, drawn, pixels); });
 }

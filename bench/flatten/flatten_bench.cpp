@@ -7,17 +7,22 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 
 #include "asefile/DecodeCel.h"
-#include "asefile/FramePlan.h"
+#include "flatten/LayerSelection.h"
+#include "flatten/WorkEstimate.h"
 #include "asefile/Inflate.h"
 #include "asefile/ReadAseFile.h"
 #include "MixedLayers.h"
 #include "asefile/writer/AseWriter.h"
 #include "flatten/EncodeWork.h"
+#include "flatten/Export.h"
 #include "flatten/Png.h"
 #include "flatten/RenderFrames.h"
 #include "flatten/Sheet.h"
@@ -92,7 +97,7 @@ Input AllOf(const DocumentSpec& file) {
     Input in;
     in.document = ReadAseFile(Write(file));
     for (size_t f = 0; f < in.document.frames.size(); ++f) in.frames.push_back(f);
-    in.drawn = SelectLayers(in.document, {});
+    in.drawn = flatten::SelectLayers(in.document, {});
     return in;
 }
 
@@ -119,7 +124,7 @@ void FlattenAllFrames(benchmark::State& state) {
     flatten::RenderOptions options;
     options.jobs = unsigned(state.range(0));
     for (auto _ : state) flatten::RenderFrames(library, in.document, in.frames, in.drawn, options);
-    const size_t pixels = size_t(EstimateWork(in.document, in.frames, in.drawn));
+    const size_t pixels = size_t(flatten::EstimateWork(in.document, in.frames, in.drawn));
     state.SetItemsProcessed(int64_t(state.iterations() * pixels));
     state.counters["frames"] = double(in.frames.size());
 }
@@ -136,7 +141,7 @@ flatten::FrameImage SheetOf(const Input& in, size_t count) {
     rows.type = flatten::layout::SheetType::Rows;
     rows.columns = 4;
     const std::vector<flatten::layout::FrameView> sizes(frames.size(), {nullptr, in.document.header.width, in.document.header.height, 0, {}});
-    const flatten::layout::SheetPlan layout = flatten::layout::PlanSheet(sizes, rows);
+    const flatten::layout::SheetLayout layout = flatten::layout::LayOutFrames(sizes, rows);
     flatten::FrameImage out = flatten::NewSheet(layout);
     flatten::RenderOptions options;
     options.jobs = 4;
@@ -300,21 +305,38 @@ DocumentSpec WorkCase(int which) {
     return d;
 }
 
+// Keeps the estimate an export was checked against.
+struct WorkOfExport : flatten::ExportReport {
+    void Line(const std::string&) override {}
+    void Print(const std::string&) override {}
+    void WorkEstimated(uint64_t estimated) override { work = estimated; }
+    uint64_t work = 0;
+};
+
 void TimePerWorkUnit(benchmark::State& state) {
-    const Document document = ReadAseFile(Write(WorkCase(int(state.range(0)))));
-    const std::vector<bool> drawn = SelectLayers(document, {});
-    const std::vector<size_t> frames{0};
-    const uint64_t pixels = uint64_t(document.header.width) * document.header.height;
-    const uint64_t work = flatten::FlattenWork(document, frames, drawn, pixels, flatten::PngCompression::Default);
-    flatten::RenderOptions options;
-    options.frameReady = [](size_t, const flatten::FrameImage& image) {
-        flatten::WritePng(image.width, image.height, image.pixels.data(), flatten::PngCompression::Default,
-                          [](const uint8_t*, size_t) {});
-    };
-    for (auto _ : state) flatten::RenderFrames(host::SharedLibrary(), document, frames, drawn, options);
-    state.counters["work"] = double(work);
-    state.counters["time_per_unit"] = benchmark::Counter(double(work), benchmark::Counter::kIsIterationInvariantRate |
-                                                                           benchmark::Counter::kInvert);
+    // The whole run of `aseflatten CASE.aseprite -o /dev/null`, in process: reading, flattening,
+    // encoding; the estimate is the one the run checks --max-work against.
+    char folder[] = "/tmp/flatten_bench_XXXXXX";
+    if (!mkdtemp(folder)) return state.SkipWithError("no temporary folder");
+    const std::string input = std::string(folder) + "/case.aseprite";
+    const std::vector<uint8_t> bytes = Write(WorkCase(int(state.range(0))));
+    std::FILE* file = std::fopen(input.c_str(), "wb");
+    const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file) std::fclose(file);
+    flatten::ExportRequest request;
+    request.inputs = {input};
+    request.output = flatten::NamePattern("/dev/null");
+    request.jobs = 1;
+    request.quiet = true;
+    WorkOfExport report;
+    for (auto _ : state)
+        if (written) flatten::Export(request, report);
+    std::remove(input.c_str());
+    rmdir(folder);
+    if (!written) return state.SkipWithError("the case could not be written");
+    state.counters["work"] = double(report.work);
+    state.counters["time_per_unit"] = benchmark::Counter(double(report.work), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                  benchmark::Counter::kInvert);
 }
 
 BENCHMARK(TimePerWorkUnit)->ArgName("case")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

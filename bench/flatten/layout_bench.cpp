@@ -9,7 +9,7 @@
 
 #include "flatten/layout/GridLayout.h"
 #include "flatten/layout/PackLayout.h"
-#include "flatten/layout/SheetPlan.h"
+#include "flatten/layout/SheetLayout.h"
 #include "flatten/layout/Trim.h"
 
 namespace {
@@ -47,16 +47,16 @@ const Frames& SpriteFrames(size_t count) {
     return made.back().second;
 }
 
-void PlanSprites(benchmark::State& state, SheetType type) {
+void LayOutSprites(benchmark::State& state, SheetType type) {
     const Frames& frames = SpriteFrames(size_t(state.range(0)));
     LayoutOptions o;
     o.type = type;
     o.trim = TrimMode::EachFrame;
     o.mergeDuplicates = true;
     o.shapePadding = 1;
-    SheetPlan plan;
+    SheetLayout plan;
     for (auto _ : state) {
-        plan = PlanSheet(frames.views, o);
+        plan = LayOutFrames(frames.views, o);
         benchmark::DoNotOptimize(plan.slots.data());
     }
     state.counters["fill"] = FillRatio(plan);
@@ -67,8 +67,8 @@ void PlanSprites(benchmark::State& state, SheetType type) {
         double(state.range(0)) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void Packed(benchmark::State& state) { PlanSprites(state, SheetType::Packed); }
-void Rows(benchmark::State& state) { PlanSprites(state, SheetType::Rows); }
+void Packed(benchmark::State& state) { LayOutSprites(state, SheetType::Packed); }
+void Rows(benchmark::State& state) { LayOutSprites(state, SheetType::Rows); }
 
 // Placement alone, on the frames' trimmed sizes: the packer against the squarest table.
 std::vector<Size> TrimmedSizes(size_t count) {

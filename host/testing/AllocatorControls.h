@@ -1,5 +1,5 @@
 #pragma once
-// Test controls on the allocator: forced failures, fresh blocks filled so that missing
+// The testing host's controls on the allocator: forced failures, fresh blocks filled so that missing
 // clearing shows, and marks for the blocks a test left behind.
 #include <cstdint>
 #include <vector>

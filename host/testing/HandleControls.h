@@ -1,5 +1,5 @@
 #pragma once
-// Test controls on the safety handles: how the check services answer, and handles the
+// The testing host's controls on the safety handles: how the check services answer, and handles the
 // host says belong to temporary memory.
 #include "host/SafetyHandles.h"
 

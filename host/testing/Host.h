@@ -1,5 +1,5 @@
 #pragma once
-// The host stand-in: the production host (Embedding.h) with the test controls on top.
+// The testing host: the production host (Embedding.h) with its controls on top.
 // Services are plain C functions without context, so their state is process-wide (and
 // thread-safe). Production layer (library korro_host):
 //   Exceptions.h        AbortException, HostSafetyException
@@ -10,7 +10,7 @@
 //   Jobs.h              the per-thread job flag
 //   Library.h           the loader; SharedLibrary.h the library loaded once
 //   Arrays.h            HostArray<T>: NativeArray records over host memory
-// Test controls (library korro_host_testing, this folder):
+// The testing host's controls (library korro_host_testing, this folder):
 //   Recorder.h          recorded service calls (StartRecording, RecordedCalls, ...)
 //   RecordedServices.h  the services that record, as the test resolver answers them
 //   ResolverControls.h  null/override answers, recorded resolver calls

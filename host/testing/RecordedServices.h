@@ -1,5 +1,5 @@
 #pragma once
-// The services as the test controls hand them out: each records its call (Recorder.h) and
+// The services as the testing host hands them out: each records its call (Recorder.h) and
 // obeys the controls (forced failures, check answers, temp marks), then does what the
 // production service does. The test resolver answers these; a test that wraps a service
 // calls them to keep the recording.

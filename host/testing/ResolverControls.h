@@ -1,5 +1,5 @@
 #pragma once
-// Test controls on the resolver. With the test controls linked, HostResolver() is the test
+// The testing host's controls on the resolver. With the testing host linked, HostResolver() is the test
 // resolver: it records every name asked, answers the recorded services, and can be told
 // to answer null, or something else, for chosen names.
 #include <initializer_list>

@@ -120,7 +120,7 @@ TEST(Animation, DebianToolsReadEveryFrameDelayAndLoop) {
         const bool tagged = name[0] == 'g';
         std::vector<std::string> args = {input.string(), "-o", (dir / name).string(), "-q"};
         if (tagged) args.insert(args.end(), {"--tag", "go"});
-        const RunResult run = RunAseflatten(args);
+        const RunResult run = ExportInProcess(args);
         ASSERT_EQ(run.status, 0) << run.err;
     }
     const std::string gif = Output("gifsicle --info " + (dir / "all.gif").string());
@@ -133,7 +133,7 @@ TEST(Animation, DebianToolsReadEveryFrameDelayAndLoop) {
     EXPECT_NE(gif.find("image #2 3x3 at 1,2 transparent 2\n    disposal background"), std::string::npos) << gif;  // kept, cleared
     EXPECT_NE(gif.find("image #3 1x1"), std::string::npos) << gif;  // no change: one kept pixel
     // --ignore-empty leaves the clear frame out.
-    ASSERT_EQ(RunAseflatten({input.string(), "--ignore-empty", "-o", (dir / "kept.gif").string(), "-q"}).status, 0);
+    ASSERT_EQ(ExportInProcess({input.string(), "--ignore-empty", "-o", (dir / "kept.gif").string(), "-q"}).status, 0);
     EXPECT_NE(Output("gifsicle --info " + (dir / "kept.gif").string()).find("4 images"), std::string::npos);
     const std::string tagged = Output("gifsicle --info " + (dir / "go.gif").string());
     EXPECT_NE(tagged.find("loop count 2"), std::string::npos) << tagged;  // plays three times
@@ -152,7 +152,7 @@ TEST(Animation, NamesAndRefusals) {
     two.layers.push_back(two.layers[0]);
     two.layers[1].name = "other";
     const fs::path both = dir.Write("two.aseprite", Write(two));
-    RunResult run = RunAseflatten({both.string(), "--split-layers", "-o", (dir / "l.apng").string(), "-q"});
+    RunResult run = ExportInProcess({both.string(), "--split-layers", "-o", (dir / "l.apng").string(), "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::exists(dir / "l (block).apng") && fs::exists(dir / "l (other).apng"));
     run = RunAseflatten({both.string(), input.string(), "-o", (dir / "same.gif").string()});
@@ -162,7 +162,7 @@ TEST(Animation, NamesAndRefusals) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(".gif, .apng or .webp"), std::string::npos) << run.err;
     // --animated makes a .png name one APNG.
-    run = RunAseflatten({input.string(), "--animated", "-o", (dir / "a.png").string(), "-q"});
+    run = ExportInProcess({input.string(), "--animated", "-o", (dir / "a.png").string(), "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> entries = dir.Entries();
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "a.png"), 1);

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "FlattenerTestSupport.h"
-#include "asefile/FramePlan.h"
+#include "flatten/LayerSelection.h"
 #include "asefile/Inflate.h"
 #include "flatten/EncodeWork.h"
 
@@ -269,7 +269,7 @@ TEST(BoundedRun, NestedGroupsAreEstimatedByWhatTheirCelsCover) {
     groups.frames = {FrameSpec{100, {ImageCel(60, 0, 0, 4, 4, Fill(16, {1, 2, 3, 255}))}, {}}};
     const Document document = ReadAseFile(Write(groups));
     const uint64_t canvas = uint64_t(4096) * 4096;
-    const uint64_t work = flatten::FlattenWork(document, {0}, SelectLayers(document, {}), canvas, flatten::PngCompression::Default);
+    const uint64_t work = flatten::FlattenWork(document, {0}, flatten::SelectLayers(document, {}), canvas, flatten::PngCompression::Default);
     std::printf("[ figures  ] 60 nested groups, one 4x4 cel: about %.1f s estimated\n", double(work) / 1e9);
     EXPECT_LT(work, Limits{}.maxWorkPixels);
     EXPECT_GT(work, 60 * canvas);  // each group's canvas is still made and flipped

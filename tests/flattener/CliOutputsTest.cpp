@@ -393,7 +393,7 @@ TEST(CliOutputs, LayerDrawsAReferenceLayerNamedItself) {
              {{}, {200, 0, 0, 255}}, {{"--layer", "ref"}, {0, 0, 200, 255}}, {{"--layer", "paint"}, {200, 0, 0, 255}}}) {
         std::vector<std::string> args = {input.string(), "-q", "-o", (dir / "x.png").string()};
         args.insert(args.end(), selection.begin(), selection.end());
-        RunResult r = RunAseflatten(args);
+        RunResult r = ExportInProcess(args);
         ASSERT_EQ(r.status, 0) << r.err;
         flatten::DecodedPng png = flatten::ReadPng((dir / "x.png").string());
         EXPECT_EQ(png.pixels.at(0), expected) << (selection.empty() ? "" : selection[1]);

@@ -53,7 +53,7 @@ TEST(Cli, JobsGiveTheSameBytesAsOneThread) {
     fs::path input = dir.Write("noise.aseprite", Write(NoiseAnimation(12, 4, 48)));
     for (const char* jobs : {"1", "8"}) {
         fs::create_directories(dir / jobs);
-        RunResult r = RunAseflatten({input.string(), "--jobs", jobs, "-q", "-o", (dir / jobs / "f{frame}.png").string(),
+        RunResult r = ExportInProcess({input.string(), "--jobs", jobs, "-q", "-o", (dir / jobs / "f{frame}.png").string(),
                                      "--sheet", (dir / jobs / "sheet.png").string()});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
@@ -122,6 +122,15 @@ TEST(Cli, UsageErrorsNameWhatIsWrong) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"noise.aseprite"}) << c.message;
     }
+    // What the command line alone gets wrong is refused before any input is read.
+    for (const std::vector<std::string>& typed :
+         {std::vector<std::string>{"--frames", "2-1"}, {"--frame-range", "3"}, {"--crop", "1,2,3"}, {"--scale", "0"}}) {
+        std::vector<std::string> args = {(dir / "missing.aseprite").string(), "-o", out};
+        args.insert(args.end(), typed.begin(), typed.end());
+        RunResult r = RunAseflatten(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err.rfind("aseflatten: " + typed[0] + " ", 0), 0u) << r.err;
+    }
     RunResult none = RunAseflatten({"-o", out});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, "aseflatten: no input file; usage: aseflatten IN.aseprite -o OUT.png (--help lists every option)\n");
@@ -133,7 +142,7 @@ TEST(Cli, UsageErrorsNameWhatIsWrong) {
 TEST(Cli, SheetAndItsJsonDescribeFramesTagsAndLayers) {
     ScratchDir dir;
     fs::path input = dir.Write("noise.aseprite", Write(NoiseAnimation(5, 2, 8)));
-    RunResult r = RunAseflatten({input.string(), "--frames", "1-4", "--sheet", (dir / "s.png").string(), "--sheet-columns",
+    RunResult r = ExportInProcess({input.string(), "--frames", "1-4", "--sheet", (dir / "s.png").string(), "--sheet-columns",
                                  "3", "--data", (dir / "s.json").string(), "--format", "json-array", "--list-tags", "--list-layers"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<uint8_t> bytes = ReadBytes(dir / "s.json");
@@ -151,7 +160,7 @@ TEST(Cli, SheetAndItsJsonDescribeFramesTagsAndLayers) {
     EXPECT_EQ(json["meta"]["layers"][1]["opacity"], 235);
 
     // The sheet holds the frames as rendered one by one.
-    ASSERT_EQ(RunAseflatten({input.string(), "--frame", "4", "-o", (dir / "f4.png").string()}).status, 0);
+    ASSERT_EQ(ExportInProcess({input.string(), "--frame", "4", "-o", (dir / "f4.png").string()}).status, 0);
     flatten::DecodedPng sheet = flatten::ReadPng((dir / "s.png").string());
     flatten::DecodedPng frame = flatten::ReadPng((dir / "f4.png").string());
     ASSERT_EQ(sheet.width, 24u);

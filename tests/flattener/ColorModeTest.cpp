@@ -36,7 +36,7 @@ asefile::writer::DocumentSpec Gradient() {
 std::vector<Rgba> Export(const fs::path& input, const fs::path& png, std::vector<std::string> extra) {
     std::vector<std::string> args = {input.string(), "--frame", "0", "-o", png.string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    RunResult r = RunAseflatten(args);
+    RunResult r = ExportInProcess(args);
     EXPECT_EQ(r.status, 0) << r.err;
     return r.status == 0 ? flatten::ReadPng(png.string()).pixels : std::vector<Rgba>{};
 }
@@ -80,7 +80,7 @@ TEST(ColorMode, IndexedIsExactWhereColoursFitAndCloseWhereReduced) {
     EXPECT_TRUE(std::any_of(own.begin(), own.end(), [](const Rgba& p) { return p.a == 255; }));
     // A sheet of it is a palette PNG and says I8; gray sheets stay RGBA8888 in the JSON.
     for (const char* mode : {"indexed", "grayscale"}) {
-        RunResult r = RunAseflatten({(dir / "in.aseprite").string(), "--sheet", (dir / "s.png").string(), "--data",
+        RunResult r = ExportInProcess({(dir / "in.aseprite").string(), "--sheet", (dir / "s.png").string(), "--data",
                                      (dir / "s.json").string(), "--color-mode", mode});
         ASSERT_EQ(r.status, 0) << r.err;
         const bool indexed = std::string(mode) == "indexed";
@@ -197,7 +197,7 @@ TEST(ColorMode, AnimationsShowTheModesColours) {
         const fs::path gif = dir / "a.gif";
         std::vector<std::string> args = {input.string(), "-o", gif.string(), "--color-mode", gray ? "grayscale" : "indexed"};
         if (!gray) args.insert(args.end(), {"--palette", (dir / "p.hex").string()});
-        RunResult r = RunAseflatten(args);
+        RunResult r = ExportInProcess(args);
         ASSERT_EQ(r.status, 0) << r.err;
         int error = 0;
         GifFileType* file = DGifOpenFileName(gif.c_str(), &error);

@@ -73,7 +73,7 @@ TEST_P(EditorPixelsExports, TheCommandLinesDefaultWritesTheEditorsPixels) {
     SKIP_WITHOUT_EXPORTS();
     const ExportFrames& c = GetParam();
     ScratchDir dir;
-    const RunResult run = RunAseflatten({"-b", (ExportsDir() / (c.file + ".aseprite")).string(), "--save-as",
+    const RunResult run = ExportInProcess({"-b", (ExportsDir() / (c.file + ".aseprite")).string(), "--save-as",
                                          (dir / "out{frame}.png").string(), "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
     const size_t written = dir.Entries().size();
@@ -93,7 +93,7 @@ TEST_P(EditorPixelsExports, PixelsImporterWritesTheLibrarysFrames) {
     const ExportFrames& c = GetParam();
     const asefile::Document d = ReadExport(c.file + ".aseprite");
     ScratchDir dir;
-    const RunResult run = RunAseflatten({(ExportsDir() / (c.file + ".aseprite")).string(), "--pixels", "importer", "-o",
+    const RunResult run = ExportInProcess({(ExportsDir() / (c.file + ".aseprite")).string(), "--pixels", "importer", "-o",
                                          (dir / "out{frame}.png").string(), "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
     const size_t written = dir.Entries().size();
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(AllFiles, EditorPixelsExports, ::testing::ValuesIn(AllE
 TEST(EditorPixelsSheet, TheEditorsStripOfFourFramesComesOutTheSame) {
     SKIP_WITHOUT_EXPORTS();
     ScratchDir dir;
-    const RunResult run = RunAseflatten({"-b", (ExportsDir() / "layers_and_tags.aseprite").string(), "--sheet",
+    const RunResult run = ExportInProcess({"-b", (ExportsDir() / "layers_and_tags.aseprite").string(), "--sheet",
                                          (dir / "sheet.png").string(), "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
     const flatten::DecodedPng ours = flatten::ReadPng((dir / "sheet.png").string());
@@ -128,7 +128,7 @@ TEST(PixelsOptions, SaturationRuleChoosesTheLaterBuildsTiesAndBadValuesAreRefuse
     const std::string input = (ExportsDir() / "blend_saturation_bug.aseprite").string();
     const asefile::Document d = ReadExport("blend_saturation_bug.aseprite");
     ScratchDir dir;
-    ASSERT_EQ(RunAseflatten({input, "--saturation-rule", "rescale", "-o", (dir / "r.png").string()}).status, 0);
+    ASSERT_EQ(ExportInProcess({input, "--saturation-rule", "rescale", "-o", (dir / "r.png").string()}).status, 0);
     editorpixels::FrameOptions rescale;
     rescale.saturation = editorpixels::SaturationRule::Ranged;
     const std::vector<Rgba> later = flatten::EditorFrame(d, 0, DefaultLayers(d), rescale).pixels;

@@ -7,7 +7,7 @@
 #include "FlattenerTestSupport.h"
 #include "flatten/Png.h"
 #include "flatten/layout/DrawSheet.h"
-#include "flatten/layout/SheetPlan.h"
+#include "flatten/layout/SheetLayout.h"
 
 namespace flattener_test {
 namespace {
@@ -21,7 +21,7 @@ TEST(EditorSheet, LayersAndTagsInOneRowMatchesTheEditorsSheet) {
     std::vector<layout::FrameView> views;
     for (size_t f = 0; f < d.frames.size(); ++f) frames.push_back(Render(d, f));
     for (const flatten::FrameImage& f : frames) views.push_back({f.pixels.data(), f.width, f.height, 0, {}});
-    const layout::SheetPlan plan = layout::PlanSheet(views, {});
+    const layout::SheetLayout plan = layout::LayOutFrames(views, {});
     const flatten::DecodedPng editor = flatten::ReadPng((ExportsDir() / "layers_and_tags.png").string());
     ASSERT_EQ(plan.width, editor.width);
     ASSERT_EQ(plan.height, editor.height);
@@ -37,14 +37,14 @@ TEST(EditorSheet, LayersAndTagsInOneRowMatchesTheEditorsSheet) {
     // have made it smaller. (Shows the comparison above is of the untrimmed layout.)
     layout::LayoutOptions trim;
     trim.trim = layout::TrimMode::EachFrame;
-    EXPECT_LT(layout::PlanSheet(views, trim).width, editor.width);
+    EXPECT_LT(layout::LayOutFrames(views, trim).width, editor.width);
 }
 
 // The same through the command line with the editor's spelling of the sheet options.
 TEST(EditorSheet, CommandLineSheetAndRecordsMatchTheEditorsSheet) {
     SKIP_WITHOUT_EXPORTS();
     ScratchDir dir;
-    RunResult r = RunAseflatten({"-b", (ExportsDir() / "layers_and_tags.aseprite").string(), "--sheet-type", "horizontal",
+    RunResult r = ExportInProcess({"-b", (ExportsDir() / "layers_and_tags.aseprite").string(), "--sheet-type", "horizontal",
                                  "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(), "--format",
                                  "json-array"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -147,7 +147,7 @@ TEST(EditorOptions, CutsShowThePartOfTheCanvasTheyName) {
     spec.gridWidth = 4;
     spec.gridHeight = 3;
     const std::string input = dir.Write("hero.aseprite", asefile::writer::Write(spec)).string();
-    ASSERT_EQ(RunAseflatten({input, "-o", (dir / "full{frame}.png").string(), "--all-layers"}).status, 0);
+    ASSERT_EQ(ExportInProcess({input, "-o", (dir / "full{frame}.png").string(), "--all-layers"}).status, 0);
     struct Case {
         std::vector<std::string> args;
         std::string file;
@@ -203,7 +203,7 @@ TEST(EditorJson, FramesAndMetaFollowTheEditorsLayout) {
     ScratchDir dir;
     const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
     fs::create_directories(dir / "data");  // the sheet's folder is made by the run
-    RunResult r = RunAseflatten({"-b", input.string(), "--sheet", (dir / "img" / "hero.png").string(), "--data",
+    RunResult r = ExportInProcess({"-b", input.string(), "--sheet", (dir / "img" / "hero.png").string(), "--data",
                                  (dir / "data" / "hero.json").string(), "--list-tags", "--list-layers", "--list-slices",
                                  "--sheet-columns", "2"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -251,7 +251,7 @@ TEST(EditorJson, FramesAndMetaFollowTheEditorsLayout) {
               json({{"frame", 2}, {"bounds", {{"x", 3}, {"y", 1}, {"w", 2}, {"h", 3}}}, {"pivot", {{"x", 1}, {"y", 2}}}}));
 
     // Without the list flags the arrays are not written, as the editor does.
-    ASSERT_EQ(RunAseflatten({input.string(), "--sheet", (dir / "b.png").string(), "--data", (dir / "b.json").string(), "--format",
+    ASSERT_EQ(ExportInProcess({input.string(), "--sheet", (dir / "b.png").string(), "--data", (dir / "b.json").string(), "--format",
                              "json-array"})
                   .status,
               0);
@@ -280,7 +280,7 @@ TEST(EditorJson, TagsAndSliceKeysAreRenumberedToTheSheetsFrames) {
         std::vector<std::string> args = {input.string(), "--sheet", (dir / "s.png").string(), "--data",
                                          (dir / "s.json").string(), "--list-tags", "--list-slices"};
         args.insert(args.end(), c.selection.begin(), c.selection.end());
-        RunResult r = RunAseflatten(args);
+        RunResult r = ExportInProcess(args);
         ASSERT_EQ(r.status, 0) << r.err;
         json j = ReadJson(dir / "s.json");
         json tags = json::array(), keys = json::array();
@@ -316,7 +316,7 @@ TEST(EditorJson, SeveralInputsMakeOneAtlasAndTitleKeepsFramesApart) {
     ScratchDir dir;
     const fs::path hero = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
     const fs::path coin = dir.Write("coin.aseprite", asefile::writer::Write(Gray()));
-    RunResult r = RunAseflatten({hero.string(), coin.string(), "--sheet", (dir / "atlas.png").string(), "--data",
+    RunResult r = ExportInProcess({hero.string(), coin.string(), "--sheet", (dir / "atlas.png").string(), "--data",
                                  (dir / "atlas.json").string(), "--list-tags", "-j", "4"});
     ASSERT_EQ(r.status, 0) << r.err;
     json j = ReadJson(dir / "atlas.json");
@@ -338,7 +338,7 @@ TEST(EditorJson, SeveralInputsMakeOneAtlasAndTitleKeepsFramesApart) {
     EXPECT_NE(failed.err.find("aseflatten: " + bad.string() + ": "), std::string::npos) << failed.err;
     EXPECT_FALSE(fs::exists(dir / "no.png")) << failed.err;
     flatten::DecodedPng atlas = flatten::ReadPng((dir / "atlas.png").string());
-    ASSERT_EQ(RunAseflatten({hero.string(), coin.string(), "-o", (dir / "{title}-{frame}.png").string()}).status, 0);
+    ASSERT_EQ(ExportInProcess({hero.string(), coin.string(), "-o", (dir / "{title}-{frame}.png").string()}).status, 0);
     for (const auto& [name, x] : std::vector<std::pair<std::string, uint32_t>>{{"hero-2.png", 16}, {"coin-0.png", 32}}) {
         flatten::DecodedPng frame = flatten::ReadPng((dir / name).string());
         for (uint32_t y = 0; y < frame.height; ++y)
@@ -415,8 +415,8 @@ TEST(EditorPng, IndexedAndGraySpritesKeepTheirModeWithTheSamePixels) {
     };
     for (const Case& c : std::vector<Case>{{indexed, 3}, {gray, 4}}) {
         const std::string kept = (dir / "kept.png").string(), rgb = (dir / "rgb.png").string();
-        ASSERT_EQ(RunAseflatten({c.input.string(), "--frame", "0", "-o", kept}).status, 0);
-        ASSERT_EQ(RunAseflatten({c.input.string(), "--frame", "0", "-o", rgb, "--color-mode", "rgb"}).status, 0);
+        ASSERT_EQ(ExportInProcess({c.input.string(), "--frame", "0", "-o", kept}).status, 0);
+        ASSERT_EQ(ExportInProcess({c.input.string(), "--frame", "0", "-o", rgb, "--color-mode", "rgb"}).status, 0);
         EXPECT_EQ(PngColorType(kept), c.colorType) << c.input;
         EXPECT_EQ(PngColorType(rgb), 6) << c.input;
         // Every pixel decodes the same; a clear one may carry the palette's colour, as the editor writes it.
@@ -428,7 +428,7 @@ TEST(EditorPng, IndexedAndGraySpritesKeepTheirModeWithTheSamePixels) {
             }
     }
     // An indexed sheet is a palette PNG and says so in the JSON.
-    RunResult r = RunAseflatten({indexed.string(), "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string()});
+    RunResult r = ExportInProcess({indexed.string(), "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(PngColorType(dir / "s.png"), 3);
     EXPECT_EQ(ReadJson(dir / "s.json")["meta"]["format"], "I8");
@@ -437,9 +437,9 @@ TEST(EditorPng, IndexedAndGraySpritesKeepTheirModeWithTheSamePixels) {
     asefile::writer::DocumentSpec blended = Indexed();
     blended.layers[0].opacity = 128;
     const fs::path mixed = dir.Write("mixed.aseprite", asefile::writer::Write(blended));
-    ASSERT_EQ(RunAseflatten({mixed.string(), "--frame", "0", "-o", (dir / "m.png").string(), "--pixels", "importer"}).status, 0);
+    ASSERT_EQ(ExportInProcess({mixed.string(), "--frame", "0", "-o", (dir / "m.png").string(), "--pixels", "importer"}).status, 0);
     EXPECT_EQ(PngColorType(dir / "m.png"), 6);
-    ASSERT_EQ(RunAseflatten({mixed.string(), "--frame", "0", "-o", (dir / "e.png").string()}).status, 0);
+    ASSERT_EQ(ExportInProcess({mixed.string(), "--frame", "0", "-o", (dir / "e.png").string()}).status, 0);
     EXPECT_EQ(PngColorType(dir / "e.png"), 3);
 }
 

@@ -11,11 +11,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 
+#include "CommandLine.h"
+#include "ExitStatus.h"
 #include "asefile/DecodeCel.h"
-#include "asefile/FramePlan.h"
+#include "flatten/LayerSelection.h"
+#include "flatten/Messages.h"
 #include "host/testing/Host.h"
 
 extern char** environ;
@@ -41,7 +45,7 @@ asefile::Document DecodeAll(asefile::Document document) {
     return document;
 }
 
-std::vector<bool> DefaultLayers(const asefile::Document& document) { return asefile::SelectLayers(document, {}); }
+std::vector<bool> DefaultLayers(const asefile::Document& document) { return flatten::SelectLayers(document, {}); }
 
 flatten::FrameImage Render(const asefile::Document& document, size_t frame) {
     return flatten::FlattenFrame(host::SharedLibrary(), document, frame, DefaultLayers(document));
@@ -78,9 +82,11 @@ std::string SheetDataSchemaErrors(const fs::path& json) { return SchemaErrors(js
 
 RunResult RunAseflatten(const std::vector<std::string>& arguments) { return RunAseflattenIn({}, arguments); }
 
-RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>& arguments) {
-    RunResult result = StartedAseflatten(arguments, ASEFLATTEN_PATH, true, folder).Wait();
-    if (result.status != 0) return result;
+namespace {
+
+// A sheet JSON or --list JSON a successful run printed or wrote, checked against its schema.
+void CheckJsonOfRun(const fs::path& folder, const std::vector<std::string>& arguments, const RunResult& result) {
+    if (result.status != 0) return;
     const auto given = [&](const std::string& a, const std::string& b) {
         for (size_t i = 0; i + 1 < arguments.size(); ++i)
             if (arguments[i] == a && (b.empty() || arguments[i + 1] == b)) return true;
@@ -104,6 +110,44 @@ RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>
             EXPECT_EQ(errors, "") << path;
         }
     }
+}
+
+// What aseflatten's report prints, gathered.
+class CapturedReport : public flatten::ExportReport {
+public:
+    void Line(const std::string& text) override { err += flatten::OneLine("aseflatten: " + text) + "\n"; }
+    void Print(const std::string& text) override { out += text; }
+    void Subject(const std::string& path) override { subject = path; }
+    std::string out, err, subject;
+};
+
+}  // namespace
+
+RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>& arguments) {
+    RunResult result = StartedAseflatten(arguments, ASEFLATTEN_PATH, true, folder).Wait();
+    CheckJsonOfRun(folder, arguments, result);
+    return result;
+}
+
+RunResult ExportInProcess(const std::vector<std::string>& arguments) {
+    RunResult result;
+    CapturedReport report;
+    aseflatten::CommandLine line;
+    const auto fail = [&](int status, const std::string& message) {
+        result.status = status;
+        report.Line(report.subject.empty() ? message : report.subject + ": " + message);
+    };
+    try {
+        if (std::optional<int> status = aseflatten::ParseCommandLine(arguments, line)) result.status = *status;
+        else if (const aseflatten::ExportOutcome outcome = aseflatten::ExportForCommandLine(line.request, report); outcome.status)
+            fail(outcome.status, outcome.message);
+        else result.status = 0;
+    } catch (const flatten::UsageError& e) {
+        fail(aseflatten::kExitUsage, e.what());
+    }
+    result.out = report.out;
+    result.err = report.err;
+    CheckJsonOfRun({}, arguments, result);
     return result;
 }
 

@@ -48,6 +48,10 @@ struct RunResult {
 RunResult RunAseflatten(const std::vector<std::string>& arguments);
 // The same with `folder` as the working directory (relative names resolve there).
 RunResult RunAseflattenIn(const fs::path& folder, const std::vector<std::string>& arguments);
+// The same command line parsed and exported in this process through flatten::Export: the
+// same status, the lines aseflatten would print on standard error, and the lists and
+// --preview lines in `out` (outputs written to standard output are not captured; no peak).
+RunResult ExportInProcess(const std::vector<std::string>& arguments);
 
 // Empty when the JSON file satisfies the schema, else the validator's words. The schemas
 // are schema/sheet-data.schema.json (--data) and schema/document-list.schema.json (--list

@@ -144,7 +144,7 @@ TEST(LayerSelectionNames, ALayersOwnNameIsTakenLiterally) {
     ScratchDir dir;
     const fs::path input = dir.Write("names.aseprite", Write(d));
     for (const auto& [name, pixel] : std::vector<std::pair<std::string, size_t>>{{"*", 0}, {"x/y", 1}}) {
-        RunResult r = RunAseflatten({input.string(), "-q", "--layer", name, "-o", (dir / "f.png").string()});
+        RunResult r = ExportInProcess({input.string(), "-q", "--layer", name, "-o", (dir / "f.png").string()});
         ASSERT_EQ(r.status, 0) << name << "\n" << r.err;
         const flatten::DecodedPng png = flatten::ReadPng((dir / "f.png").string());
         for (size_t i = 0; i < 3; ++i) EXPECT_EQ(png.pixels.at(i).a != 0, i == pixel) << name << " pixel " << i;

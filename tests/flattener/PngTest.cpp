@@ -230,7 +230,7 @@ TEST(Png, OutputsAreTheEditorsOwnBytes) {
             if (a.rfind("OUT/", 0) == 0) a = (dir / a.substr(4)).string();
             args.push_back(a);
         }
-        RunResult r = RunAseflatten(args);
+        RunResult r = ExportInProcess(args);
         ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
         for (const auto& [ours, theirs] : c.same)
             EXPECT_TRUE(ReadBytes(dir / ours) == ReadBytes(ExportsDir() / theirs)) << c.file << ": " << ours << " vs " << theirs;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FlattenerTestSupport.h"
-#include "asefile/FramePlan.h"
+#include "flatten/LayerSelection.h"
 #include "host/testing/Host.h"
 
 namespace flattener_test {
@@ -97,12 +97,12 @@ TEST(Render, HiddenLayersHiddenGroupsAndReferenceLayersAreLeftOut) {
 
     // Naming a layer draws only it, even when its group is hidden; ignoring one removes it.
     Document doc = ReadAseFile(Write(d));
-    image = flatten::FlattenFrame(host::SharedLibrary(), doc, 0, SelectLayers(doc, {{"group"}, {}}));
+    image = flatten::FlattenFrame(host::SharedLibrary(), doc, 0, flatten::SelectLayers(doc, {{"group"}, {}}));
     EXPECT_EQ(At(image, 2, 0), kRed);
     EXPECT_EQ(At(image, 3, 0), kClear);
-    image = flatten::FlattenFrame(host::SharedLibrary(), doc, 0, SelectLayers(doc, {{}, {"shown"}}));
+    image = flatten::FlattenFrame(host::SharedLibrary(), doc, 0, flatten::SelectLayers(doc, {{}, {"shown"}}));
     EXPECT_EQ(At(image, 3, 0), kClear);
-    EXPECT_THROW(SelectLayers(doc, {{"nope"}, {}}), SelectionError);
+    EXPECT_THROW(flatten::SelectLayers(doc, {{"nope"}, {}}), flatten::SelectionError);
 }
 
 TEST(Render, GroupModeAndOpacityCountOnlyWithTheHeaderFlag) {
@@ -184,7 +184,7 @@ TEST(Render, EveryArrayTheLibraryHandsBackIsDisposed) {
     Document doc = ReadAseFile(Write(d));
     host::ClearAllocatorErrors();
     const uint64_t mark = host::AllocationMark();
-    flatten::FlattenFrame(host::SharedLibrary(), doc, 0, SelectLayers(doc, {}));
+    flatten::FlattenFrame(host::SharedLibrary(), doc, 0, flatten::SelectLayers(doc, {}));
     EXPECT_TRUE(host::LiveBlocksSince(mark).empty()) << host::Describe(host::LiveBlocksSince(mark));
     EXPECT_TRUE(host::AllocatorErrors().empty()) << host::Describe(host::AllocatorErrors());
 }

@@ -85,7 +85,7 @@ TEST(SheetCli, PackedTrimmedPaddedScaledSheetRebuildsEveryFrame) {
         std::vector<std::string> args = {input.string(), "-q", "--sheet", (dir / "s.png").string(), "--data",
                                          (dir / "s.json").string(), "--format", "json-array", "--list-tags"};
         args.insert(args.end(), options.begin(), options.end());
-        RunResult r = RunAseflatten(args);
+        RunResult r = ExportInProcess(args);
         ASSERT_EQ(r.status, 0) << r.err;
         const nlohmann::json json = ReadJson(dir / "s.json");
         const flatten::DecodedPng sheet = flatten::ReadPng((dir / "s.png").string());
@@ -99,7 +99,7 @@ TEST(SheetCli, PackedTrimmedPaddedScaledSheetRebuildsEveryFrame) {
         ASSERT_EQ(json["frames"].size(), 6u);
         for (size_t f = 0; f < 6; ++f) {
             // The frame as -o writes it at this scale, inside the inner padding's margin.
-            ASSERT_EQ(RunAseflatten({input.string(), "-q", "--frame", std::to_string(f), "--scale", scale, "-o",
+            ASSERT_EQ(ExportInProcess({input.string(), "-q", "--frame", std::to_string(f), "--scale", scale, "-o",
                                      (dir / "f.png").string()})
                           .status,
                       0);
@@ -171,7 +171,7 @@ TEST(SheetCli, SplitLayersInAPackedTrimmedSheet) {
         d.frames.push_back(frame);
     }
     const fs::path input = dir.Write("sprite.aseprite", Write(d));
-    RunResult r = RunAseflatten({input.string(), "-q", "--split-layers", "--sheet", (dir / "s.png").string(), "--data",
+    RunResult r = ExportInProcess({input.string(), "-q", "--split-layers", "--sheet", (dir / "s.png").string(), "--data",
                                  (dir / "s.json").string(), "--format", "json-array", "--sheet-pack", "--trim",
                                  "--ignore-empty", "--merge-duplicates", "--shape-padding", "1"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -183,7 +183,7 @@ TEST(SheetCli, SplitLayersInAPackedTrimmedSheet) {
         names.push_back(name);
         const std::string layer = name.find("(hat)") != std::string::npos ? "hat" : "body";
         const std::string frame = name.substr(name.rfind(' ') + 1, 1);
-        ASSERT_EQ(RunAseflatten({input.string(), "-q", "--layer", layer, "--frame", frame, "-o", (dir / "f.png").string()}).status, 0);
+        ASSERT_EQ(ExportInProcess({input.string(), "-q", "--layer", layer, "--frame", frame, "-o", (dir / "f.png").string()}).status, 0);
         EXPECT_TRUE(SameVisible(Rebuild(sheet, record), flatten::ReadPng((dir / "f.png").string()).pixels)) << name;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"sprite (body) 0.aseprite", "sprite (body) 1.aseprite", "sprite (body) 2.aseprite",
@@ -199,7 +199,7 @@ TEST(SheetCli, IgnoreEmptyWithOnlyEmptyFramesWritesAnEmptySheet) {
     empty.frames.resize(2);
     empty.tags = {{0, 1, 0, "all", {1, 2, 3, 255}}};
     const fs::path input = dir.Write("empty.aseprite", Write(empty));
-    RunResult r = RunAseflatten({input.string(), "-q", "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(),
+    RunResult r = ExportInProcess({input.string(), "-q", "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(),
                                  "--list-tags", "--ignore-empty", "--sheet-pack", "--trim", "-o", (dir / "f{frame}.png").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const nlohmann::json json = ReadJson(dir / "s.json");
@@ -222,7 +222,7 @@ TEST(SheetCli, TrimSpriteInAnAtlasBoxesEachSpriteOnItsOwn) {
         small.frames.push_back(frame);
     }
     const fs::path a = dir.Write("a.aseprite", Write(Sprite())), b = dir.Write("b.aseprite", Write(small));
-    RunResult r = RunAseflatten({a.string(), b.string(), "-q", "--sheet", (dir / "s.png").string(), "--data",
+    RunResult r = ExportInProcess({a.string(), b.string(), "-q", "--sheet", (dir / "s.png").string(), "--data",
                                  (dir / "s.json").string(), "--trim-sprite", "--sheet-pack"});
     ASSERT_EQ(r.status, 0) << r.err;
     const nlohmann::json frames = ReadJson(dir / "s.json")["frames"];

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "flatten/layout/DrawSheet.h"
-#include "flatten/layout/SheetPlan.h"
+#include "flatten/layout/SheetLayout.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ bool SameKeptPixels(const Image& a, const Rect& ra, const Image& b, const Rect& 
 }
 
 // Every invariant of one plan and its drawn sheet; failures name the broken one.
-void CheckPlan(const std::vector<Image>& frames, const LayoutOptions& o, const SheetPlan& plan) {
+void CheckLayout(const std::vector<Image>& frames, const LayoutOptions& o, const SheetLayout& plan) {
     const uint32_t s = o.scale, p = o.innerPadding, e = o.extrude;
     ASSERT_EQ(plan.frames.size(), frames.size());
     ASSERT_GE(plan.width, 1u);
@@ -259,9 +259,9 @@ void RunCases(uint32_t seed, int cases, uint32_t maxFrames) {
         LayoutOptions o = RandomOptions(rng);
         SCOPED_TRACE("seed " + std::to_string(seed) + " case " + std::to_string(c) + ": " + std::to_string(frames.size()) +
                      " frames, type " + std::to_string(int(o.type)));
-        const SheetPlan free = PlanSheet(Views(frames), o);
-        ASSERT_NO_FATAL_FAILURE(CheckPlan(frames, o, free));
-        const SheetPlan again = PlanSheet(Views(frames), o);
+        const SheetLayout free = LayOutFrames(Views(frames), o);
+        ASSERT_NO_FATAL_FAILURE(CheckLayout(frames, o, free));
+        const SheetLayout again = LayOutFrames(Views(frames), o);
         ASSERT_EQ(again.width, free.width);
         ASSERT_EQ(again.height, free.height);
         for (size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(again.frames[i].frame, free.frames[i].frame) << "not deterministic";
@@ -273,7 +273,7 @@ void RunCases(uint32_t seed, int cases, uint32_t maxFrames) {
         if (sides & 1) o.width = free.width + Pick(rng, 0, 12);
         if (sides & 2) o.height = free.height + Pick(rng, 0, 12);
         try {
-            ASSERT_NO_FATAL_FAILURE(CheckPlan(frames, o, PlanSheet(Views(frames), o)));
+            ASSERT_NO_FATAL_FAILURE(CheckLayout(frames, o, LayOutFrames(Views(frames), o)));
         } catch (const LayoutError& error) {
             ASSERT_EQ(sides, 3u) << error.what();
             ASSERT_TRUE(NamesNeedBeyond(error.what(), o)) << error.what();

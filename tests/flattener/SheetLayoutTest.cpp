@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "flatten/layout/DrawSheet.h"
-#include "flatten/layout/SheetPlan.h"
+#include "flatten/layout/SheetLayout.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ std::vector<Image> FourFrames() {
     return frames;
 }
 
-std::vector<Rect> FrameRects(const SheetPlan& plan) {
+std::vector<Rect> FrameRects(const SheetLayout& plan) {
     std::vector<Rect> rects;
     for (const FramePlacement& p : plan.frames) rects.push_back(p.frame);
     return rects;
@@ -88,7 +88,7 @@ TEST(SheetLayout, GridTypesPlaceUntrimmedFramesWithTheirPaddings) {
     const std::vector<Image> images = FourFrames();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SheetPlan plan = PlanSheet(Views(images), c.options);
+        SheetLayout plan = LayOutFrames(Views(images), c.options);
         EXPECT_EQ(plan.width, c.width);
         EXPECT_EQ(plan.height, c.height);
         EXPECT_EQ(FrameRects(plan), c.frames);
@@ -124,7 +124,7 @@ TEST(SheetLayout, TrimmedRecordsSayWhereTheKeptPixelsCameFrom) {
         o.innerPadding = c.inner;
         std::vector<FrameView> views = Views(images);
         for (FrameView& v : views) v.grid = c.grid;
-        SheetPlan plan = PlanSheet(views, o);
+        SheetLayout plan = LayOutFrames(views, o);
         EXPECT_EQ(plan.frames[0].spriteSourceSize, c.spriteSource0);
         EXPECT_EQ(plan.frames[1].spriteSourceSize, c.spriteSource1);
         for (const FramePlacement& p : plan.frames) {
@@ -142,7 +142,7 @@ TEST(SheetLayout, EmptyFramesTrimToNothingOrAreLeftOut) {
                                  Image(8, 8).Fill(0, 0, 8, 8, {9, 9, 9, 0})};  // colour, but clear
     LayoutOptions trim;
     trim.trim = TrimMode::EachFrame;
-    SheetPlan trimmed = PlanSheet(Views(images), trim);
+    SheetLayout trimmed = LayOutFrames(Views(images), trim);
     ASSERT_EQ(trimmed.slots.size(), 1u);
     EXPECT_EQ(trimmed.width, 1u);
     for (size_t i : {1, 2}) {
@@ -154,14 +154,14 @@ TEST(SheetLayout, EmptyFramesTrimToNothingOrAreLeftOut) {
 
     LayoutOptions ignore;
     ignore.ignoreEmpty = true;
-    SheetPlan left = PlanSheet(Views(images), ignore);
+    SheetLayout left = LayOutFrames(Views(images), ignore);
     EXPECT_TRUE(left.frames[0].kept);
     EXPECT_FALSE(left.frames[1].kept);
     EXPECT_FALSE(left.frames[2].kept);
     EXPECT_EQ(left.width, 8u);
 
     // Nothing to draw still makes a drawable sheet.
-    SheetPlan none = PlanSheet(Views({images[1]}), ignore);
+    SheetLayout none = LayOutFrames(Views({images[1]}), ignore);
     EXPECT_EQ(none.width, 1u);
     EXPECT_EQ(none.height, 1u);
 }
@@ -176,7 +176,7 @@ TEST(SheetLayout, DuplicatesShareOnePlaceAfterTrimming) {
     LayoutOptions o;
     o.trim = TrimMode::EachFrame;
     o.mergeDuplicates = true;
-    SheetPlan plan = PlanSheet(Views(images), o);
+    SheetLayout plan = LayOutFrames(Views(images), o);
     EXPECT_EQ(plan.slots.size(), 2u);
     EXPECT_EQ(plan.frames[0].slot, plan.frames[2].slot);
     EXPECT_EQ(plan.frames[0].frame, plan.frames[2].frame);
@@ -185,7 +185,7 @@ TEST(SheetLayout, DuplicatesShareOnePlaceAfterTrimming) {
     EXPECT_EQ(plan.width, 6u);
 
     o.mergeDuplicates = false;
-    EXPECT_EQ(PlanSheet(Views(images), o).slots.size(), 3u);
+    EXPECT_EQ(LayOutFrames(Views(images), o).slots.size(), 3u);
 }
 
 TEST(SheetLayout, RefusesWhatCannotBeLaidOut) {
@@ -216,7 +216,7 @@ TEST(SheetLayout, RefusesWhatCannotBeLaidOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            PlanSheet(Views(images), c.options);
+            LayOutFrames(Views(images), c.options);
             ADD_FAILURE() << "laid out";
         } catch (const LayoutError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
@@ -233,7 +233,7 @@ TEST(SheetLayout, DrawsScaledPixelsInsidePaddingWithExtrudedEdges) {
     o.innerPadding = 1;
     o.extrude = 1;
     o.borderPadding = 1;
-    SheetPlan plan = PlanSheet(Views({image}), o);
+    SheetLayout plan = LayOutFrames(Views({image}), o);
     ASSERT_EQ(plan.width, 10u);  // 1 + 1 + (1 + 4 + 1) + 1 + 1
     ASSERT_EQ(plan.height, 8u);
     EXPECT_EQ(plan.frames[0].frame, (Rect{2, 2, 6, 4}));
@@ -253,7 +253,7 @@ TEST(SheetLayout, DrawsScaledPixelsInsidePaddingWithExtrudedEdges) {
 
     // Without inner padding the extrusion repeats the colours, corners included.
     o.innerPadding = 0;
-    plan = PlanSheet(Views({image}), o);
+    plan = LayOutFrames(Views({image}), o);
     ASSERT_EQ(plan.width, 8u);
     const std::vector<Rgba> extruded = DrawSheet(plan, Views({image}));
     const std::vector<Rgba> expectedExtruded = {
@@ -276,7 +276,7 @@ TEST(SheetLayout, VeryWideFixedSheetsStillPackApart) {
     o.type = SheetType::Packed;
     o.width = 70001;
     o.shapePadding = 1;
-    const SheetPlan plan = PlanSheet(Views(images), o);
+    const SheetLayout plan = LayOutFrames(Views(images), o);
     for (size_t a = 0; a < plan.slots.size(); ++a) {
         const Rect& A = plan.slots[a].rect;
         ASSERT_LE(A.x + A.w, plan.width);

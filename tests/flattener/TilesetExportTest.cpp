@@ -59,9 +59,9 @@ TEST(TilesetExport, EveryTilemapCelIsRebuiltFromTheSheet) {
         std::vector<std::string> args = {input.string(), "--export-tileset", "--sheet", (dir / "t.png").string(), "--data",
                                          (dir / "t.json").string(), "--scale", scale, "-q"};
         if (std::string(columns) != "0") args.insert(args.end(), {"--sheet-columns", columns});
-        RunResult run = RunAseflatten(args);
+        RunResult run = ExportInProcess(args);
         ASSERT_EQ(run.status, 0) << run.err;
-        run = RunAseflatten({input.string(), "-o", (dir / "f{frame}.png").string(), "-q"});
+        run = ExportInProcess({input.string(), "-o", (dir / "f{frame}.png").string(), "-q"});
         ASSERT_EQ(run.status, 0) << run.err;
         const flatten::DecodedPng sheet = flatten::ReadPng((dir / "t.png").string());
         const nlohmann::json json = nlohmann::json::parse(std::ifstream(dir / "t.json"));
@@ -166,7 +166,7 @@ TEST(TilesetExport, HostileTileCountsAndNamesAreRefusedBeforeAnythingIsWritten) 
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"tiles.aseprite"}) << c.what;
         if (c.flags == kTilesetEmbedded) {  // the array form keeps every tile
             args.insert(args.end(), {"--format", "json-array"});
-            EXPECT_EQ(RunAseflatten(args).status, 0) << c.what;
+            EXPECT_EQ(ExportInProcess(args).status, 0) << c.what;
             EXPECT_EQ(nlohmann::json::parse(std::ifstream(dir / "t.json"))["frames"].size(), 5u);
         }
     }

@@ -1,4 +1,4 @@
-// MergeTextures through the shared object and the host stand-in: placement of upside-down
+// MergeTextures through the shared object and the testing host: placement of upside-down
 // blocks in the union rectangle, mode selection, stacking, the skip tests in wrap-around
 // arithmetic, every failure with the state it leaves, and the host calls it makes.
 #include <optional>

@@ -1,4 +1,4 @@
-// End to end through the host stand-in: load, bind, composite two layers with the real
+// End to end through the testing host: load, bind, composite two layers with the real
 // shared object, and give back every block the library allocated.
 #include <gtest/gtest.h>
 

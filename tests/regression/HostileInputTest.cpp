@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "asefile/DecodeCel.h"
-#include "asefile/FramePlan.h"
+#include "flatten/LayerSelection.h"
+#include "flatten/WorkEstimate.h"
 #include "asefile/Inflate.h"
 #include "asefile/ReadAseFile.h"
 #include "asefile/writer/AseWriter.h"
@@ -318,7 +319,7 @@ TEST(HostileWork, ThousandsOfFramesLinkingOneFullCanvasCelExceedTheWorkLimit) {
     Document document = ReadAseFile(Write(d));
     std::vector<size_t> frames;
     for (size_t f = 0; f < document.frames.size(); ++f) frames.push_back(f);
-    EXPECT_GT(EstimateWork(document, frames, SelectLayers(document, {})), Limits{}.maxWorkPixels);
+    EXPECT_GT(flatten::EstimateWork(document, frames, flatten::SelectLayers(document, {})), Limits{}.maxWorkPixels);
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ TEST_P(KernelsBlendRunTest, NormalOverItsWholeDomain) {
 
 // Clear and opaque pixels with one or two others (partial, or alpha 0 with a colour) in
 // about every vector, as on the anti-aliased rims of sprites: the lanes the packed form
-// defers come one or two a vector, and their packs fill and spill over many vectors.
+// packs come one or two a vector, and their packs fill and spill over many vectors.
 std::vector<Color32> RimPixels(std::mt19937& rng, size_t count) {
     std::vector<Color32> pixels = RunsOfPixelKinds(rng, count);
     for (Color32& p : pixels)
@@ -284,7 +284,7 @@ TEST_P(KernelsBlendRunTest, LayerSegmentsOverOneRun) {
             const int32_t offset = int32_t(rng() % uint32_t(count));
             const int32_t length = 1 + int32_t(rng() % uint32_t(count - offset));
             std::vector<Color32> source = pixels(size_t(length));
-            // Half the draws all Normal, the mode whose deferred lanes are packed.
+            // Half the draws all Normal, the mode whose full-blend lanes are packed.
             const int32_t mode = trial % 2 ? 0 : AllModeValues()[rng() % AllModeValues().size()];
             run.Add(std::move(source), mode, offset);
         }

@@ -1,6 +1,6 @@
 #pragma once
 // The fixture of the kernel differential tests that run texture tasks on the hosted build:
-// one case per vector target, bound to the host stand-in, no target forced after a test;
+// one case per vector target, bound to the testing host, no target forced after a test;
 // a call's outcome (its failure caught as text, the host calls in order) recorded the same
 // way on every path so the paths can be compared.
 #include <ostream>

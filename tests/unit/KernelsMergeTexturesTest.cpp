@@ -148,7 +148,7 @@ TEST_P(KernelsMergeTexturesTest, MergesThatAskHalfway) {
     std::mt19937 rng(67);
     const int32_t side = 48;
     static_assert(8 * 48 * 48 >= korro::Kernels::kMergeWorkWorthAsking &&
-                  8 * 48 * 48 < korro::Kernels::kMergeWorkWorthAskingFirst);
+                  8 * 48 * 48 < korro::Kernels::kMergeWorkAskedAtOnce);
     for (bool allNormal : {true, false}) {
         std::vector<Layer> layers;
         for (int i = 0; i < 8; ++i) {
@@ -187,8 +187,8 @@ TEST_F(KernelsMergeQueryTest, EveryMergeAsksTheProcessorAtMostOnce) {
         int32_t otherMode;  // of the second layer; 0: all Normal
         int64_t fewestQueries, mostQueries;
     };
-    static_assert(8 * 48 * 48 < korro::Kernels::kMergeWorkWorthAskingFirst &&
-                  8 * 128 * 128 >= korro::Kernels::kMergeWorkWorthAskingFirst &&
+    static_assert(8 * 48 * 48 < korro::Kernels::kMergeWorkAskedAtOnce &&
+                  8 * 128 * 128 >= korro::Kernels::kMergeWorkAskedAtOnce &&
                   korro::TextureTasks::kMaxTogether < 65);
     for (const Case c : {Case{8, 48, false, 0, 0, 0}, Case{8, 48, true, 0, 1, 1}, Case{8, 48, false, 3, 1, 1},
                          Case{8, 128, false, 0, 1, 1}, Case{8, 128, true, 0, 1, 1}, Case{8, 128, false, 3, 1, 1},

@@ -1,5 +1,5 @@
 #pragma once
-// Fixture for tests of the runtime services on the hosted build: the host stand-in reset
+// Fixture for tests of the runtime services on the hosted build: the testing host reset
 // and bound to the library's service slots, with helpers to compare recorded service calls.
 #include <gtest/gtest.h>
 

@@ -20,11 +20,11 @@ bool EndsWith(const std::string& path, const std::string& extension) {
 
 }  // namespace
 
-AnimationFormat AnimationFormatOf(const std::string& path, bool animatedPng) {
+AnimationFormat AnimationFormatOf(const std::string& path) {
     if (EndsWith(path, ".gif")) return AnimationFormat::Gif;
     if (EndsWith(path, ".apng")) return AnimationFormat::Apng;
     if (EndsWith(path, ".webp")) return AnimationFormat::Webp;
-    return animatedPng ? AnimationFormat::Apng : AnimationFormat::None;
+    return AnimationFormat::None;
 }
 
 const char* AnimationFormatName(AnimationFormat format) {

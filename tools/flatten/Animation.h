@@ -13,8 +13,8 @@ namespace flatten {
 
 enum class AnimationFormat { None, Gif, Apng, Webp };
 
-// The format an -o name asks for; None for PNG frames.
-AnimationFormat AnimationFormatOf(const std::string& path, bool animatedPng);
+// The format an -o name's extension asks for; None for PNG (frames, or an APNG under --animated).
+AnimationFormat AnimationFormatOf(const std::string& path);
 const char* AnimationFormatName(AnimationFormat format);  // "GIF", "APNG", "WebP"
 
 struct AnimationFrame {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "asefile/BlendModeNames.h"
-#include "asefile/FramePlan.h"
+#include "flatten/LayerSelection.h"
 #include "flatten/EditorIds.h"
 #include "flatten/PropertiesJson.h"
 #include "flatten/Utf8.h"
@@ -93,7 +93,7 @@ private:
             const asefile::Layer& l = d_.layers[i];
             ordered_json layer = {{"index", i},
                                   {"name", Text(l.name)},
-                                  {"path", Text(asefile::LayerPath(d_, i))},
+                                  {"path", Text(flatten::LayerPath(d_, i))},
                                   {"type", LayerTypeId(l.type)},
                                   {"level", l.childLevel},
                                   {"parent", l.parent >= 0 ? ordered_json(l.parent) : ordered_json(nullptr)},

@@ -1,12 +1,12 @@
 #pragma once
-// The PNG encoder's share of the work estimate, in the units of asefile::EstimateWork.
+// The PNG encoder's share of the work estimate, in the units of flatten::EstimateWork.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include <vector>
 
-#include "asefile/FramePlan.h"
+#include "flatten/WorkEstimate.h"
 #include "flatten/Png.h"
 
 namespace flatten {
@@ -23,14 +23,14 @@ inline uint64_t PngWork(uint64_t pixels, PngCompression compression) {
     }
 }
 
-// The whole estimate: flattening the frames (asefile::EstimateWork) and encoding
+// The whole estimate: flattening the frames (flatten::EstimateWork) and encoding
 // `encodedPixels` (frames and sheet). Stops counting once past `stopAbove`.
 inline uint64_t FlattenWork(const asefile::Document& document, const std::vector<size_t>& frames,
                             const std::vector<bool>& drawnLayers, uint64_t encodedPixels, PngCompression compression,
                             uint64_t stopAbove = UINT64_MAX) {
     const uint64_t encoding = PngWork(encodedPixels, compression);
     if (encoding > stopAbove) return encoding;
-    return encoding + asefile::EstimateWork(document, frames, drawnLayers, stopAbove - encoding);
+    return encoding + flatten::EstimateWork(document, frames, drawnLayers, stopAbove - encoding);
 }
 
 // "9 s", "0.5 s": the time that much work takes on one core.

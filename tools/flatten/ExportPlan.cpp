@@ -7,7 +7,8 @@
 #include <optional>
 #include <set>
 
-#include "asefile/FramePlan.h"
+#include "flatten/LayerSelection.h"
+#include "flatten/WorkEstimate.h"
 #include "asefile/NearestNames.h"
 #include "asefile/QuotedName.h"
 #include "flatten/Animation.h"
@@ -29,18 +30,18 @@ constexpr uint64_t kPlannedOutputBytes = 1536;
 std::vector<LayerSet> LayerSets(const ExportRequest& r, const Source& s, bool split, std::vector<std::string>& warnings) {
     const asefile::Document& d = s.document;
     std::vector<std::string> found;
-    std::vector<bool> drawn = asefile::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers}, &found);
+    std::vector<bool> drawn = flatten::SelectLayers(d, {r.layers, r.ignoredLayers, r.allLayers}, &found);
     for (const std::string& w : found) warnings.push_back(s.path + ": warning: " + w);
-    if (!split) return {{drawn, "", ""}};
+    if (!split) return {{drawn, "", "", {}}};
     std::vector<LayerSet> sets;
     for (size_t i = 0; i < drawn.size(); ++i) {
         if (!drawn[i]) continue;
-        LayerSet set{std::vector<bool>(drawn.size(), false), d.layers[i].name, ""};
+        LayerSet set{std::vector<bool>(drawn.size(), false), d.layers[i].name, "", {}};
         set.drawn[i] = true;
         if (d.layers[i].parent >= 0) set.group = d.layers[size_t(d.layers[i].parent)].name;
         sets.push_back(std::move(set));
     }
-    if (sets.empty()) sets.push_back({drawn, "", ""});
+    if (sets.empty()) sets.push_back({drawn, "", "", {}});
     return sets;
 }
 
@@ -50,8 +51,8 @@ struct Run {
 };
 
 std::vector<Run> Runs(const ExportRequest& r, const asefile::Document& d, bool split) {
-    std::vector<size_t> selected = SelectFrames(r, d);
-    int onlyTag = r.tag.empty() ? -1 : int(FindTag(d, r.tag));
+    const int onlyTag = r.tag.empty() ? -1 : int(FindTag(d, r.tag));
+    const std::vector<size_t> selected = SelectFrames(r, d, onlyTag);
     if (!split || d.tags.empty()) return {{onlyTag, selected}};
     std::vector<Run> runs;
     for (size_t t = 0; t < d.tags.size(); ++t) {
@@ -74,15 +75,6 @@ struct CutVariant {
     std::function<std::optional<Cut>(size_t frame)> at;
 };
 
-Cut ParseCrop(const std::string& text) {
-    long long x = 0, y = 0, w = 0, h = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%lld,%lld,%lld,%lld%c", &x, &y, &w, &h, &extra) != 4 || w <= 0 || h <= 0 || w > 65535 ||
-        h > 65535 || x < -65535 || y < -65535 || x > 65535 || y > 65535)
-        throw PlanError("--crop " + asefile::QuotedName(text) + ": expected X,Y,WIDTH,HEIGHT (a size above 0, at most 65535)");
-    return {true, x, y, uint32_t(w), uint32_t(h)};
-}
-
 // The key in force at `frame`: the last one at or before it.
 std::optional<Cut> SliceBounds(const asefile::Slice& slice, size_t frame) {
     const asefile::SliceKey* key = nullptr;
@@ -103,7 +95,7 @@ std::optional<Cut> Within(const Cut& a, const Cut& b) {
 std::vector<CutVariant> CutVariants(const ExportRequest& r, const asefile::Document& d, bool splitSlices) {
     const asefile::Header& h = d.header;
     const Cut canvas{true, 0, 0, h.width, h.height};
-    const std::optional<Cut> crop = r.crop.empty() ? std::nullopt : std::optional<Cut>(ParseCrop(r.crop));
+    const std::optional<Cut>& crop = r.crop;
     std::vector<CutVariant> variants;
     if (r.splitGrid) {
         if (h.gridWidth == 0 || h.gridHeight == 0) throw PlanError("--split-grid: the sprite has no grid");
@@ -221,7 +213,7 @@ std::vector<std::string> NameFrames(const std::string& option, NamePattern patte
 
 // One animation per run (input, layer set, tag), named by the pattern with " ({layer})" /
 // " ({tag})" where a split asks for them; its frames play in the tag's direction.
-std::vector<PlannedAnimation> NameAnimations(const ExportRequest& r, const std::vector<Source>& sources, NamePattern pattern,
+std::vector<PlannedAnimation> NameAnimations(const std::vector<Source>& sources, NamePattern pattern,
                                              bool splitLayers, bool splitTags, bool splitCuts, const std::vector<PlannedFrame>& frames) {
     if (splitCuts && !pattern.Uses(Field::Slice)) pattern = pattern.WithBeforeExtension(" ({slice})");
     if (splitLayers && !pattern.Uses(Field::Layer)) pattern = pattern.WithBeforeExtension(" ({layer})");
@@ -233,7 +225,7 @@ std::vector<PlannedAnimation> NameAnimations(const ExportRequest& r, const std::
         while (end < frames.size() && frames[end].run == frames[begin].run) ++end;
         const PlannedFrame& first = frames[begin];
         const asefile::Document& d = sources[first.source].document;
-        const int tag = first.splitTag >= 0 ? first.splitTag : r.tag.empty() ? -1 : int(FindTag(d, r.tag));
+        const int tag = first.tag;
         PlannedAnimation a;
         a.path = pattern.Expand(first.context);
         if (tag < 0) {
@@ -265,14 +257,14 @@ std::string DefaultFilenameFormat(bool splitLayers, bool splitTags, bool splitSl
 }  // namespace
 
 ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources) {
-    const NamePattern output(r.output), sheet(r.sheet), data(r.DataToStdout() ? std::string() : r.data);
+    const NamePattern &output = r.output, &sheet = r.sheet, data = r.DataToStdout() ? NamePattern() : r.data;
     const bool splitLayers = r.splitLayers || output.Uses(Field::Layer) || sheet.Uses(Field::Layer);
     const bool splitTags = r.splitTags || output.Uses(Field::Tag) || sheet.Uses(Field::Tag);
     const bool splitSlices = r.splitSlices || (r.slice.empty() && (output.Uses(Field::Slice) || sheet.Uses(Field::Slice)));
     const bool splitCuts = splitSlices || r.splitGrid;
-    const NamePattern filename(r.filenameFormat.empty() ? DefaultFilenameFormat(splitLayers, splitTags, splitCuts) : r.filenameFormat);
+    const NamePattern filename = r.filenameFormat.Empty() ? NamePattern(DefaultFilenameFormat(splitLayers, splitTags, splitCuts)) : r.filenameFormat;
     ExportPlan plan;
-    plan.tagName = NamePattern(r.tagnameFormat.empty() ? "{tag}" : r.tagnameFormat);
+    plan.tagName = r.tagnameFormat.Empty() ? NamePattern("{tag}") : r.tagnameFormat;
 
     // The outputs are counted against the budgets before a record is made for any: a small
     // file can ask for millions (layers x frames), each costing its canvas at least.
@@ -297,7 +289,7 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
         }
         const uint64_t sets = plan.layerSets.back().size();
         outputs += sets * cuts * perLayerSet;
-        leastWork += sets * distinct.size() * asefile::MinimumFrameWork(d);
+        leastWork += sets * distinct.size() * flatten::MinimumFrameWork(d);
     }
     if (leastWork > r.limits.maxWorkPixels)
         throw asefile::LimitError(asefile::LimitKind::WorkPixels,
@@ -327,9 +319,13 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
                     f.layerSet = l;
                     f.frame = frame;
                     f.splitTag = splitTags ? tagRun.tag : -1;
+                    f.tag = tagRun.tag;
                     f.run = run;
                     auto [it, added] = renderIndex.emplace(std::tuple{s, l, frame}, plan.renders.size());
-                    if (added) plan.renders.push_back({s, l, frame});
+                    if (added) {
+                        plan.renders.push_back({s, l, frame});
+                        plan.layerSets[s][l].frames.push_back(frame);
+                    }
                     f.render = it->second;
                     f.cut = *cut;
                     f.context = Context(sources[s], plan.layerSets[s][l], tagRun.tag, frame);
@@ -340,8 +336,8 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
             }
     }
 
-    if (!output.Empty() && AnimationFormatOf(r.output, r.animatedPng) != AnimationFormat::None) {
-        plan.animations = NameAnimations(r, sources, output, splitLayers, splitTags, splitCuts, plan.frames);
+    if (!output.Empty() && r.animation != AnimationFormat::None) {
+        plan.animations = NameAnimations(sources, output, splitLayers, splitTags, splitCuts, plan.frames);
     } else if (!output.Empty()) {
         std::vector<std::string> names = NameFrames("-o", output, splitLayers, splitTags, splitCuts, plan.frames);
         for (size_t i = 0; i < names.size(); ++i) plan.frameFiles.push_back({names[i], i});
@@ -360,7 +356,7 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
                 ps.dataToStdout = r.DataToStdout();
                 if (r.writesData && !ps.dataToStdout) ps.data = data.Expand(c);
                 if (auto [owner, fresh] = sheetOwner.emplace(ps.path, it->first); !fresh)
-                    throw PlanError("--sheet " + asefile::QuotedName(r.sheet) + ": two sheets would be written to " +
+                    throw PlanError("--sheet " + asefile::QuotedName(r.sheet.Text()) + ": two sheets would be written to " +
                                     asefile::QuotedName(ps.path) + " (for " + asefile::QuotedName(owner->second) + " and " +
                                     asefile::QuotedName(it->first) + "); names from the file are made safe for file names");
                 plan.sheets.push_back(ps);
@@ -373,7 +369,7 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
             if (ps.data.empty()) continue;
             auto [it, added] = dataOwner.emplace(ps.data, ps.path);
             if (!added)
-                throw PlanError("--data " + asefile::QuotedName(r.data) + ": the sheets " + asefile::QuotedName(it->second) +
+                throw PlanError("--data " + asefile::QuotedName(r.data.Text()) + ": the sheets " + asefile::QuotedName(it->second) +
                                 " and " + asefile::QuotedName(ps.path) + " would share " + asefile::QuotedName(ps.data) +
                                 "; use the same placeholders as in --sheet");
         }

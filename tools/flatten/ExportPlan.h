@@ -11,12 +11,13 @@
 #include "asefile/AseFile.h"
 #include "flatten/ExportRequest.h"
 #include "flatten/NamePattern.h"
+#include "flatten/UsageError.h"
 
 namespace flatten {
 
 // The command line asks for something its names cannot express; usage status.
-struct PlanError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct PlanError : UsageError {
+    using UsageError::UsageError;
 };
 
 struct Source {
@@ -29,14 +30,7 @@ struct LayerSet {
     std::vector<bool> drawn;
     std::string layer;  // the split layer's name, empty otherwise
     std::string group;
-};
-
-// Part of the canvas an output is cut to (--crop, --slice, --split-slices, --split-grid);
-// what lies outside the canvas is clear.
-struct Cut {
-    bool set = false;
-    int64_t x = 0, y = 0;
-    uint32_t width = 0, height = 0;
+    std::vector<size_t> frames;  // the frames rendered with these layers, in the order of ExportPlan::renders
 };
 
 struct RenderKey {
@@ -50,6 +44,7 @@ struct PlannedFrame {
     size_t layerSet = 0;
     size_t frame = 0;
     int splitTag = -1;     // the tag this frame is exported under with --split-tags
+    int tag = -1;          // the tag whose play order its run follows: --tag or splitTag
     size_t run = 0;        // frames of one (source, layer set, tag) share a run number
     size_t render = 0;     // index into ExportPlan::renders (cuts of one frame share its render)
     Cut cut;
@@ -90,7 +85,7 @@ struct ExportPlan {
 // Throws PatternError for an unknown placeholder, PlanError for outputs whose names clash,
 // asefile::LimitError when the outputs alone pass the work or memory budget (counted before
 // any is planned),
-// asefile::SelectionError / SelectionUsageError for names that select nothing.
+// SelectionError / SelectionUsageError for names that select nothing.
 ExportPlan PlanExport(const ExportRequest& request, const std::vector<Source>& sources);
 
 }  // namespace flatten

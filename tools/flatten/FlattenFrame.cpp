@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "asefile/CelPixels.h"
-#include "asefile/FramePlan.h"
+#include "flatten/DrawOrder.h"
 #include "asefile/OutOfMemory.h"
 #include "host/Embedding.h"
 
@@ -13,7 +13,6 @@ namespace flatten {
 
 namespace {
 
-using asefile::DrawItem;
 using korro::Color32;
 using korro::RectInt;
 using Pixels = host::HostArray<Color32>;
@@ -134,7 +133,7 @@ bool CelLayer(const host::Library& library, const asefile::Document& document, D
                                 });
     }
     if (!onCanvas) return false;
-    ScaleAlpha(library, out, asefile::OpacityFactor(item.layerOpacity, item.celOpacity));
+    ScaleAlpha(library, out, flatten::OpacityFactor(item.layerOpacity, item.celOpacity));
     return true;
 }
 
@@ -144,7 +143,7 @@ MergeLayer GroupLayer(const host::Library& library, const asefile::Document& doc
     out.mode = item.blendMode;
     out.image = Compose(library, document, cels, item.children);
     out.rect = RectInt{0, 0, document.header.width, document.header.height};
-    ScaleAlpha(library, out, asefile::OpacityFactor(item.layerOpacity, 255));
+    ScaleAlpha(library, out, flatten::OpacityFactor(item.layerOpacity, 255));
     return out;
 }
 
@@ -198,7 +197,7 @@ std::unique_ptr<HandedBack> Compose(const host::Library& library, const asefile:
 
 FrameImage FlattenFrame(const host::Library& library, const asefile::Document& document, size_t frame,
                         const std::vector<bool>& drawnLayers, DecodedCels& cels) {
-    std::vector<DrawItem> items = asefile::PlanFrame(document, frame, drawnLayers);
+    std::vector<DrawItem> items = flatten::DrawOrder(document, frame, drawnLayers);
     // Cels first: a broken stream is found before the canvas-sized images are made.
     const std::unique_ptr<HandedBack> canvas = Compose(library, document, cels, items);
     FrameImage image;

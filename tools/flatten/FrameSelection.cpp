@@ -1,23 +1,10 @@
 #include "flatten/FrameSelection.h"
 
-#include <cstdio>
-
 #include "asefile/NearestNames.h"
 #include "asefile/QuotedName.h"
 #include "flatten/Messages.h"
 
 namespace flatten {
-
-namespace {
-
-// "A<sep>B" with two whole numbers and nothing else.
-bool ParseRange(const std::string& text, char separator, unsigned long& first, unsigned long& last) {
-    char sep = 0, extra = 0;
-    return std::sscanf(text.c_str(), "%lu%c%lu%c", &first, &sep, &last, &extra) == 3 && sep == separator &&
-           text.find_first_not_of("0123456789,- ") == std::string::npos && text[0] != '-';
-}
-
-}  // namespace
 
 size_t FindTag(const asefile::Document& d, const std::string& name) {
     for (size_t i = 0; i < d.tags.size(); ++i)
@@ -28,7 +15,7 @@ size_t FindTag(const asefile::Document& d, const std::string& name) {
                               (names.empty() ? " (the file has no tags)" : " (the file's tags: " + asefile::QuotedList(names) + ")"));
 }
 
-std::vector<size_t> SelectFrames(const ExportRequest& r, const asefile::Document& d) {
+std::vector<size_t> SelectFrames(const ExportRequest& r, const asefile::Document& d, int tag) {
     const size_t count = d.frames.size();
     const std::string available = "the file has " + Counted(count, "frame") + " (0-" + std::to_string(count - 1) + ")";
     size_t first = 0, last = count - 1;
@@ -36,21 +23,13 @@ std::vector<size_t> SelectFrames(const ExportRequest& r, const asefile::Document
         if (*r.frame < 0 || size_t(*r.frame) >= count)
             throw SelectionUsageError("--frame " + std::to_string(*r.frame) + ": " + available);
         first = last = size_t(*r.frame);
-    } else if (!r.frameRange.empty() || !r.editorFrameRange.empty()) {
-        const bool ours = !r.frameRange.empty();
-        const std::string& text = ours ? r.frameRange : r.editorFrameRange;
-        const std::string option = ours ? "--frames" : "--frame-range";
-        unsigned long a = 0, b = 0;
-        if (!ParseRange(text, ours ? '-' : ',', a, b))
-            throw SelectionUsageError(option + " '" + text + "': expected " + (ours ? "FIRST-LAST, e.g. 0-3" : "FROM,TO, e.g. 0,3"));
-        if (a > b) throw SelectionUsageError(option + " " + text + ": the range is reversed; give the lower frame first");
-        if (b >= count) throw SelectionUsageError(option + " " + text + ": " + available);
-        first = a;
-        last = b;
-    } else if (!r.tag.empty()) {
-        const asefile::Tag& tag = d.tags[FindTag(d, r.tag)];
-        first = tag.from;
-        last = tag.to;
+    } else if (r.frameRange) {
+        if (r.frameRange->last >= count) throw SelectionUsageError(r.frameRange->option + " " + r.frameRange->text + ": " + available);
+        first = r.frameRange->first;
+        last = r.frameRange->last;
+    } else if (tag >= 0) {
+        first = d.tags[size_t(tag)].from;
+        last = d.tags[size_t(tag)].to;
     } else if (r.oneFrame) {
         last = 0;
     }

@@ -6,16 +6,18 @@
 
 #include "asefile/AseFile.h"
 #include "flatten/ExportRequest.h"
+#include "flatten/UsageError.h"
 
 namespace flatten {
 
 // A selection the document cannot satisfy (frame out of range, unknown tag); usage status.
-struct SelectionUsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct SelectionUsageError : UsageError {
+    using UsageError::UsageError;
 };
 
-// Frame numbers in increasing order: --frame, --frames, --frame-range, --tag, --oneframe or all.
-std::vector<size_t> SelectFrames(const ExportRequest& request, const asefile::Document& document);
+// Frame numbers in increasing order: --frame, --frames, --frame-range, the frames of `tag`
+// (--tag as FindTag resolved it; -1 without), --oneframe or all.
+std::vector<size_t> SelectFrames(const ExportRequest& request, const asefile::Document& document, int tag);
 
 // Index of the named tag; throws SelectionUsageError naming the option.
 size_t FindTag(const asefile::Document& document, const std::string& name);

@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "flatten/UsageError.h"
+
 namespace flatten {
 
 // An unknown placeholder; the message names it and the pattern.
-struct PatternError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct PatternError : UsageError {
+    using UsageError::UsageError;
 };
 
 // What one output stands for; strings empty where they do not apply.

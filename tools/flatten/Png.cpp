@@ -12,12 +12,6 @@
 
 namespace flatten {
 
-std::optional<PngCompression> ParsePngCompression(const std::string& name) {
-    for (PngCompression c : {PngCompression::Fast, PngCompression::Default, PngCompression::Best})
-        if (name == PngCompressionName(c)) return c;
-    return std::nullopt;
-}
-
 const char* PngCompressionName(PngCompression compression) {
     switch (compression) {
         case PngCompression::Fast: return "fast";

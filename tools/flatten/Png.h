@@ -18,7 +18,6 @@ namespace flatten {
 // band, and beyond 256:1 the one-thread zlib files too); images up to 128² keep zlib's level
 // 1 at Fast and try zlib's files too at Best (small images favour it).
 enum class PngCompression { Fast, Default, Best };
-std::optional<PngCompression> ParsePngCompression(const std::string& name);  // "fast", "default", "best"
 const char* PngCompressionName(PngCompression compression);
 
 // Receives the encoded bytes in order, piece by piece; may throw.

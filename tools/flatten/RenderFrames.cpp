@@ -21,16 +21,16 @@ namespace flatten {
 void RenderFrames(const host::Library& library, const asefile::Document& document, const std::vector<size_t>& frames,
                   const std::vector<bool>& drawnLayers, const RenderOptions& options) {
     std::vector<FrameJob> jobs;
-    for (size_t frame : frames) jobs.push_back({&document, frame, &drawnLayers});
+    for (size_t frame : frames) jobs.push_back({&document, frame, &drawnLayers, &frames});
     RenderFrames(library, jobs, options);
 }
 
 void RenderFrames(const host::Library& library, const std::vector<FrameJob>& jobs, const RenderOptions& options) {
-    // One decoded-cel store per document and layer set, counting the frames it serves.
-    std::map<std::pair<const asefile::Document*, const std::vector<bool>*>, std::vector<size_t>> groups;
-    for (const FrameJob& job : jobs) groups[{job.document, job.drawnLayers}].push_back(job.frame);
-    std::map<std::pair<const asefile::Document*, const std::vector<bool>*>, std::unique_ptr<DecodedCels>> cels;
-    for (const auto& [key, frames] : groups) cels[key] = std::make_unique<DecodedCels>(*key.first, frames, *key.second);
+    // One decoded-cel store per group, counting the frames it serves.
+    std::map<const std::vector<size_t>*, std::unique_ptr<DecodedCels>> cels;
+    for (const FrameJob& job : jobs)
+        if (std::unique_ptr<DecodedCels>& store = cels[job.groupFrames]; !store)
+            store = std::make_unique<DecodedCels>(*job.document, *job.groupFrames, *job.drawnLayers);
 
     editorpixels::FrameOptions editor;
     editor.saturation = options.saturation == SaturationRule::Strict ? editorpixels::SaturationRule::Strict
@@ -52,7 +52,7 @@ void RenderFrames(const host::Library& library, const std::vector<FrameJob>& job
     auto work = [&] {
         for (size_t i; !failed && (i = next++) < jobs.size();) {
             const FrameJob& job = jobs[i];
-            DecodedCels& store = *cels.at({job.document, job.drawnLayers});
+            DecodedCels& store = *cels.at(job.groupFrames);
             try {
                 {
                     const FrameImage image =

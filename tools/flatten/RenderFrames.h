@@ -27,6 +27,9 @@ struct FrameJob {
     const asefile::Document* document = nullptr;
     size_t frame = 0;
     const std::vector<bool>* drawnLayers = nullptr;
+    // Every frame the run renders of this document with these layers, in job order (the jobs
+    // of one group point at one list): they share a store of decoded cels.
+    const std::vector<size_t>* groupFrames = nullptr;
     const std::string* name = nullptr;  // when several files share a run: named in its error
 };
 

@@ -10,7 +10,8 @@
 #include <tuple>
 
 #include "asefile/DecodeCel.h"
-#include "asefile/FramePlan.h"
+#include "flatten/DrawOrder.h"
+#include "flatten/WorkEstimate.h"
 #include "asefile/OutOfMemory.h"
 #include "asefile/ReadError.h"
 
@@ -35,15 +36,15 @@ uint64_t ControlGroupLimit() {
 }
 
 // Group images and cel blocks of one list held at once, with its merge output and flipped copy.
-uint64_t ListBytes(const asefile::Document& document, const std::vector<asefile::DrawItem>& items) {
+uint64_t ListBytes(const asefile::Document& document, const std::vector<flatten::DrawItem>& items) {
     const uint64_t canvas = uint64_t(document.header.width) * document.header.height * 4;
     uint64_t blocks = 0, deepest = 0;
-    for (const asefile::DrawItem& item : items) {
+    for (const flatten::DrawItem& item : items) {
         if (item.IsGroup()) {
             deepest = std::max(deepest, blocks + ListBytes(document, item.children));
             blocks += canvas;
         } else {
-            const uint64_t pixels = asefile::CelPixelCount(document, item.layer, *item.cel->content);
+            const uint64_t pixels = flatten::CelPixelCount(document, item.layer, *item.cel->content);
             blocks += std::min(pixels * 4, canvas);
         }
     }
@@ -71,7 +72,7 @@ uint64_t BytesPerJob(const asefile::Document& document, const std::vector<size_t
         uint64_t decoded = 0;
         for (const asefile::Cel& cel : document.frames[frame].cels)
             if (drawnLayers[cel.layer]) decoded += asefile::DecodedBytes(document, *cel.content);
-        most = std::max(most, canvas + decoded + ListBytes(document, asefile::PlanFrame(document, frame, drawnLayers)));
+        most = std::max(most, canvas + decoded + ListBytes(document, flatten::DrawOrder(document, frame, drawnLayers)));
     }
     return most;
 }

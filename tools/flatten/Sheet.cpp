@@ -26,49 +26,49 @@ std::vector<layout::FrameView> SheetFrameViews(const PlannedSheet& sheet, const 
     return views;
 }
 
-layout::SheetPlan LayOutSheet(const std::vector<layout::FrameView>& frames, const layout::LayoutOptions& options,
+layout::SheetLayout LayOutSheet(const std::vector<layout::FrameView>& frames, const layout::LayoutOptions& options,
                               uint64_t maxPixels) {
-    layout::SheetPlan plan = layout::PlanSheet(frames, options);
-    const uint64_t pixels = uint64_t(plan.width) * plan.height;
+    layout::SheetLayout sheetLayout = layout::LayOutFrames(frames, options);
+    const uint64_t pixels = uint64_t(sheetLayout.width) * sheetLayout.height;
     if (pixels > maxPixels)
         throw asefile::LimitError(asefile::LimitKind::CanvasPixels,
                                   "a sheet of " + std::to_string(frames.size()) + (frames.size() == 1 ? " frame" : " frames") + " has",
                                   pixels, maxPixels);
-    return plan;
+    return sheetLayout;
 }
 
-void DropLeftOutFrames(PlannedSheet& sheet, layout::SheetPlan& plan) {
-    std::vector<size_t> newIndex(plan.frames.size(), layout::kNoSlot);
+void DropLeftOutFrames(PlannedSheet& sheet, layout::SheetLayout& sheetLayout) {
+    std::vector<size_t> newIndex(sheetLayout.frames.size(), layout::kNoSlot);
     size_t kept = 0;
-    for (size_t i = 0; i < plan.frames.size(); ++i) {
-        if (!plan.frames[i].kept) continue;
+    for (size_t i = 0; i < sheetLayout.frames.size(); ++i) {
+        if (!sheetLayout.frames[i].kept) continue;
         newIndex[i] = kept;
         sheet.frames[kept] = sheet.frames[i];
-        plan.frames[kept] = plan.frames[i];
+        sheetLayout.frames[kept] = sheetLayout.frames[i];
         ++kept;
     }
     sheet.frames.resize(kept);
-    plan.frames.resize(kept);
-    for (layout::Slot& slot : plan.slots) slot.frame = newIndex[slot.frame];  // left-out frames own no place
+    sheetLayout.frames.resize(kept);
+    for (layout::Slot& slot : sheetLayout.slots) slot.frame = newIndex[slot.frame];  // left-out frames own no place
 }
 
-FrameImage NewSheet(const layout::SheetPlan& plan) {
+FrameImage NewSheet(const layout::SheetLayout& sheetLayout) {
     FrameImage sheet;
-    sheet.width = plan.width;
-    sheet.height = plan.height;
+    sheet.width = sheetLayout.width;
+    sheet.height = sheetLayout.height;
     sheet.pixels = asefile::Making("the " + std::to_string(sheet.width) + "x" + std::to_string(sheet.height) + " sheet",
                                    uint64_t(sheet.width) * sheet.height * 4,
                                    [&] { return std::vector<asefile::Rgba>(size_t(sheet.width) * sheet.height); });
     return sheet;
 }
 
-void PlaceInSheet(FrameImage& sheet, const layout::SheetPlan& plan, size_t index, const FrameImage& frame) {
-    layout::DrawFrameInto(sheet.pixels, plan, index, {frame.pixels.data(), frame.width, frame.height, 0, {}});
+void PlaceInSheet(FrameImage& sheet, const layout::SheetLayout& sheetLayout, size_t index, const FrameImage& frame) {
+    layout::DrawFrameInto(sheet.pixels, sheetLayout, index, {frame.pixels.data(), frame.width, frame.height, 0, {}});
 }
 
-FrameImage ComposeSheet(const layout::SheetPlan& plan, const std::vector<layout::FrameView>& frames) {
-    FrameImage sheet = NewSheet(plan);
-    for (size_t i = 0; i < frames.size(); ++i) layout::DrawFrameInto(sheet.pixels, plan, i, frames[i]);
+FrameImage ComposeSheet(const layout::SheetLayout& sheetLayout, const std::vector<layout::FrameView>& frames) {
+    FrameImage sheet = NewSheet(sheetLayout);
+    for (size_t i = 0; i < frames.size(); ++i) layout::DrawFrameInto(sheet.pixels, sheetLayout, i, frames[i]);
     return sheet;
 }
 

@@ -7,7 +7,7 @@
 
 #include "flatten/ExportPlan.h"
 #include "flatten/FlattenFrame.h"
-#include "flatten/layout/SheetPlan.h"
+#include "flatten/layout/SheetLayout.h"
 
 namespace flatten {
 
@@ -18,19 +18,19 @@ std::vector<layout::FrameView> SheetFrameViews(const PlannedSheet& sheet, const 
 
 // Throws layout::LayoutError when the frames cannot be laid out as asked, asefile::LimitError
 // for a sheet of more than `maxPixels`.
-layout::SheetPlan LayOutSheet(const std::vector<layout::FrameView>& frames, const layout::LayoutOptions& options,
+layout::SheetLayout LayOutSheet(const std::vector<layout::FrameView>& frames, const layout::LayoutOptions& options,
                               uint64_t maxPixels);
 
 // Takes the frames the layout left out (empty ones under --ignore-empty) out of the sheet and
 // its layout, so that the JSON and its tags number only the frames kept.
-void DropLeftOutFrames(PlannedSheet& sheet, layout::SheetPlan& layout);
+void DropLeftOutFrames(PlannedSheet& sheet, layout::SheetLayout& layout);
 
-FrameImage ComposeSheet(const layout::SheetPlan& layout, const std::vector<layout::FrameView>& frames);
+FrameImage ComposeSheet(const layout::SheetLayout& layout, const std::vector<layout::FrameView>& frames);
 
 // For frames drawn as they are flattened (a layout made from sizes alone): a clear sheet of
 // the layout's size, and sheet frame `index` drawn at its place (a frame whose place an
 // earlier identical frame took draws nothing).
-FrameImage NewSheet(const layout::SheetPlan& layout);
-void PlaceInSheet(FrameImage& sheet, const layout::SheetPlan& layout, size_t index, const FrameImage& frame);
+FrameImage NewSheet(const layout::SheetLayout& layout);
+void PlaceInSheet(FrameImage& sheet, const layout::SheetLayout& layout, size_t index, const FrameImage& frame);
 
 }  // namespace flatten

@@ -15,7 +15,7 @@ struct SheetJsonInput {
     const std::vector<Source>* sources = nullptr;
     const ExportPlan* plan = nullptr;
     const PlannedSheet* sheet = nullptr;
-    const layout::SheetPlan* layout = nullptr;  // one record per sheet frame
+    const layout::SheetLayout* layout = nullptr;  // one record per sheet frame
     std::string image;           // the sheet's path relative to the JSON's folder
     std::string pixelFormat;     // RGBA8888 or I8
 };

@@ -1,20 +1,8 @@
 #pragma once
-// The command line's sheet choices (--sheet-type, --sheet-columns, paddings, trims, --scale
-// ...) as the layout engine's options.
-#include <cstdint>
-#include <string>
-
-#include "flatten/ExportRequest.h"
-#include "flatten/layout/SheetPlan.h"
+// What a sheet's layout options ask of the frames before it can be made.
+#include "flatten/layout/SheetLayout.h"
 
 namespace flatten {
-
-// --scale: a whole number 1-16; throws std::invalid_argument with a one-line message.
-uint32_t ParseScale(const std::string& text);
-
-// Throws std::invalid_argument for a value the engine cannot take. Without --sheet-type a
-// sheet is one row, rows of --sheet-columns, or --sheet-rows rows; --sheet-pack packs.
-layout::LayoutOptions ToLayoutOptions(const ExportRequest& request);
 
 // Whether laying out needs the frames' pixels, or their sizes are enough.
 bool LayoutReadsPixels(const layout::LayoutOptions& options);

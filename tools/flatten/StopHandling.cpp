@@ -14,7 +14,7 @@
 #include <system_error>
 #include <thread>
 
-#include "flatten/OutputPlan.h"
+#include "flatten/OutputFiles.h"
 
 namespace flatten {
 
@@ -65,7 +65,7 @@ void OnStop(int signal) {
     // Two threads took a signal each: the first one's stop ends the process.
     if (gStopping.exchange(true))
         for (;;) pause();
-    OutputPlan::AbortAll();
+    OutputFiles::AbortAll();
     const std::string& line = StoppedBy(signal);
     (void)!::write(STDERR_FILENO, line.data(), line.size());
     _exit(128 + signal);
@@ -94,13 +94,13 @@ void Wait(sigset_t set, double timeoutSeconds, std::string prefix) {
         if (signal < 0 && errno == EAGAIN) {
             gStopping = true;
             // The outputs went into place just before the deadline: the run is done.
-            if (!OutputPlan::AbortAll()) {
+            if (!OutputFiles::AbortAll()) {
                 gStopping = false;
                 return;
             }
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%g", timeoutSeconds);
-            const uint64_t straight = OutputPlan::BytesWrittenStraight();
+            const uint64_t straight = OutputFiles::BytesWrittenStraight();
             std::string line = prefix + "stopped after --timeout " + seconds + (timeoutSeconds == 1 ? " second" : " seconds") +
                                (straight ? "; " + std::to_string(straight) +
                                                " bytes had gone into pipes or standard output, no file was written\n"
@@ -110,7 +110,7 @@ void Wait(sigset_t set, double timeoutSeconds, std::string prefix) {
         }
         if (signal < 0) continue;  // EINTR
         gStopping = true;
-        OutputPlan::AbortAll();
+        OutputFiles::AbortAll();
         Tell(prefix + "stopped by " + SignalName(signal) + "\n");
         _exit(128 + signal);
     }

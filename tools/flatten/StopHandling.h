@@ -2,10 +2,10 @@
 // Stopping a run from outside: SIGINT, SIGTERM, SIGHUP and the --timeout deadline.
 //
 // Without a deadline the signals are taken by a handler in whatever thread they land on; it
-// aborts every OutputPlan, which removes the staged files and the folders made for them, and
+// aborts every OutputFiles, which removes the staged files and the folders made for them, and
 // ends the process. It allocates nothing (it may have interrupted the allocator) and takes
-// the plans' locks only from threads that hold none of them: a thread holds the signals back
-// while it holds a plan's lock (StopSignalsHeld), so a stop never sees a file half-registered
+// the files' locks only from threads that hold none of them: a thread holds the signals back
+// while it holds an OutputFiles' lock (StopSignalsHeld), so a stop never sees a file half-registered
 // nor interrupts the renames. With a deadline the signals are blocked in every thread and
 // taken, with the deadline, by one waiting thread. No thread is started for a run without
 // one: on a one-frame file its start and end were a few percent of the run.

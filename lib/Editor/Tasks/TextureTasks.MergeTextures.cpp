@@ -38,13 +38,13 @@ void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray&
     // this much work asks the processor at once and never again (a question is two cpuid
     // leaves, a hypervisor exit each); a smaller one starts on SSE2 and may ask once, later.
     const int64_t work = int64_t(pixelCount) * layerCount;  // both below 2^31: no overflow
-    const bool askedFirst = work >= Kernels::kMergeWorkWorthAskingFirst;
+    const bool askedAtOnce = work >= Kernels::kMergeWorkAskedAtOnce;
     const Kernels::TargetKernels first =
-        Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAskingFirst));
-    if (!TextureTasks::MergeLayersTogether(first, askedFirst, textures, textureSizes, blendModes, merged, combined)) {
+        Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkAskedAtOnce));
+    if (!TextureTasks::MergeLayersTogether(first, askedAtOnce, textures, textureSizes, blendModes, merged, combined)) {
         FillBytes(merged.buffer, 0, size_t(pixelCount) * sizeof(Color32));
         Kernels::BlendRunFunction vectorRun =
-            askedFirst ? first.blendRun
+            askedAtOnce ? first.blendRun
                        : Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAsking)).blendRun;
         for (int32_t i = 0; i < layerCount; ++i)
             MergeLayer(merged, combined, ReadLayer(textures, textureSizes, blendModes, i), outColor, vectorRun);

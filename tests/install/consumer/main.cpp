@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "asefile/FramePlan.h"
+#include "flatten/LayerSelection.h"
 #include "asefile/ReadAseFile.h"
 #include "flatten/FlattenFrame.h"
 #include "flatten/Png.h"
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         host::Library library = host::LoadLibrary(KORRO_PLUGIN);
         library.initialize(host::HostResolver());
         const asefile::Document document = asefile::ReadAseFile(asefile::ReadFileBytes(argv[1]));
-        const flatten::FrameImage image = flatten::FlattenFrame(library, document, 0, asefile::SelectLayers(document, {}));
+        const flatten::FrameImage image = flatten::FlattenFrame(library, document, 0, flatten::SelectLayers(document, {}));
         const flatten::DecodedPng reference = flatten::ReadPng(argv[2]);
         if (image.width != reference.width || image.height != reference.height || image.pixels != reference.pixels) {
             std::fprintf(stderr, "frame 0 of %s differs from %s\n", argv[1], argv[2]);

@@ -30,17 +30,17 @@ void Extrude(Rgba* sheet, uint32_t sheetWidth, const Rect& r, uint32_t e) {
 
 }  // namespace
 
-void DrawFrameInto(std::vector<Rgba>& sheet, const SheetPlan& plan, size_t index, const FrameView& frame) {
-    const FramePlacement& p = plan.frames[index];
-    if (p.slot == kNoSlot || plan.slots[p.slot].frame != index) return;
-    const Rect& r = plan.slots[p.slot].rect;
-    DrawScaled(sheet.data(), plan.width, r.x + plan.innerPadding, r.y + plan.innerPadding, frame, p.source, plan.scale);
-    Extrude(sheet.data(), plan.width, r, plan.extrude);
+void DrawFrameInto(std::vector<Rgba>& sheet, const SheetLayout& sheetLayout, size_t index, const FrameView& frame) {
+    const FramePlacement& p = sheetLayout.frames[index];
+    if (p.slot == kNoSlot || sheetLayout.slots[p.slot].frame != index) return;
+    const Rect& r = sheetLayout.slots[p.slot].rect;
+    DrawScaled(sheet.data(), sheetLayout.width, r.x + sheetLayout.innerPadding, r.y + sheetLayout.innerPadding, frame, p.source, sheetLayout.scale);
+    Extrude(sheet.data(), sheetLayout.width, r, sheetLayout.extrude);
 }
 
-std::vector<Rgba> DrawSheet(const SheetPlan& plan, const std::vector<FrameView>& frames) {
-    std::vector<Rgba> sheet(size_t(plan.width) * plan.height);
-    for (size_t i = 0; i < frames.size(); ++i) DrawFrameInto(sheet, plan, i, frames[i]);
+std::vector<Rgba> DrawSheet(const SheetLayout& sheetLayout, const std::vector<FrameView>& frames) {
+    std::vector<Rgba> sheet(size_t(sheetLayout.width) * sheetLayout.height);
+    for (size_t i = 0; i < frames.size(); ++i) DrawFrameInto(sheet, sheetLayout, i, frames[i]);
     return sheet;
 }
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "flatten/layout/SheetPlan.h"
+#include "flatten/layout/SheetLayout.h"
 
 namespace flatten::layout {
 

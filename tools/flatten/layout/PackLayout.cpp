@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "flatten/layout/SheetPlan.h"
+#include "flatten/layout/SheetLayout.h"
 
 // The packer's own qsort is not stable: equal boxes would land in an order that depends on
 // the C library. A stable sort keeps them in input order everywhere.

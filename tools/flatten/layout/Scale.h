@@ -2,7 +2,7 @@
 // Whole-pixel scaling: every pixel an s x s block (nearest neighbour, no new colours).
 #include <vector>
 
-#include "flatten/layout/SheetPlan.h"
+#include "flatten/layout/SheetLayout.h"
 
 namespace flatten::layout {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The part of a frame that trimming keeps.
-#include "flatten/layout/SheetPlan.h"
+#include "flatten/layout/SheetLayout.h"
 
 namespace flatten::layout {
 

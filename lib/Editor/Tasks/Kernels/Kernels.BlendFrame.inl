@@ -77,7 +77,7 @@ struct PixelsBackdrop {
     KORRO_VECTOR_INLINE Mask Clear() const { return p == Splat(0); }
 };
 
-// What a vector needs, decided by a mode's Plan from the kinds of its pixels. A short-cut is
+// What a vector needs, decided by a mode's StepFor from the kinds of its pixels. A short-cut is
 // taken only when it holds for every lane, and each gives exactly the bytes of the full
 // blend, as the arithmetic of source-over and of the frame shows. Keep: every pixel stays.
 // TakeSource: the lanes of `take` become the source pixel, the others stay. OpaqueRule:
@@ -96,7 +96,7 @@ struct NormalMode {
     // An opaque source gives itself over any backdrop (its weight is 1, the backdrop's 0); a
     // clear source gives an opaque or a clear backdrop back unchanged.
     template <class Backdrop>
-    static KORRO_VECTOR_INLINE Step Plan(const Backdrop& prev, I32 in, Mask outside, Mask& take) {
+    static KORRO_VECTOR_INLINE Step StepFor(const Backdrop& prev, I32 in, Mask outside, Mask& take) {
         take = IsOpaque(in);
         if (All(take)) return Step::TakeSource;
         const Mask clearIn = in == Splat(0);
@@ -139,7 +139,7 @@ struct FramedMode {
     // A clear backdrop takes the source (the frame's own step); a clear source gives an
     // opaque backdrop back (its weight is 0, the backdrop's 1).
     template <class Backdrop>
-    static KORRO_VECTOR_INLINE Step Plan(const Backdrop& prev, I32 in, Mask outside, Mask& take) {
+    static KORRO_VECTOR_INLINE Step StepFor(const Backdrop& prev, I32 in, Mask outside, Mask& take) {
         take = prev.Clear() & Not(outside);
         const Mask keep = ((in == Splat(0)) & prev.Opaque()) | outside;
         if (All(keep | take)) return Any(take) ? Step::TakeSource : Step::Keep;
@@ -179,7 +179,7 @@ KORRO_VECTOR_INLINE int BlendRunWith(const unsigned char* layer, unsigned char* 
         const I32 prev = rest == kLanes ? LoadPixels(canvas + 4 * k) : LoadPixels(canvas + 4 * k, rest);
         Mask take;
         I32 next;
-        switch (Mode::Plan(PixelsBackdrop{prev}, in, Not(FirstLanes(rest)), take)) {
+        switch (Mode::StepFor(PixelsBackdrop{prev}, in, Not(FirstLanes(rest)), take)) {
             case Step::Keep: continue;
             case Step::TakeSource: next = Select(take, in, prev); break;
             case Step::OpaqueRule: next = Pack(Mode::OpaqueRule(ToPlanes(Unpack(prev)), in)); break;
@@ -218,7 +218,7 @@ KORRO_VECTOR_INLINE int BlendPlanesVector(I32 in, Planes& p, Mask outside) {
     Mask take;
     Planes next;
     int blends = 0;
-    switch (Mode::Plan(PlanesBackdrop{p}, in, outside, take)) {
+    switch (Mode::StepFor(PlanesBackdrop{p}, in, outside, take)) {
         case Step::Keep: return 0;
         case Step::TakeSource: next = Select(take, ToPlanes(Unpack(in)), p); break;
         case Step::OpaqueRule: next = Mode::OpaqueRule(p, in); break;

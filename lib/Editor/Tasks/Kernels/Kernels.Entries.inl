@@ -50,14 +50,14 @@ struct PlaneRun {
         return -1;
     }
 };
-#if defined(KORRO_KERNELS_DEFER_LANES)
+#if defined(KORRO_KERNELS_PACK_LANES)
 // Normal packs the lanes that need the full blend; the other modes blend as pixels.
 template <class Mode>
 struct PackedPixelRun : PixelRun<Mode> {};
 template <>
 struct PackedPixelRun<NormalMode> {
     static int With(const unsigned char* layer, unsigned char* canvas, int count) {
-        return BlendRunDeferred<NormalMode>(layer, canvas, count);
+        return BlendRunPacked<NormalMode>(layer, canvas, count);
     }
 };
 // Packing pays where each layer's pass over a run has this many vectors needing the full
@@ -70,7 +70,7 @@ inline constexpr int32_t kPackedWorthVectors = 5;
 // enough of them to pack, else pixels.
 KORRO_VECTOR_INLINE RunForm NextRunForm(int32_t blended, int32_t vectors, int32_t segmentCount) {
     if (2 * blended > vectors) return RunForm::Planes;
-#if defined(KORRO_KERNELS_DEFER_LANES)
+#if defined(KORRO_KERNELS_PACK_LANES)
     if (blended >= kPackedWorthVectors * segmentCount) return RunForm::PackedPixels;
 #endif
     (void)segmentCount;
@@ -110,7 +110,7 @@ RunOutcome BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount
                                    run + 4 * segment.offset, int(segment.count));
             }
         };
-#if defined(KORRO_KERNELS_DEFER_LANES)
+#if defined(KORRO_KERNELS_PACK_LANES)
         if (form == RunForm::PackedPixels) {
             over([](int32_t mode, const unsigned char* layer, unsigned char* at, int n) {
                 return WithMode<PackedPixelRun>(mode, layer, at, n);

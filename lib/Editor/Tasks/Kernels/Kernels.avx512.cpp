@@ -12,7 +12,7 @@
 namespace korro::Kernels::Avx512 {
 #include "Editor/Tasks/Kernels/Kernels.BlendFrame.inl"
 #include "Editor/Tasks/Kernels/Kernels.NormalStack.inl"
-#include "Editor/Tasks/Kernels/Kernels.DeferredBlend.inl"
+#include "Editor/Tasks/Kernels/Kernels.PackedBlend.inl"
 #include "Editor/Tasks/Kernels/Kernels.SeparableRules.inl"
 #include "Editor/Tasks/Kernels/Kernels.NonSeparableRules.inl"
 #include "Editor/Tasks/Kernels/Kernels.ScaleAndCopy.inl"

@@ -52,7 +52,7 @@ inline constexpr int64_t kMergeWorkWorthAsking = 8192;
 // least kMergeWorkWorthAsking layer pixels left: on sprite-like layers, nearly all clear and
 // opaque pixels, SSE2 is about as fast as AVX-512 until well past this size. Other modes ask
 // at once (SSE2 runs their rules at half speed).
-inline constexpr int64_t kMergeWorkWorthAskingFirst = 131072;
+inline constexpr int64_t kMergeWorkAskedAtOnce = 131072;
 inline constexpr int64_t kOpacityWorkWorthAsking = 32768;
 inline constexpr int64_t kFlipWorkWorthAsking = INT64_MAX;
 

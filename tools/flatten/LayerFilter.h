@@ -6,7 +6,7 @@
 
 #include "asefile/AseFile.h"
 
-namespace asefile {
+namespace flatten {
 
 struct LayerFilter {
     std::string text;                 // as given
@@ -16,7 +16,7 @@ struct LayerFilter {
 };
 
 // A name exactly one layer has stands for that layer's path; any other text is a path.
-LayerFilter ResolveLayerFilter(const Document& document, const std::string& text);
+LayerFilter ResolveLayerFilter(const asefile::Document& document, const std::string& text);
 
 // Which layers a filter matches, one entry per layer. As an include it matches paths of its
 // own depth; ending in '*', every path below too. As an exclude it also covers everything
@@ -25,9 +25,9 @@ struct FilterMatches {
     std::vector<bool> asInclude;
     std::vector<bool> asExclude;
 };
-FilterMatches MatchLayerFilter(const Document& document, const LayerFilter& filter);
+FilterMatches MatchLayerFilter(const asefile::Document& document, const LayerFilter& filter);
 
 // The names of the enclosing groups and the layer's own, outermost first.
-std::vector<std::string> LayerPathParts(const Document& document, size_t layer);
+std::vector<std::string> LayerPathParts(const asefile::Document& document, size_t layer);
 
-}  // namespace asefile
+}  // namespace flatten

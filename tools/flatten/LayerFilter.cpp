@@ -1,8 +1,10 @@
-#include "asefile/LayerFilter.h"
+#include "flatten/LayerFilter.h"
 
 #include <algorithm>
 
-namespace asefile {
+namespace flatten {
+
+using namespace asefile;
 
 namespace {
 
@@ -65,4 +67,4 @@ FilterMatches MatchLayerFilter(const Document& document, const LayerFilter& filt
     return m;
 }
 
-}  // namespace asefile
+}  // namespace flatten

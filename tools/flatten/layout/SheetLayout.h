@@ -1,7 +1,7 @@
 #pragma once
 // The sprite-sheet layout: where each selected frame goes in the sheet, what part of it is
 // kept, and what its JSON record says. Independent of the command line and of rendering:
-// the input is the frames' pixels, the output a plan that DrawSheet turns into pixels.
+// the input is the frames' pixels, the output a layout that DrawSheet turns into pixels.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -77,7 +77,7 @@ struct Slot {
     Rect rect;  // equals frames[frame].frame; the extrusion lies around it
 };
 
-struct SheetPlan {
+struct SheetLayout {
     uint32_t width = 0;  // at least 1 x 1, even with nothing drawn
     uint32_t height = 0;
     uint32_t scale = 1;
@@ -93,9 +93,9 @@ struct LayoutError : std::runtime_error {
 };
 
 // Throws LayoutError.
-SheetPlan PlanSheet(const std::vector<FrameView>& frames, const LayoutOptions& options);
+SheetLayout LayOutFrames(const std::vector<FrameView>& frames, const LayoutOptions& options);
 
 // Pixels of the distinct frame rectangles against the sheet's area (0 for an empty sheet).
-double FillRatio(const SheetPlan& plan);
+double FillRatio(const SheetLayout& sheetLayout);
 
 }  // namespace flatten::layout

@@ -5,7 +5,7 @@
 #include "flatten/layout/Duplicates.h"
 #include "flatten/layout/GridLayout.h"
 #include "flatten/layout/PackLayout.h"
-#include "flatten/layout/SheetPlan.h"
+#include "flatten/layout/SheetLayout.h"
 #include "flatten/layout/Trim.h"
 
 namespace flatten::layout {
@@ -100,17 +100,17 @@ Placed PlaceBoxes(const std::vector<Size>& boxes, const LayoutOptions& o) {
 
 }  // namespace
 
-SheetPlan PlanSheet(const std::vector<FrameView>& frames, const LayoutOptions& o) {
+SheetLayout LayOutFrames(const std::vector<FrameView>& frames, const LayoutOptions& o) {
     if (o.scale < 1 || o.scale > kMaxScale)
         throw LayoutError("scale " + std::to_string(o.scale) + " is outside 1-" + std::to_string(kMaxScale));
     for (uint32_t padding : {o.borderPadding, o.shapePadding, o.innerPadding, o.extrude})
         if (padding > kMaxSheetSide)
             throw LayoutError("a padding of " + std::to_string(padding) + " pixels is more than a sheet's " +
                               std::to_string(kMaxSheetSide) + " on a side");
-    SheetPlan plan;
-    plan.scale = o.scale;
-    plan.innerPadding = o.innerPadding;
-    plan.extrude = o.extrude;
+    SheetLayout sheetLayout;
+    sheetLayout.scale = o.scale;
+    sheetLayout.innerPadding = o.innerPadding;
+    sheetLayout.extrude = o.extrude;
     std::vector<bool> left;
     const std::vector<Rect> kept = KeptRects(frames, o, left);
     const std::vector<size_t> same =
@@ -118,9 +118,9 @@ SheetPlan PlanSheet(const std::vector<FrameView>& frames, const LayoutOptions& o
 
     const uint64_t s = o.scale, inner2 = 2 * uint64_t(o.innerPadding), extrude2 = 2 * uint64_t(o.extrude);
     std::vector<Size> boxes;
-    plan.frames.resize(frames.size());
+    sheetLayout.frames.resize(frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
-        FramePlacement& p = plan.frames[i];
+        FramePlacement& p = sheetLayout.frames[i];
         p.kept = !left[i];
         p.source = kept[i];
         p.sourceWidth = uint32_t(frames[i].width * s + inner2);
@@ -134,11 +134,11 @@ SheetPlan PlanSheet(const std::vector<FrameView>& frames, const LayoutOptions& o
         p.spriteSourceSize = {uint32_t(r.x * s), uint32_t(r.y * s), uint32_t(r.w * s + inner2), uint32_t(r.h * s + inner2)};
         p.trimmed = p.spriteSourceSize != Rect{0, 0, p.sourceWidth, p.sourceHeight};
         if (o.mergeDuplicates && same[i] != i) {
-            p.slot = plan.frames[same[i]].slot;
+            p.slot = sheetLayout.frames[same[i]].slot;
             continue;
         }
-        p.slot = plan.slots.size();
-        plan.slots.push_back({i, {}});
+        p.slot = sheetLayout.slots.size();
+        sheetLayout.slots.push_back({i, {}});
         boxes.push_back({r.w * s + inner2 + extrude2, r.h * s + inner2 + extrude2});
         if (boxes.back().w > kMaxSheetSide || boxes.back().h > kMaxSheetSide)
             throw LayoutError("a frame of " + SizeText(boxes.back().w, boxes.back().h) + " pixels is too large for a sheet");
@@ -152,22 +152,22 @@ SheetPlan PlanSheet(const std::vector<FrameView>& frames, const LayoutOptions& o
     if (needW > kMaxSheetSide || needH > kMaxSheetSide)
         throw LayoutError("the frames need a sheet of " + SizeText(needW, needH) + " pixels, more than " +
                           std::to_string(kMaxSheetSide) + " on a side");
-    plan.width = o.width ? o.width : uint32_t(needW);
-    plan.height = o.height ? o.height : uint32_t(needH);
-    for (size_t k = 0; k < plan.slots.size(); ++k) {
-        const Rect& r = kept[plan.slots[k].frame];
-        plan.slots[k].rect = {uint32_t(border + placed.at[k].x + o.extrude), uint32_t(border + placed.at[k].y + o.extrude),
+    sheetLayout.width = o.width ? o.width : uint32_t(needW);
+    sheetLayout.height = o.height ? o.height : uint32_t(needH);
+    for (size_t k = 0; k < sheetLayout.slots.size(); ++k) {
+        const Rect& r = kept[sheetLayout.slots[k].frame];
+        sheetLayout.slots[k].rect = {uint32_t(border + placed.at[k].x + o.extrude), uint32_t(border + placed.at[k].y + o.extrude),
                               uint32_t(r.w * s + inner2), uint32_t(r.h * s + inner2)};
     }
-    for (FramePlacement& p : plan.frames)
-        if (p.slot != kNoSlot) p.frame = plan.slots[p.slot].rect;
-    return plan;
+    for (FramePlacement& p : sheetLayout.frames)
+        if (p.slot != kNoSlot) p.frame = sheetLayout.slots[p.slot].rect;
+    return sheetLayout;
 }
 
-double FillRatio(const SheetPlan& plan) {
+double FillRatio(const SheetLayout& sheetLayout) {
     uint64_t used = 0;
-    for (const Slot& slot : plan.slots) used += uint64_t(slot.rect.w) * slot.rect.h;
-    const uint64_t area = uint64_t(plan.width) * plan.height;
+    for (const Slot& slot : sheetLayout.slots) used += uint64_t(slot.rect.w) * slot.rect.h;
+    const uint64_t area = uint64_t(sheetLayout.width) * sheetLayout.height;
     return area == 0 ? 0.0 : double(used) / double(area);
 }
 

@@ -1,4 +1,4 @@
-#include "flatten/OutputPlan.h"
+#include "flatten/OutputFiles.h"
 
 #include "flatten/Messages.h"
 #include "flatten/OutputNames.h"
@@ -28,10 +28,10 @@ namespace {
 
 // Never destroyed: a stop may come while the process is being taken down. Made at load, so
 // that a stop handler finds them without allocating.
-std::mutex* const gPlansMutex = new std::mutex;
-std::vector<OutputPlan*>* const gPlans = new std::vector<OutputPlan*>;
-std::mutex& PlansMutex() { return *gPlansMutex; }
-std::vector<OutputPlan*>& Plans() { return *gPlans; }
+std::mutex* const gLiveFilesMutex = new std::mutex;
+std::vector<OutputFiles*>* const gLiveFiles = new std::vector<OutputFiles*>;
+std::mutex& LiveFilesMutex() { return *gLiveFilesMutex; }
+std::vector<OutputFiles*>& LiveFiles() { return *gLiveFiles; }
 
 std::string Errno() { return std::strerror(errno); }
 
@@ -126,35 +126,35 @@ void RemoveLeftovers(const std::string& folder) {
 
 }  // namespace
 
-OutputPlan::OutputPlan() {
+OutputFiles::OutputFiles() {
     StopSignalsHeld held;
-    std::lock_guard<std::mutex> lock(PlansMutex());
-    Plans().push_back(this);
+    std::lock_guard<std::mutex> lock(LiveFilesMutex());
+    LiveFiles().push_back(this);
 }
 
-OutputPlan::~OutputPlan() {
+OutputFiles::~OutputFiles() {
     Abort();
     StopSignalsHeld held;
-    std::lock_guard<std::mutex> lock(PlansMutex());
-    Plans().erase(std::remove(Plans().begin(), Plans().end(), this), Plans().end());
+    std::lock_guard<std::mutex> lock(LiveFilesMutex());
+    LiveFiles().erase(std::remove(LiveFiles().begin(), LiveFiles().end(), this), LiveFiles().end());
 }
 
-uint64_t OutputPlan::BytesWrittenStraight() { return gStraightBytes; }
+uint64_t OutputFiles::BytesWrittenStraight() { return gStraightBytes; }
 
-bool OutputPlan::AbortAll() {
-    std::lock_guard<std::mutex> lock(PlansMutex());
+bool OutputFiles::AbortAll() {
+    std::lock_guard<std::mutex> lock(LiveFilesMutex());
     bool anyCommitted = false;
-    for (OutputPlan* plan : Plans()) {
-        std::lock_guard<std::mutex> planLock(plan->mutex_);
-        anyCommitted |= plan->committed_;
-        // An unprepared plan has made nothing, and its targets may be growing under a handler.
-        if (plan->prepared_) plan->AbortLocked(false);
-        plan->aborted_ = plan->stopped_ = true;
+    for (OutputFiles* files : LiveFiles()) {
+        std::lock_guard<std::mutex> filesLock(files->mutex_);
+        anyCommitted |= files->committed_;
+        // Files not yet prepared have made nothing, and its targets may be growing under a handler.
+        if (files->prepared_) files->AbortLocked(false);
+        files->aborted_ = files->stopped_ = true;
     }
     return !anyCommitted;
 }
 
-size_t OutputPlan::Add(const std::string& option, const std::string& path, const std::string& note) {
+size_t OutputFiles::Add(const std::string& option, const std::string& path, const std::string& note) {
     Target t;
     t.option = option;
     t.path = path;
@@ -163,13 +163,13 @@ size_t OutputPlan::Add(const std::string& option, const std::string& path, const
     return targets_.size() - 1;
 }
 
-std::string OutputPlan::Describe(const Target& t) const {
+std::string OutputFiles::Describe(const Target& t) const {
     return t.option + " " + Shortened(t.path) + (t.note.empty() ? "" : " (" + t.note + ")");
 }
 
 // Every component of a new file's path, folders to be made included, must fit the longest
 // name the file system there takes; found now, a long name would fail only at the rename.
-void OutputPlan::CheckNameLengths(const Target& t) const {
+void OutputFiles::CheckNameLengths(const Target& t) const {
     fs::path existing = fs::path(t.final).parent_path();
     struct stat st {};
     while (!existing.empty() && existing != existing.root_path() && stat(existing.c_str(), &st) != 0) existing = existing.parent_path();
@@ -185,7 +185,7 @@ void OutputPlan::CheckNameLengths(const Target& t) const {
                                 std::to_string(limit));
 }
 
-void OutputPlan::Resolve(Target& t) {
+void OutputFiles::Resolve(Target& t) {
     struct stat st {};
     if (const std::optional<int> fd = NamedDescriptor(t.path)) {
         // The descriptor itself, whatever it was opened on: its path may be another user's
@@ -251,7 +251,7 @@ void OutputPlan::Resolve(Target& t) {
 
 // Makes the missing folders of staged targets (parents first) and proves each folder
 // writable by making and removing a file in it.
-void OutputPlan::MakeFolders() {
+void OutputFiles::MakeFolders() {
     std::set<std::string> folders;
     for (const Target& t : targets_)
         if (t.kind == Kind::NewFile || t.kind == Kind::ReplaceFile) folders.insert(fs::path(t.final).parent_path().string());
@@ -278,7 +278,7 @@ void OutputPlan::MakeFolders() {
     }
 }
 
-void OutputPlan::Prepare(const std::vector<std::string>& inputPaths) {
+void OutputFiles::Prepare(const std::vector<std::string>& inputPaths) {
     StopSignalsHeld held;
     std::lock_guard<std::mutex> lock(mutex_);
     try {
@@ -316,8 +316,8 @@ void OutputPlan::Prepare(const std::vector<std::string>& inputPaths) {
     prepared_ = true;
 }
 
-void OutputPlan::OpenStaged(Target& t) {
-    // Registered under the plan's lock, so a stop removes it whatever thread made it.
+void OutputFiles::OpenStaged(Target& t) {
+    // Registered under the files' lock, so a stop removes it whatever thread made it.
     StopSignalsHeld held;
     std::unique_lock<std::mutex> lock(mutex_);
     if (stopped_) WaitForTheEnd(lock);
@@ -330,7 +330,7 @@ void OutputPlan::OpenStaged(Target& t) {
     t.fd = fd;
 }
 
-void OutputPlan::CloseStaged(Target& t) {
+void OutputFiles::CloseStaged(Target& t) {
     if (t.fd < 0) return;
     int fd = t.fd;
     t.fd = -1;
@@ -338,7 +338,7 @@ void OutputPlan::CloseStaged(Target& t) {
     if (close(fd) != 0 || !ok) throw std::runtime_error(t.path + ": cannot finish writing: " + Errno());
 }
 
-void OutputPlan::Write(size_t target, const void* data, size_t size) {
+void OutputFiles::Write(size_t target, const void* data, size_t size) {
     Target& t = targets_.at(target);
     std::lock_guard<std::mutex> writing(*t.writing);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
@@ -351,7 +351,7 @@ void OutputPlan::Write(size_t target, const void* data, size_t size) {
     WriteAll(t.fd, bytes, size, t.path);
 }
 
-void OutputPlan::Finish(size_t target) {
+void OutputFiles::Finish(size_t target) {
     Target& t = targets_.at(target);
     std::lock_guard<std::mutex> writing(*t.writing);
     if ((t.kind == Kind::NewFile || t.kind == Kind::ReplaceFile) && t.temporary.empty()) OpenStaged(t);  // an empty file
@@ -359,18 +359,18 @@ void OutputPlan::Finish(size_t target) {
     t.finished = true;
 }
 
-void OutputPlan::Drop(size_t target) {
+void OutputFiles::Drop(size_t target) {
     Target& t = targets_.at(target);
     std::lock_guard<std::mutex> writing(*t.writing);
     t.dropped = true;
 }
 
-void OutputPlan::Stage(size_t target, const std::vector<uint8_t>& bytes) {
+void OutputFiles::Stage(size_t target, const std::vector<uint8_t>& bytes) {
     Write(target, bytes.data(), bytes.size());
     Finish(target);
 }
 
-void OutputPlan::Stage(size_t target, const std::function<void(const ByteSink&)>& produce) {
+void OutputFiles::Stage(size_t target, const std::function<void(const ByteSink&)>& produce) {
     constexpr size_t kBufferBytes = 64 * 1024;
     std::vector<uint8_t> buffer;
     buffer.reserve(kBufferBytes);
@@ -388,7 +388,7 @@ void OutputPlan::Stage(size_t target, const std::function<void(const ByteSink&)>
     Finish(target);
 }
 
-void OutputPlan::Commit() {
+void OutputFiles::Commit() {
     for (size_t i = 0; i < targets_.size(); ++i) {
         if (targets_[i].dropped) continue;
         // A target nobody wrote would land as an empty file passed off as complete.
@@ -438,13 +438,13 @@ void OutputPlan::Commit() {
     madeFolders_.clear();
 }
 
-void OutputPlan::Abort() {
+void OutputFiles::Abort() {
     StopSignalsHeld held;
     std::lock_guard<std::mutex> lock(mutex_);
     AbortLocked(true);
 }
 
-void OutputPlan::AbortLocked(bool closeFiles) {
+void OutputFiles::AbortLocked(bool closeFiles) {
     aborted_ = true;
     for (Target& t : targets_) {
         // From the stop thread a worker may still be writing: its descriptor stays open

@@ -3,10 +3,10 @@
 
 #include "asefile/AseFile.h"
 
-namespace asefile {
+namespace flatten {
 
 // For a layer filter that no layer matches: the nearest layer names (or group paths, for a
 // name with a '/') as "; did you mean ...?", or "".
-std::string LayerSuggestion(const Document& document, const std::string& name);
+std::string LayerSuggestion(const asefile::Document& document, const std::string& name);
 
-}  // namespace asefile
+}  // namespace flatten

@@ -8,7 +8,7 @@
 // Names of descriptors ("-", /dev/stdout, /dev/fd/N) write that descriptor, at the commit.
 //
 // Staged files and folders made for outputs are removed by Abort, by the destructor of an
-// uncommitted plan, and on SIGINT, SIGTERM and SIGHUP once StopHandling is running. Staged
+// uncommitted OutputFiles, and on SIGINT, SIGTERM and SIGHUP once StopHandling is running. Staged
 // files are hidden and named after the run's process id; those a killed run left behind are
 // removed by the next run that writes to their folder (folders made for them stay).
 #include <sys/types.h>
@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "flatten/UsageError.h"
+
 namespace flatten {
 
 // Takes the bytes of a file in order, piece by piece; throws std::runtime_error.
@@ -29,16 +31,16 @@ using ByteSink = std::function<void(const uint8_t* bytes, size_t size)>;
 
 // The command line asks for outputs that cannot be written as asked (one file twice, the
 // input, a name that is no file): a usage error.
-struct OutputRefused : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct OutputRefused : UsageError {
+    using UsageError::UsageError;
 };
 
-class OutputPlan {
+class OutputFiles {
 public:
-    OutputPlan();
-    OutputPlan(const OutputPlan&) = delete;
-    OutputPlan& operator=(const OutputPlan&) = delete;
-    ~OutputPlan();  // Abort() unless committed
+    OutputFiles();
+    OutputFiles(const OutputFiles&) = delete;
+    OutputFiles& operator=(const OutputFiles&) = delete;
+    ~OutputFiles();  // Abort() unless committed
 
     // Adds a target and returns its index. `option` and `note` name it in messages:
     // ("-o", "f3.png", "frame 3") reads "-o f3.png (frame 3)". "-" is standard output.
@@ -74,9 +76,9 @@ public:
     size_t size() const { return targets_.size(); }
     const std::string& Path(size_t target) const { return targets_[target].path; }
 
-    // Aborts every plan alive in the process; for a stop (its handler or the deadline), which ends the
+    // Aborts every OutputFiles alive in the process; for a stop (its handler or the deadline), which ends the
     // process next: a thread that then wants to stage or rename waits for that end. Returns
-    // false when a plan had already been committed in full, so that the outputs are in place.
+    // false when one had already been committed in full, so that the outputs are in place.
     static bool AbortAll();
     // Bytes written so far into pipes, devices and descriptors (standard output), which an
     // abort cannot take back.

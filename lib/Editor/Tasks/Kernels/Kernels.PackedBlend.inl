@@ -3,10 +3,10 @@
 // short-cut would pay the full blend for all of them; instead every lane gets its short-cut
 // without a branch, and only the lanes that need the full blend are gathered, blended
 // kLanes at a time, and written back. The pixels of one layer are independent of each
-// other, so deferring some of them within the layer's pass changes no byte.
+// other, so packing some of them apart within the layer's pass changes no byte.
 
 // The lanes of one vector by what they need: take (become the source pixel) and blend (the
-// full blend); the rest keep their pixel. The same kinds as the modes' Plan, per lane.
+// full blend); the rest keep their pixel. The same kinds as the modes' StepFor, per lane.
 // Lanes past a segment's end (outside) hold zeros from the load and keep their pixels.
 template <class Backdrop>
 KORRO_VECTOR_INLINE void LaneKinds(const NormalMode*, const Backdrop& prev, I32 in, Mask outside, Mask& take,
@@ -16,23 +16,23 @@ KORRO_VECTOR_INLINE void LaneKinds(const NormalMode*, const Backdrop& prev, I32 
     blend = Not(take | keep);
 }
 
-// Pixels of a layer taken together: the pass's deferred lanes fit in one chunk's buffers.
-inline constexpr int kDeferredChunk = kLayersRunPixels;
+// Pixels of a layer taken together: the pass's packed lanes fit in one chunk's buffers.
+inline constexpr int kPackedChunk = kLayersRunPixels;
 
-// canvas[k] = Mode(canvas[k], layer[k]) for k < count (at most kDeferredChunk). Returns how
+// canvas[k] = Mode(canvas[k], layer[k]) for k < count (at most kPackedChunk). Returns how
 // many vectors had a lane that needed the full blend.
-// Every lane first gets its short-cut (the deferred lanes keep their pixel) and the vectors
-// with deferred lanes are listed, both without a branch. Then the deferred lanes of the
+// Every lane first gets its short-cut (the lanes to pack keep their pixel) and the vectors
+// with lanes to pack are listed, both without a branch. Then the lanes to pack of the
 // listed vectors are packed side by side in registers, blended kLanes at a time, and
 // expanded back into their vectors. Every load of the canvas or of the blends reads whole
 // vectors that were stored whole, so the processor serves it from its stores without
 // waiting for them to reach the cache.
 template <class Mode>
-KORRO_VECTOR_INLINE int BlendChunkDeferred(const unsigned char* layer, unsigned char* canvas, int count) {
-    constexpr int kVectors = kDeferredChunk / kLanes;
+KORRO_VECTOR_INLINE int BlendChunkPacked(const unsigned char* layer, unsigned char* canvas, int count) {
+    constexpr int kVectors = kPackedChunk / kLanes;
     int vectors[kVectors];
     int lanes[kVectors];
-    alignas(64) uint32_t blended[kDeferredChunk + 2 * kLanes];  // room for two vectors past the end
+    alignas(64) uint32_t blended[kPackedChunk + 2 * kLanes];  // room for two vectors past the end
     int marked = 0;
     for (int k = 0; k < count; k += kLanes) {
         const int rest = count - k < kLanes ? count - k : kLanes;
@@ -43,7 +43,7 @@ KORRO_VECTOR_INLINE int BlendChunkDeferred(const unsigned char* layer, unsigned 
         const I32 next = Select(take, in, prev);
         if (rest == kLanes) StorePixels(canvas + 4 * k, next);
         else StorePixels(canvas + 4 * k, next, rest);
-        // Noted without a branch: the entry is overwritten unless some lane is deferred.
+        // Noted without a branch: the entry is overwritten unless some lane is to be packed.
         const int bits = LaneBits(blend);
         vectors[marked] = k;
         lanes[marked] = bits;
@@ -52,7 +52,7 @@ KORRO_VECTOR_INLINE int BlendChunkDeferred(const unsigned char* layer, unsigned 
     const auto blendInto = [&](uint32_t* to, I32 in, I32 prev) {
         StorePixels(to, Pack(Mode::Blend(ToPlanes(Unpack(prev)), in)));
     };
-    // Deferred lanes gather in sources and backdrops from lane `filled` on.
+    // Lanes to pack gather in sources and backdrops from lane `filled` on.
     I32 sources = Splat(0), backdrops = Splat(0);
     int filled = 0, groups = 0;
     for (int i = 0; i < marked; ++i) {
@@ -60,7 +60,7 @@ KORRO_VECTOR_INLINE int BlendChunkDeferred(const unsigned char* layer, unsigned 
         const int rest = count - k < kLanes ? count - k : kLanes;
         const I32 in = rest == kLanes ? LoadPixels(layer + 4 * k) : LoadPixels(layer + 4 * k, rest);
         const I32 prev = rest == kLanes ? LoadPixels(canvas + 4 * k) : LoadPixels(canvas + 4 * k, rest);
-        // The deferred lanes' numbers in order, once for both pixels.
+        // The packed lanes' numbers in order, once for both pixels.
         const I32 order = Compress(LaneNumbers(), bits);
         const I32 placed = ShiftUp(order, filled);
         sources = PermuteFrom(sources, in, placed, filled);
@@ -75,7 +75,7 @@ KORRO_VECTOR_INLINE int BlendChunkDeferred(const unsigned char* layer, unsigned 
             backdrops = Permute(prev, carried);
         }
     }
-    // The last group's lanes past the deferred ones are blended too and never written back.
+    // The last group's lanes past the packed ones are blended too and never written back.
     if (filled > 0) blendInto(blended + kLanes * groups++, sources, backdrops);
     StorePixels(blended + kLanes * groups, Splat(0));
     int done = 0;
@@ -90,12 +90,12 @@ KORRO_VECTOR_INLINE int BlendChunkDeferred(const unsigned char* layer, unsigned 
 }
 
 template <class Mode>
-KORRO_VECTOR_INLINE int BlendRunDeferred(const unsigned char* layer, unsigned char* canvas, int count) {
+KORRO_VECTOR_INLINE int BlendRunPacked(const unsigned char* layer, unsigned char* canvas, int count) {
     int blends = 0;
-    for (int k = 0; k < count; k += kDeferredChunk) {
-        const int n = count - k < kDeferredChunk ? count - k : kDeferredChunk;
-        blends += BlendChunkDeferred<Mode>(layer + 4 * k, canvas + 4 * k, n);
+    for (int k = 0; k < count; k += kPackedChunk) {
+        const int n = count - k < kPackedChunk ? count - k : kPackedChunk;
+        blends += BlendChunkPacked<Mode>(layer + 4 * k, canvas + 4 * k, n);
     }
     return blends;
 }
-#define KORRO_KERNELS_DEFER_LANES 1
+#define KORRO_KERNELS_PACK_LANES 1
