@@ -12,13 +12,13 @@
 #include <memory>
 
 #include "Editor/Tasks/Kernels/Kernels.h"
-#include "flatten/LayerSelection.h"
+#include "flatten/plan/LayerSelection.h"
 #include "asefile/ReadAseFile.h"
 #include "bench/BenchInputs.h"
 #include "bench/MergeCalls.h"
 #include "bench/Registry.h"
 #include "entry/Entries.h"
-#include "flatten/FlattenFrame.h"
+#include "flatten/render/FlattenFrame.h"
 
 namespace bench {
 

@@ -53,6 +53,7 @@ endfunction()
 
 if(TARGET flatten)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/asefile ${PROJECT_SOURCE_DIR}/tools/editorpixels ${PROJECT_SOURCE_DIR}/tools/flatten
+          ${PROJECT_SOURCE_DIR}/tools/sheetlayout
           DESTINATION ${KORRO_INCLUDE_INSTALL_DIR} FILES_MATCHING PATTERN "*.h")
   korro_collect_static_libraries(flatten)
 else()

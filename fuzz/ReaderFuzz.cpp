@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "flatten/LayerSelection.h"
-#include "flatten/WorkEstimate.h"
+#include "flatten/plan/LayerSelection.h"
+#include "flatten/plan/WorkEstimate.h"
 #include "asefile/OutOfMemory.h"
 #include "asefile/ReadAseFile.h"
-#include "flatten/DocumentJson.h"
-#include "flatten/EditorPixels.h"
-#include "flatten/FlattenFrame.h"
+#include "flatten/json/DocumentJson.h"
+#include "flatten/render/EditorPixels.h"
+#include "flatten/render/FlattenFrame.h"
 #include "host/testing/Host.h"
 
 namespace korro::fuzz {

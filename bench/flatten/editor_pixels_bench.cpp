@@ -6,11 +6,11 @@
 #include <chrono>
 #include <random>
 
-#include "flatten/LayerSelection.h"
+#include "flatten/plan/LayerSelection.h"
 #include "asefile/ReadAseFile.h"
 #include "asefile/writer/AseWriter.h"
-#include "flatten/Png.h"
-#include "flatten/RenderFrames.h"
+#include "flatten/png/Png.h"
+#include "flatten/render/RenderFrames.h"
 #include "host/Embedding.h"
 
 namespace {

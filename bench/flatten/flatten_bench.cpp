@@ -15,17 +15,17 @@
 #include <random>
 
 #include "asefile/DecodeCel.h"
-#include "flatten/LayerSelection.h"
-#include "flatten/WorkEstimate.h"
+#include "flatten/plan/LayerSelection.h"
+#include "flatten/plan/WorkEstimate.h"
 #include "asefile/Inflate.h"
 #include "asefile/ReadAseFile.h"
 #include "MixedLayers.h"
 #include "asefile/writer/AseWriter.h"
-#include "flatten/EncodeWork.h"
+#include "flatten/plan/EncodeWork.h"
 #include "flatten/Export.h"
-#include "flatten/Png.h"
-#include "flatten/RenderFrames.h"
-#include "flatten/Sheet.h"
+#include "flatten/png/Png.h"
+#include "flatten/render/RenderFrames.h"
+#include "flatten/sheets/Sheet.h"
 #include "host/Embedding.h"
 namespace {
 
@@ -137,11 +137,11 @@ BENCHMARK(FlattenAllFrames)->ArgName("jobs")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Ar
 
 flatten::FrameImage SheetOf(const Input& in, size_t count) {
     const std::vector<size_t> frames(in.frames.begin(), in.frames.begin() + std::min(count, in.frames.size()));
-    flatten::layout::LayoutOptions rows;
-    rows.type = flatten::layout::SheetType::Rows;
+    sheetlayout::LayoutOptions rows;
+    rows.type = sheetlayout::SheetType::Rows;
     rows.columns = 4;
-    const std::vector<flatten::layout::FrameView> sizes(frames.size(), {nullptr, in.document.header.width, in.document.header.height, 0, {}});
-    const flatten::layout::SheetLayout layout = flatten::layout::LayOutFrames(sizes, rows);
+    const std::vector<sheetlayout::FrameView> sizes(frames.size(), {nullptr, in.document.header.width, in.document.header.height, 0, {}});
+    const sheetlayout::SheetLayout layout = sheetlayout::LayOutFrames(sizes, rows);
     flatten::FrameImage out = flatten::NewSheet(layout);
     flatten::RenderOptions options;
     options.jobs = 4;

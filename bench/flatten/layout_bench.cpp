@@ -7,14 +7,14 @@
 #include <random>
 #include <vector>
 
-#include "flatten/layout/GridLayout.h"
-#include "flatten/layout/PackLayout.h"
-#include "flatten/layout/SheetLayout.h"
-#include "flatten/layout/Trim.h"
+#include "sheetlayout/GridLayout.h"
+#include "sheetlayout/PackLayout.h"
+#include "sheetlayout/SheetLayout.h"
+#include "sheetlayout/Trim.h"
 
 namespace {
 
-using namespace flatten::layout;
+using namespace sheetlayout;
 
 // Frames as a sprite's: a 48 x 48 canvas holding one figure of varying size and place, a
 // few frames repeated (held poses) and a few empty.

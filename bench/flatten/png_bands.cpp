@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "LibpngWrite.h"
-#include "flatten/Png.h"
+#include "flatten/png/Png.h"
 
 namespace {
 

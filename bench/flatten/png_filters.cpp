@@ -12,8 +12,8 @@
 #include <string>
 
 #include "LibpngWrite.h"
-#include "flatten/Png.h"
-#include "flatten/PngDeflate.h"
+#include "flatten/png/Png.h"
+#include "flatten/png/PngDeflate.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--same-pixels") {

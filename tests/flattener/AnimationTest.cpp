@@ -8,8 +8,8 @@
 #include <set>
 
 #include "FlattenerTestSupport.h"
-#include "flatten/Gif.h"
-#include "flatten/Quantize.h"
+#include "flatten/animation/Gif.h"
+#include "flatten/png/Quantize.h"
 
 namespace flattener_test {
 namespace {

@@ -9,9 +9,9 @@
 #include <random>
 
 #include "FlattenerTestSupport.h"
-#include "flatten/LayerSelection.h"
+#include "flatten/plan/LayerSelection.h"
 #include "asefile/Inflate.h"
-#include "flatten/EncodeWork.h"
+#include "flatten/plan/EncodeWork.h"
 
 namespace flattener_test {
 namespace {

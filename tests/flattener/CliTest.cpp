@@ -7,7 +7,7 @@
 #include <random>
 
 #include "FlattenerTestSupport.h"
-#include "flatten/Png.h"
+#include "flatten/png/Png.h"
 
 namespace flattener_test {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "EditorFixtures.h"
-#include "flatten/Png.h"
+#include "flatten/png/Png.h"
 
 namespace flattener_test {
 namespace {

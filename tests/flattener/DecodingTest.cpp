@@ -9,7 +9,7 @@
 #include "FlattenerTestSupport.h"
 #include "asefile/Inflate.h"
 #include "asefile/ReadError.h"
-#include "flatten/DecodedCels.h"
+#include "flatten/render/DecodedCels.h"
 
 namespace flattener_test {
 namespace {

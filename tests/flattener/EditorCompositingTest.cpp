@@ -7,7 +7,7 @@
 
 #include "FlattenerTestSupport.h"
 #include "editorpixels/BlendRow.h"
-#include "flatten/EditorPixels.h"
+#include "flatten/render/EditorPixels.h"
 
 namespace flattener_test {
 namespace {

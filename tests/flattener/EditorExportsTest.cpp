@@ -25,7 +25,7 @@
 #include "FlattenerTestSupport.h"
 #include "korro/BlendModes.h"
 #include "asefile/BlendModeNames.h"
-#include "flatten/Png.h"
+#include "flatten/png/Png.h"
 
 namespace flattener_test {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "FlattenerTestSupport.h"
-#include "flatten/EditorPixels.h"
-#include "flatten/Png.h"
-#include "flatten/PngColorMode.h"
+#include "flatten/render/EditorPixels.h"
+#include "flatten/png/Png.h"
+#include "flatten/png/PngColorMode.h"
 
 namespace flattener_test {
 namespace {

@@ -5,29 +5,27 @@
 #include <nlohmann/json.hpp>
 
 #include "FlattenerTestSupport.h"
-#include "flatten/Png.h"
-#include "flatten/layout/DrawSheet.h"
-#include "flatten/layout/SheetLayout.h"
+#include "flatten/png/Png.h"
+#include "sheetlayout/DrawSheet.h"
+#include "sheetlayout/SheetLayout.h"
 
 namespace flattener_test {
 namespace {
-
-namespace layout = flatten::layout;
 
 TEST(EditorSheet, LayersAndTagsInOneRowMatchesTheEditorsSheet) {
     SKIP_WITHOUT_EXPORTS();
     asefile::Document d = ReadExport("layers_and_tags.aseprite");
     std::vector<flatten::FrameImage> frames;
-    std::vector<layout::FrameView> views;
+    std::vector<sheetlayout::FrameView> views;
     for (size_t f = 0; f < d.frames.size(); ++f) frames.push_back(Render(d, f));
     for (const flatten::FrameImage& f : frames) views.push_back({f.pixels.data(), f.width, f.height, 0, {}});
-    const layout::SheetLayout plan = layout::LayOutFrames(views, {});
+    const sheetlayout::SheetLayout plan = sheetlayout::LayOutFrames(views, {});
     const flatten::DecodedPng editor = flatten::ReadPng((ExportsDir() / "layers_and_tags.png").string());
     ASSERT_EQ(plan.width, editor.width);
     ASSERT_EQ(plan.height, editor.height);
     for (size_t f = 0; f < frames.size(); ++f)
-        EXPECT_EQ(plan.frames[f].frame, (layout::Rect{uint32_t(f) * d.header.width, 0, d.header.width, d.header.height}));
-    const std::vector<asefile::Rgba> ours = layout::DrawSheet(plan, views);
+        EXPECT_EQ(plan.frames[f].frame, (sheetlayout::Rect{uint32_t(f) * d.header.width, 0, d.header.width, d.header.height}));
+    const std::vector<asefile::Rgba> ours = sheetlayout::DrawSheet(plan, views);
     size_t differing = 0;
     for (size_t i = 0; i < ours.size(); ++i)
         if (!(ours[i] == editor.pixels[i]) && (ours[i].a != 0 || editor.pixels[i].a != 0)) ++differing;
@@ -35,9 +33,9 @@ TEST(EditorSheet, LayersAndTagsInOneRowMatchesTheEditorsSheet) {
 
     // Its frames have clear margins, so the editor's sheet was not trimmed: trimming would
     // have made it smaller. (Shows the comparison above is of the untrimmed layout.)
-    layout::LayoutOptions trim;
-    trim.trim = layout::TrimMode::EachFrame;
-    EXPECT_LT(layout::LayOutFrames(views, trim).width, editor.width);
+    sheetlayout::LayoutOptions trim;
+    trim.trim = sheetlayout::TrimMode::EachFrame;
+    EXPECT_LT(sheetlayout::LayOutFrames(views, trim).width, editor.width);
 }
 
 // The same through the command line with the editor's spelling of the sheet options.

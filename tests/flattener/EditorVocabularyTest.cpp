@@ -6,7 +6,7 @@
 #include "EditorFixtures.h"
 #include <zlib.h>
 
-#include "flatten/Png.h"
+#include "flatten/png/Png.h"
 
 namespace flattener_test {
 namespace {

@@ -15,10 +15,10 @@
 #include <random>
 #include <sstream>
 
-#include "CommandLine.h"
-#include "ExitStatus.h"
+#include "aseflatten/CommandLine.h"
+#include "aseflatten/ExitStatus.h"
 #include "asefile/DecodeCel.h"
-#include "flatten/LayerSelection.h"
+#include "flatten/plan/LayerSelection.h"
 #include "flatten/Messages.h"
 #include "host/testing/Host.h"
 

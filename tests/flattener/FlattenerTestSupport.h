@@ -10,7 +10,7 @@
 
 #include "asefile/ReadAseFile.h"
 #include "asefile/writer/AseWriter.h"
-#include "flatten/FlattenFrame.h"
+#include "flatten/render/FlattenFrame.h"
 
 namespace flattener_test {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "FlattenerTestSupport.h"
-#include "flatten/ProgressLine.h"
+#include "aseflatten/ProgressLine.h"
 
 namespace flattener_test {
 namespace {

@@ -8,7 +8,7 @@
 #include "asefile/OutOfMemory.h"
 #include "asefile/ReadError.h"
 #include "flatten/LimitHint.h"
-#include "flatten/Resources.h"
+#include "flatten/plan/Resources.h"
 #include "host/testing/Host.h"
 
 namespace flattener_test {

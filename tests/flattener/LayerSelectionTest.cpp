@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FlattenerTestSupport.h"
-#include "flatten/Png.h"
+#include "flatten/png/Png.h"
 
 namespace flattener_test {
 namespace {

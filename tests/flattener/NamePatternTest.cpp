@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <random>
 
-#include "flatten/NamePattern.h"
+#include "flatten/plan/NamePattern.h"
 #include "flatten/Utf8.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <random>
 
-#include "flatten/Png.h"
-#include "flatten/PngBands.h"
+#include "flatten/png/Png.h"
+#include "flatten/png/PngBands.h"
 
 namespace flattener_test {
 namespace {

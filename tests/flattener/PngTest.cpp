@@ -7,9 +7,9 @@
 #include <random>
 
 #include "FlattenerTestSupport.h"
-#include "flatten/Png.h"
-#include "flatten/PngDeflate.h"
-#include "flatten/PngFilterChoice.h"
+#include "flatten/png/Png.h"
+#include "flatten/png/PngDeflate.h"
+#include "flatten/png/PngFilterChoice.h"
 
 namespace flattener_test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "flatten/PropertiesJson.h"
+#include "flatten/json/PropertiesJson.h"
 
 namespace flattener_test {
 namespace {

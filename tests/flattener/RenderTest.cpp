@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FlattenerTestSupport.h"
-#include "flatten/LayerSelection.h"
+#include "flatten/plan/LayerSelection.h"
 #include "host/testing/Host.h"
 
 namespace flattener_test {

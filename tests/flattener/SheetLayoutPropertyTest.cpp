@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "flatten/layout/DrawSheet.h"
-#include "flatten/layout/SheetLayout.h"
+#include "sheetlayout/DrawSheet.h"
+#include "sheetlayout/SheetLayout.h"
 
 namespace {
 
 using asefile::Rgba;
-using namespace flatten::layout;
+using namespace sheetlayout;
 
 struct Image {
     uint32_t width = 0, height = 0;

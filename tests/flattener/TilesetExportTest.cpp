@@ -8,7 +8,7 @@
 
 #include "FlattenerTestSupport.h"
 #include "asefile/DecodeCel.h"
-#include "flatten/Png.h"
+#include "flatten/png/Png.h"
 
 namespace flattener_test {
 namespace {

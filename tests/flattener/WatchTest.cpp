@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "FlattenerTestSupport.h"
-#include "flatten/Png.h"
+#include "flatten/png/Png.h"
 
 namespace flattener_test {
 namespace {

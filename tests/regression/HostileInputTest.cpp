@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "asefile/DecodeCel.h"
-#include "flatten/LayerSelection.h"
-#include "flatten/WorkEstimate.h"
+#include "flatten/plan/LayerSelection.h"
+#include "flatten/plan/WorkEstimate.h"
 #include "asefile/Inflate.h"
 #include "asefile/ReadAseFile.h"
 #include "asefile/writer/AseWriter.h"

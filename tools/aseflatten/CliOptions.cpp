@@ -1,4 +1,4 @@
-#include "CliOptions.h"
+#include "aseflatten/CliOptions.h"
 
 #include <cstdio>
 #include <optional>
@@ -7,9 +7,9 @@
 
 #include "asefile/NearestNames.h"
 #include "asefile/QuotedName.h"
-#include "flatten/EncodeWork.h"
-#include "flatten/ExportPlan.h"
-#include "flatten/FrameSelection.h"
+#include "flatten/plan/EncodeWork.h"
+#include "flatten/plan/ExportPlan.h"
+#include "flatten/plan/FrameSelection.h"
 
 namespace aseflatten {
 
@@ -49,17 +49,17 @@ uint32_t ParseScale(const std::string& text) {
         if (c < '0' || c > '9') digits = false;
         else value = value * 10 + uint32_t(c - '0');
     }
-    if (!digits || value < 1 || value > flatten::layout::kMaxScale)
+    if (!digits || value < 1 || value > sheetlayout::kMaxScale)
         throw flatten::UsageError("--scale " + text + ": expected a whole number from 1 to " +
-                                  std::to_string(flatten::layout::kMaxScale) + " (every pixel becomes an N x N block)");
+                                  std::to_string(sheetlayout::kMaxScale) + " (every pixel becomes an N x N block)");
     return value;
 }
 
 // The layout engine's options. Without --sheet-type a sheet is one row, rows of
 // --sheet-columns, or --sheet-rows rows; --sheet-pack packs.
-flatten::layout::LayoutOptions LayoutFrom(const LayoutText& l) {
-    flatten::layout::LayoutOptions o;
-    using flatten::layout::SheetType;
+sheetlayout::LayoutOptions LayoutFrom(const LayoutText& l) {
+    sheetlayout::LayoutOptions o;
+    using sheetlayout::SheetType;
     if (l.sheetType == "horizontal") o.type = SheetType::Horizontal;
     else if (l.sheetType == "vertical") o.type = SheetType::Vertical;
     else if (l.sheetType == "rows") o.type = SheetType::Rows;
@@ -80,8 +80,8 @@ flatten::layout::LayoutOptions LayoutFrom(const LayoutText& l) {
     o.innerPadding = l.innerPadding;
     o.extrude = l.extrude ? 1 : 0;
     // --trim-by-grid trims too, to whole cells of the sprite's grid.
-    if (l.trimSprite) o.trim = flatten::layout::TrimMode::WholeSprite;
-    else if (l.trim || l.trimByGrid) o.trim = flatten::layout::TrimMode::EachFrame;
+    if (l.trimSprite) o.trim = sheetlayout::TrimMode::WholeSprite;
+    else if (l.trim || l.trimByGrid) o.trim = sheetlayout::TrimMode::EachFrame;
     o.trimByGrid = l.trimByGrid;
     o.ignoreEmpty = l.ignoreEmpty;
     o.mergeDuplicates = l.mergeDuplicates;

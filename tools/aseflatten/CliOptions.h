@@ -3,7 +3,7 @@
 // one ExportRequest.
 #include <CLI/CLI.hpp>
 
-#include "flatten/ExportRequest.h"
+#include "flatten/plan/ExportRequest.h"
 #include "flatten/UsageError.h"
 
 namespace aseflatten {

@@ -1,15 +1,15 @@
-#include "CommandLine.h"
+#include "aseflatten/CommandLine.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <tuple>
 
-#include "CliOptions.h"
-#include "Help.h"
-#include "flatten/Animation.h"
-#include "flatten/NamePattern.h"
-#include "flatten/OutputNames.h"
+#include "aseflatten/CliOptions.h"
+#include "aseflatten/Help.h"
+#include "flatten/animation/Animation.h"
+#include "flatten/plan/NamePattern.h"
+#include "flatten/output/OutputNames.h"
 #include "flatten/Version.h"
 
 namespace aseflatten {

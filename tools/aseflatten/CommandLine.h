@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "flatten/ExportRequest.h"
+#include "flatten/plan/ExportRequest.h"
 
 namespace aseflatten {
 

@@ -1,4 +1,4 @@
-#include "ExitStatus.h"
+#include "aseflatten/ExitStatus.h"
 
 #include <new>
 

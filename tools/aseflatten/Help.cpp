@@ -1,4 +1,4 @@
-#include "Help.h"
+#include "aseflatten/Help.h"
 
 #include <algorithm>
 #include <map>

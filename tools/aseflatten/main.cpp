@@ -12,15 +12,15 @@
 #include <optional>
 #include <set>
 
-#include "CommandLine.h"
-#include "ExitStatus.h"
+#include "aseflatten/CommandLine.h"
+#include "aseflatten/ExitStatus.h"
 #include "flatten/Export.h"
 #include "flatten/Messages.h"
-#include "flatten/NamePattern.h"
-#include "flatten/ProgressLine.h"
-#include "flatten/StopHandling.h"
+#include "flatten/plan/NamePattern.h"
+#include "aseflatten/ProgressLine.h"
+#include "flatten/output/StopHandling.h"
 #include "flatten/Version.h"
-#include "flatten/Watch.h"
+#include "aseflatten/Watch.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "flatten/ExportRequest.h"
+#include "flatten/plan/ExportRequest.h"
 #include "flatten/UsageError.h"
 
 namespace flatten {

@@ -4,22 +4,22 @@
 #include <optional>
 
 #include "asefile/QuotedName.h"
-#include "flatten/Animation.h"
-#include "flatten/ExportPlan.h"
+#include "flatten/animation/Animation.h"
+#include "flatten/plan/ExportPlan.h"
 #include "flatten/ExportRun.h"
-#include "flatten/FrameOutput.h"
-#include "flatten/Gif.h"
-#include "flatten/LibraryLocation.h"
+#include "flatten/render/FrameOutput.h"
+#include "flatten/animation/Gif.h"
+#include "flatten/render/LibraryLocation.h"
 #include "flatten/Messages.h"
-#include "flatten/OutputNames.h"
-#include "flatten/OutputFiles.h"
-#include "flatten/PaletteFile.h"
-#include "flatten/PngColorMode.h"
-#include "flatten/RenderFrames.h"
-#include "flatten/Resources.h"
-#include "flatten/Sheet.h"
-#include "flatten/SheetJson.h"
-#include "flatten/SheetLayoutOptions.h"
+#include "flatten/output/OutputNames.h"
+#include "flatten/output/OutputFiles.h"
+#include "flatten/png/PaletteFile.h"
+#include "flatten/png/PngColorMode.h"
+#include "flatten/render/RenderFrames.h"
+#include "flatten/plan/Resources.h"
+#include "flatten/sheets/Sheet.h"
+#include "flatten/json/SheetJson.h"
+#include "flatten/plan/SheetLayoutOptions.h"
 #include "host/Embedding.h"
 
 namespace flatten {
@@ -51,11 +51,11 @@ struct RenderUses {
 };
 
 // A sheet laid out as asked, or a usage error naming it.
-flatten::layout::SheetLayout LayOutAsAsked(const flatten::PlannedSheet& sheet, const std::vector<flatten::layout::FrameView>& views,
-                                       const flatten::layout::LayoutOptions& options, const flatten::ExportRequest& r) {
+sheetlayout::SheetLayout LayOutAsAsked(const flatten::PlannedSheet& sheet, const std::vector<sheetlayout::FrameView>& views,
+                                       const sheetlayout::LayoutOptions& options, const flatten::ExportRequest& r) {
     try {
         return flatten::LayOutSheet(views, options, r.limits.maxCanvasPixels);
-    } catch (const flatten::layout::LayoutError& e) {
+    } catch (const sheetlayout::LayoutError& e) {
         throw flatten::UsageError("--sheet " + sheet.path + ": " + e.what());
     }
 }
@@ -76,7 +76,7 @@ struct FrameOutputs {
     std::vector<asefile::Rgba> palette;                      // --palette
     std::vector<PngColors> colors;                           // by source
     std::vector<RenderUses> uses;                            // by render
-    std::vector<std::optional<layout::SheetLayout>> layouts;  // by sheet: made before rendering when sizes are enough
+    std::vector<std::optional<sheetlayout::SheetLayout>> layouts;  // by sheet: made before rendering when sizes are enough
     std::vector<FrameImage> sheetImages;                     // by sheet
     std::vector<FrameImage> keptImages;                      // by planned frame: those a layout still has to read
     std::vector<FrameImage> animationImages;                 // by planned frame
@@ -274,11 +274,11 @@ std::vector<std::string> WriteSheets(ExportRun& run, const std::vector<Source>& 
     for (size_t s = 0; s < plan.sheets.size(); ++s) {
         PlannedSheet sheet = plan.sheets[s];
         if (!out.layouts[s]) {
-            const std::vector<layout::FrameView> views = SheetFrameViews(sheet, plan, sources, &out.keptImages);
+            const std::vector<sheetlayout::FrameView> views = SheetFrameViews(sheet, plan, sources, &out.keptImages);
             out.layouts[s] = LayOutAsAsked(sheet, views, r.layout, r);
             out.sheetImages[s] = ComposeSheet(*out.layouts[s], views);
         }
-        layout::SheetLayout& layout = *out.layouts[s];
+        sheetlayout::SheetLayout& layout = *out.layouts[s];
         DropLeftOutFrames(sheet, layout);
         std::vector<PngColors> sheetColors;
         for (size_t i : sheet.frames) sheetColors.push_back(out.colors[plan.frames[i].source]);
@@ -289,7 +289,7 @@ std::vector<std::string> WriteSheets(ExportRun& run, const std::vector<Source>& 
         });
         out.sheetImages[s] = {};
         char size[64];
-        std::snprintf(size, sizeof size, " (%ux%u, %.1f%% filled)", layout.width, layout.height, 100.0 * layout::FillRatio(layout));
+        std::snprintf(size, sizeof size, " (%ux%u, %.1f%% filled)", layout.width, layout.height, 100.0 * sheetlayout::FillRatio(layout));
         summaries.push_back("sheet of " + Counted(sheet.frames.size(), "frame") + " -> " + Shown(sheet.path) + size);
         if (!r.writesData) continue;
         SheetJsonInput in;

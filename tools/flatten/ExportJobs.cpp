@@ -1,10 +1,10 @@
 #include <algorithm>
 
 #include "asefile/ReadError.h"
-#include "flatten/EncodeWork.h"
+#include "flatten/plan/EncodeWork.h"
 #include "flatten/ExportRun.h"
 #include "flatten/Messages.h"
-#include "flatten/WorkEstimate.h"
+#include "flatten/plan/WorkEstimate.h"
 
 namespace flatten {
 

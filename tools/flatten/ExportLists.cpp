@@ -1,7 +1,7 @@
-#include "flatten/DocumentJson.h"
+#include "flatten/json/DocumentJson.h"
 #include "flatten/ExportRun.h"
-#include "flatten/ListDocument.h"
-#include "flatten/NameLists.h"
+#include "flatten/lists/ListDocument.h"
+#include "flatten/lists/NameLists.h"
 
 namespace flatten {
 

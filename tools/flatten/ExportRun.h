@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "flatten/Export.h"
-#include "flatten/ExportPlan.h"
-#include "flatten/RenderFrames.h"
-#include "flatten/Resources.h"
+#include "flatten/plan/ExportPlan.h"
+#include "flatten/render/RenderFrames.h"
+#include "flatten/plan/Resources.h"
 
 namespace flatten {
 

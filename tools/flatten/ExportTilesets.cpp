@@ -1,17 +1,17 @@
 #include <filesystem>
 
-#include "flatten/EncodeWork.h"
+#include "flatten/plan/EncodeWork.h"
 #include "flatten/ExportRun.h"
-#include "flatten/FrameOutput.h"
-#include "flatten/LayerSelection.h"
+#include "flatten/render/FrameOutput.h"
+#include "flatten/plan/LayerSelection.h"
 #include "flatten/Messages.h"
-#include "flatten/NamePattern.h"
-#include "flatten/OutputNames.h"
-#include "flatten/OutputFiles.h"
-#include "flatten/PngColorMode.h"
-#include "flatten/Resources.h"
-#include "flatten/SheetJson.h"
-#include "flatten/TilesetSheet.h"
+#include "flatten/plan/NamePattern.h"
+#include "flatten/output/OutputNames.h"
+#include "flatten/output/OutputFiles.h"
+#include "flatten/png/PngColorMode.h"
+#include "flatten/plan/Resources.h"
+#include "flatten/json/SheetJson.h"
+#include "flatten/sheets/TilesetSheet.h"
 
 namespace flatten {
 

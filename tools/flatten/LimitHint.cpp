@@ -1,6 +1,6 @@
 #include "flatten/LimitHint.h"
 
-#include "flatten/EncodeWork.h"
+#include "flatten/plan/EncodeWork.h"
 
 namespace flatten {
 

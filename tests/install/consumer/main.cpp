@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "flatten/LayerSelection.h"
+#include "flatten/plan/LayerSelection.h"
 #include "asefile/ReadAseFile.h"
-#include "flatten/FlattenFrame.h"
-#include "flatten/Png.h"
+#include "flatten/render/FlattenFrame.h"
+#include "flatten/png/Png.h"
 #include "host/Embedding.h"
 
 int main(int argc, char** argv) {

@@ -1,0 +1,78 @@
+#include "aseflatten/Watch.h"
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace flatten {
+
+InputWatch::InputWatch(const std::vector<std::string>& inputs) {
+    fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd_ < 0) throw std::runtime_error(std::string("--watch: cannot watch files: ") + std::strerror(errno));
+    for (const std::string& input : inputs) {
+        const std::filesystem::path path(input);
+        const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+        const int wd = inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_DELETE);
+        if (wd < 0) {
+            const int error = errno;
+            close(fd_);
+            throw std::runtime_error("--watch: cannot watch " + folder + ": " + std::strerror(error));
+        }
+        watched_.push_back({wd, path.filename().string()});
+    }
+}
+
+InputWatch::~InputWatch() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool InputWatch::Changed(int timeoutMs, std::vector<bool>& inputs) {
+    // Events about other files (outputs written beside the inputs) do not end the wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            wait = int(left.count());
+        }
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = poll(&p, 1, wait);
+        if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("--watch: ") + std::strerror(errno));
+        if (ready <= 0) continue;
+        bool changed = false;
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                for (size_t i = 0; i < watched_.size(); ++i)
+                    // Lost events count as a change of every input.
+                    if ((e->mask & IN_Q_OVERFLOW) || (e->wd == watched_[i].first && e->len && watched_[i].second == e->name))
+                        changed = true, inputs[i] = true;
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+        if (changed) return true;
+    }
+}
+
+std::vector<size_t> InputWatch::WaitForChange(std::chrono::milliseconds quiet) {
+    std::vector<bool> changed(watched_.size(), false);
+    while (!Changed(-1, changed)) {
+    }
+    while (Changed(int(quiet.count()), changed)) {
+    }
+    std::vector<size_t> out;
+    for (size_t i = 0; i < changed.size(); ++i)
+        if (changed[i]) out.push_back(i);
+    return out;
+}
+
+}  // namespace flatten
