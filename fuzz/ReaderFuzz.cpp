@@ -71,7 +71,7 @@ void RunReaderInput(const uint8_t* data, size_t size) {
     host::SetAllocationLimit(int64_t(limits.maxCanvasPixels) * 4 * 16);
     const uint64_t mark = host::AllocationMark();
     for (size_t frame : frames) {
-        flatten::FrameImage image;
+        asefile::RgbaImage image;
         try {
             image = flatten::FlattenFrame(library, document, frame, drawn);
         } catch (const asefile::ReadError& error) {  // a stream found broken when inflated
@@ -83,14 +83,14 @@ void RunReaderInput(const uint8_t* data, size_t size) {
             Fail(std::string("the library refused a file the reader accepted: ") + error.what());
         }
         // The editor's compositor draws the same cels without the library.
-        flatten::FrameImage editor;
+        asefile::RgbaImage editor;
         try {
             editor = flatten::EditorFrame(document, frame, drawn);
         } catch (const asefile::ReadError& error) {
             CheckMessage(error.what());
             continue;
         }
-        for (const flatten::FrameImage* made : {&image, &editor})
+        for (const asefile::RgbaImage* made : {&image, &editor})
             if (made->width != header.width || made->height != header.height ||
                 made->pixels.size() != size_t(made->width) * made->height)
                 Fail("frame " + std::to_string(frame) + " is " + std::to_string(made->width) + "x" +

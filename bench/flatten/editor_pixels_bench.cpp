@@ -57,7 +57,7 @@ size_t EndToEnd(flatten::PixelSource pixels) {
     size_t bytes = 0;
     flatten::RenderOptions options;
     options.pixels = pixels;
-    options.frameReady = [&](size_t, const flatten::FrameImage& image) {
+    options.frameReady = [&](size_t, const asefile::RgbaImage& image) {
         flatten::WritePng(image.width, image.height, image.pixels.data(), flatten::PngCompression::Default,
                           [&](const uint8_t*, size_t size) { bytes += size; });
     };
@@ -69,7 +69,7 @@ size_t FlattenOnly(const Document& document, const std::vector<bool>& drawn, fla
     size_t sum = 0;
     flatten::RenderOptions options;
     options.pixels = pixels;
-    options.frameReady = [&](size_t, const flatten::FrameImage& image) { sum += image.pixels[12345].a; };
+    options.frameReady = [&](size_t, const asefile::RgbaImage& image) { sum += image.pixels[12345].a; };
     flatten::RenderFrames(host::SharedLibrary(), document, {0}, drawn, options);
     return sum;
 }

@@ -135,37 +135,37 @@ BENCHMARK(FlattenAllFrames)->ArgName("jobs")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Ar
 // --- PNG encoding: images 0 = one frame of the noisy animation, 1 = a sheet of its first 16
 // frames; 2 = one frame of the sprite-like animation, 3 = a sheet of its 16 frames.
 
-flatten::FrameImage SheetOf(const Input& in, size_t count) {
+asefile::RgbaImage SheetOf(const Input& in, size_t count) {
     const std::vector<size_t> frames(in.frames.begin(), in.frames.begin() + std::min(count, in.frames.size()));
     sheetlayout::LayoutOptions rows;
     rows.type = sheetlayout::SheetType::Rows;
     rows.columns = 4;
     const std::vector<sheetlayout::FrameView> sizes(frames.size(), {nullptr, in.document.header.width, in.document.header.height, 0, {}});
     const sheetlayout::SheetLayout layout = sheetlayout::LayOutFrames(sizes, rows);
-    flatten::FrameImage out = flatten::NewSheet(layout);
+    asefile::RgbaImage out = flatten::NewSheet(layout);
     flatten::RenderOptions options;
     options.jobs = 4;
-    options.frameReady = [&](size_t i, const flatten::FrameImage& image) { flatten::PlaceInSheet(out, layout, i, image); };
+    options.frameReady = [&](size_t i, const asefile::RgbaImage& image) { flatten::PlaceInSheet(out, layout, i, image); };
     flatten::RenderFrames(host::SharedLibrary(), in.document, frames, in.drawn, options);
     return out;
 }
 
-const flatten::FrameImage& EncodingImage(int which) {
-    static const flatten::FrameImage images[] = {
+const asefile::RgbaImage& EncodingImage(int which) {
+    static const asefile::RgbaImage images[] = {
         flatten::FlattenFrame(host::SharedLibrary(), TheInput().document, 0, TheInput().drawn), SheetOf(TheInput(), 16),
         flatten::FlattenFrame(host::SharedLibrary(), SpriteInput().document, 0, SpriteInput().drawn),
         SheetOf(SpriteInput(), 16)};
     return images[which];
 }
 
-void SetEncodingCounters(benchmark::State& state, const flatten::FrameImage& image, size_t bytes) {
+void SetEncodingCounters(benchmark::State& state, const asefile::RgbaImage& image, size_t bytes) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(image.pixels.size()));
     state.counters["bytes"] = double(bytes);
 }
 
 // The encoder as it ran before: the simplified writer once to learn the size, once for real.
 void EncodeTwice(benchmark::State& state) {
-    const flatten::FrameImage& image = EncodingImage(int(state.range(0)));
+    const asefile::RgbaImage& image = EncodingImage(int(state.range(0)));
     size_t bytes = 0;
     for (auto _ : state) {
         png_image png{};
@@ -185,7 +185,7 @@ void EncodeTwice(benchmark::State& state) {
 
 // Once, into the same kind of buffer; the tool itself writes straight into the staged file.
 void EncodeOnce(benchmark::State& state) {
-    const flatten::FrameImage& image = EncodingImage(int(state.range(0)));
+    const asefile::RgbaImage& image = EncodingImage(int(state.range(0)));
     size_t bytes = 0;
     for (auto _ : state) {
         std::vector<uint8_t> out = flatten::EncodePng(image.width, image.height, image.pixels);
@@ -200,7 +200,7 @@ BENCHMARK(EncodeOnce)->ArgName("image")->DenseRange(0, 3)->Unit(benchmark::kMill
 
 template <flatten::PngCompression compression>
 void EncodeAt(benchmark::State& state) {
-    const flatten::FrameImage& image = EncodingImage(int(state.range(0)));
+    const asefile::RgbaImage& image = EncodingImage(int(state.range(0)));
     size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;

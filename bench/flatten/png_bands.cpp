@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     uint32_t x = 0, y = 0, shelf = 0;
     for (int round = 0; y < kSide; ++round)
         for (int i = 2; i < argc && y < kSide; ++i) {
-            const flatten::DecodedPng png = flatten::ReadPng(argv[i]);
+            const asefile::RgbaImage png = flatten::ReadPng(argv[i]);
             if (png.width > kSide) continue;
             if (x + png.width > kSide) x = 0, y += shelf, shelf = 0;
             for (uint32_t r = 0; r < png.height && y + r < kSide; ++r)

@@ -18,7 +18,7 @@
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--same-pixels") {
         for (int a = 2; a + 1 < argc; a += 2) {
-            const flatten::DecodedPng x = flatten::ReadPng(argv[a]), y = flatten::ReadPng(argv[a + 1]);
+            const asefile::RgbaImage x = flatten::ReadPng(argv[a]), y = flatten::ReadPng(argv[a + 1]);
             if (x.width != y.width || x.height != y.height || !(x.pixels == y.pixels)) {
                 std::printf("pixels differ: %s %s\n", argv[a], argv[a + 1]);
                 return 1;
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
                                                          {"adaptive", RowFilter::Adaptive}};
     std::vector<uint8_t> out;
     for (int a = 1; a < argc; ++a) {
-        const flatten::DecodedPng png = flatten::ReadPng(argv[a]);
+        const asefile::RgbaImage png = flatten::ReadPng(argv[a]);
         auto time = [&](const std::string& name, auto&& encode) {
             const int repeats = png.pixels.size() < 65536 ? 20 : 2;
             const auto start = std::chrono::steady_clock::now();

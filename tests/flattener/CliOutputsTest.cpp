@@ -395,7 +395,7 @@ TEST(CliOutputs, LayerDrawsAReferenceLayerNamedItself) {
         args.insert(args.end(), selection.begin(), selection.end());
         RunResult r = ExportInProcess(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        flatten::DecodedPng png = flatten::ReadPng((dir / "x.png").string());
+        asefile::RgbaImage png = flatten::ReadPng((dir / "x.png").string());
         EXPECT_EQ(png.pixels.at(0), expected) << (selection.empty() ? "" : selection[1]);
     }
 }

@@ -161,8 +161,8 @@ TEST(Cli, SheetAndItsJsonDescribeFramesTagsAndLayers) {
 
     // The sheet holds the frames as rendered one by one.
     ASSERT_EQ(ExportInProcess({input.string(), "--frame", "4", "-o", (dir / "f4.png").string()}).status, 0);
-    flatten::DecodedPng sheet = flatten::ReadPng((dir / "s.png").string());
-    flatten::DecodedPng frame = flatten::ReadPng((dir / "f4.png").string());
+    asefile::RgbaImage sheet = flatten::ReadPng((dir / "s.png").string());
+    asefile::RgbaImage frame = flatten::ReadPng((dir / "f4.png").string());
     ASSERT_EQ(sheet.width, 24u);
     for (uint32_t y = 0; y < 8; ++y)
         for (uint32_t x = 0; x < 8; ++x)

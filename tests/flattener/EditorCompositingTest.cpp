@@ -85,12 +85,12 @@ TEST(EditorRules, AnOpaqueBackdropStaysOpaqueUnderEveryModeAndOpacity) {
         }
 }
 
-flatten::FrameImage EditorRender(const DocumentSpec& spec, size_t frame = 0) {
+asefile::RgbaImage EditorRender(const DocumentSpec& spec, size_t frame = 0) {
     const Document d = ReadAseFile(Write(spec));
     return flatten::EditorFrame(d, frame, DefaultLayers(d));
 }
 
-Rgba At(const flatten::FrameImage& image, uint32_t x, uint32_t y) { return image.pixels[size_t(y) * image.width + x]; }
+Rgba At(const asefile::RgbaImage& image, uint32_t x, uint32_t y) { return image.pixels[size_t(y) * image.width + x]; }
 
 TEST(EditorFrames, GroupsAreFlattenedWhateverTheHeaderFlagAndHiddenGroupsHideTheirChildren) {
     DocumentSpec d = Canvas(1, 1);
@@ -140,7 +140,7 @@ TEST(EditorFrames, IndexedCelsReplaceIndicesWhateverTheOpacityAndMode) {
     d.palette = {{9, 9, 9, 255}, {50, 60, 70, 255}, {1, 2, 3, 128}};
     d.layers = {Layer("back"), Layer("top", 1, 10)};
     d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 3, 1, {2, 0, 0}), ImageCel(1, 1, 0, 3, 1, {1, 2, 7})}, {}}};
-    flatten::FrameImage image = EditorRender(d);
+    asefile::RgbaImage image = EditorRender(d);
     EXPECT_EQ(At(image, 0, 0), (Rgba{1, 2, 3, 128}));
     EXPECT_EQ(At(image, 1, 0), (Rgba{9, 9, 9, 255}));   // the transparent index leaves what is below
     EXPECT_EQ(At(image, 2, 0), (Rgba{1, 2, 3, 128}));   // replaced, not blended
@@ -181,7 +181,7 @@ TEST(EditorFrames, TilesAreDrawnOneByOneWithFlipsAndTheDiagonalQuirk) {
     map.tiles = {1, 1 | 0x20000000, 0, 1, 1 | 0x80000000, 0};
     const Rgba grey{128, 128, 128, 255};
     d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 4, 3, Fill(12, grey)), map}, {}}};
-    flatten::FrameImage image = EditorRender(d);
+    asefile::RgbaImage image = EditorRender(d);
     EXPECT_EQ(At(image, 0, 0), (Rgba{128, 0, 0, 255}));
     EXPECT_EQ(At(image, 1, 0), (Rgba{0, 0, 128, 255}));
     EXPECT_EQ(At(image, 2, 0), (Rgba{0, 0, 128, 255}));  // x-flipped

@@ -96,7 +96,7 @@ std::vector<bool> ReferencePixels(const Document& d, size_t frame) {
     return reference;
 }
 
-Comparison Compare(const flatten::FrameImage& ours, const flatten::DecodedPng& theirs, const Tolerance& t,
+Comparison Compare(const asefile::RgbaImage& ours, const asefile::RgbaImage& theirs, const Tolerance& t,
                    const std::vector<bool>& blendReference) {
     Comparison c;
     if (ours.width != theirs.width || ours.height != theirs.height) {
@@ -165,7 +165,7 @@ std::vector<ExportCase> AllCases() {
 }
 
 Comparison RenderAndCompare(const Document& d, const ExportCase& c, size_t frame) {
-    flatten::DecodedPng png = flatten::ReadPng((ExportsDir() / c.pngs[frame]).string());
+    asefile::RgbaImage png = flatten::ReadPng((ExportsDir() / c.pngs[frame]).string());
     return Compare(Render(d, frame), png, c.tolerance, ReferencePixels(d, frame));
 }
 

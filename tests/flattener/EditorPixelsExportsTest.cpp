@@ -41,7 +41,7 @@ std::vector<ExportFrames> AllExports() {
 }
 
 // Empty when equal; otherwise how many pixels differ and the first of them.
-std::string Differences(const std::vector<Rgba>& ours, uint32_t width, uint32_t height, const flatten::DecodedPng& theirs) {
+std::string Differences(const std::vector<Rgba>& ours, uint32_t width, uint32_t height, const asefile::RgbaImage& theirs) {
     if (width != theirs.width || height != theirs.height)
         return "size " + std::to_string(width) + "x" + std::to_string(height) + " against " +
                std::to_string(theirs.width) + "x" + std::to_string(theirs.height);
@@ -63,8 +63,8 @@ TEST_P(EditorPixelsExports, EveryFrameEqualsTheEditorsPng) {
     const ExportFrames& c = GetParam();
     const asefile::Document d = ReadExport(c.file + ".aseprite");
     for (size_t f = 0; f < c.pngs.size(); ++f) {
-        const flatten::FrameImage ours = flatten::EditorFrame(d, f, DefaultLayers(d));
-        const flatten::DecodedPng theirs = flatten::ReadPng((ExportsDir() / c.pngs[f]).string());
+        const asefile::RgbaImage ours = flatten::EditorFrame(d, f, DefaultLayers(d));
+        const asefile::RgbaImage theirs = flatten::ReadPng((ExportsDir() / c.pngs[f]).string());
         EXPECT_EQ(Differences(ours.pixels, ours.width, ours.height, theirs), "") << c.pngs[f];
     }
 }
@@ -80,8 +80,8 @@ TEST_P(EditorPixelsExports, TheCommandLinesDefaultWritesTheEditorsPixels) {
     ASSERT_GE(written, c.pngs.size());
     for (size_t f = 0; f < c.pngs.size(); ++f) {
         const std::string name = written == 1 ? "out0.png" : "out" + std::to_string(f) + ".png";
-        const flatten::DecodedPng ours = flatten::ReadPng((dir / name).string());
-        const flatten::DecodedPng theirs = flatten::ReadPng((ExportsDir() / c.pngs[f]).string());
+        const asefile::RgbaImage ours = flatten::ReadPng((dir / name).string());
+        const asefile::RgbaImage theirs = flatten::ReadPng((ExportsDir() / c.pngs[f]).string());
         EXPECT_EQ(Differences(ours.pixels, ours.width, ours.height, theirs), "") << c.pngs[f];
     }
 }
@@ -118,7 +118,7 @@ TEST(EditorPixelsSheet, TheEditorsStripOfFourFramesComesOutTheSame) {
     const RunResult run = ExportInProcess({"-b", (ExportsDir() / "layers_and_tags.aseprite").string(), "--sheet",
                                          (dir / "sheet.png").string(), "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const flatten::DecodedPng ours = flatten::ReadPng((dir / "sheet.png").string());
+    const asefile::RgbaImage ours = flatten::ReadPng((dir / "sheet.png").string());
     EXPECT_EQ(Differences(ours.pixels, ours.width, ours.height, flatten::ReadPng((ExportsDir() / "layers_and_tags.png").string())),
               "");
 }

@@ -15,12 +15,12 @@ namespace {
 TEST(EditorSheet, LayersAndTagsInOneRowMatchesTheEditorsSheet) {
     SKIP_WITHOUT_EXPORTS();
     asefile::Document d = ReadExport("layers_and_tags.aseprite");
-    std::vector<flatten::FrameImage> frames;
+    std::vector<asefile::RgbaImage> frames;
     std::vector<sheetlayout::FrameView> views;
     for (size_t f = 0; f < d.frames.size(); ++f) frames.push_back(Render(d, f));
-    for (const flatten::FrameImage& f : frames) views.push_back({f.pixels.data(), f.width, f.height, 0, {}});
+    for (const asefile::RgbaImage& f : frames) views.push_back({f.pixels.data(), f.width, f.height, 0, {}});
     const sheetlayout::SheetLayout plan = sheetlayout::LayOutFrames(views, {});
-    const flatten::DecodedPng editor = flatten::ReadPng((ExportsDir() / "layers_and_tags.png").string());
+    const asefile::RgbaImage editor = flatten::ReadPng((ExportsDir() / "layers_and_tags.png").string());
     ASSERT_EQ(plan.width, editor.width);
     ASSERT_EQ(plan.height, editor.height);
     for (size_t f = 0; f < frames.size(); ++f)
@@ -46,8 +46,8 @@ TEST(EditorSheet, CommandLineSheetAndRecordsMatchTheEditorsSheet) {
                                  "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(), "--format",
                                  "json-array"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const flatten::DecodedPng ours = flatten::ReadPng((dir / "s.png").string());
-    const flatten::DecodedPng editor = flatten::ReadPng((ExportsDir() / "layers_and_tags.png").string());
+    const asefile::RgbaImage ours = flatten::ReadPng((dir / "s.png").string());
+    const asefile::RgbaImage editor = flatten::ReadPng((ExportsDir() / "layers_and_tags.png").string());
     ASSERT_EQ(ours.width, editor.width);
     ASSERT_EQ(ours.height, editor.height);
     for (size_t i = 0; i < ours.pixels.size(); ++i)

@@ -166,8 +166,8 @@ TEST(EditorOptions, CutsShowThePartOfTheCanvasTheyName) {
         for (const std::string& a : c.args) args.push_back(a.ends_with(".png") ? (dir / a).string() : a);
         RunResult r = RunAseflatten(args);
         ASSERT_EQ(r.status, 0) << c.file << r.err;
-        const flatten::DecodedPng full = flatten::ReadPng((dir / ("full" + std::to_string(c.frame) + ".png")).string());
-        const flatten::DecodedPng cut = flatten::ReadPng((dir / c.file).string());
+        const asefile::RgbaImage full = flatten::ReadPng((dir / ("full" + std::to_string(c.frame) + ".png")).string());
+        const asefile::RgbaImage cut = flatten::ReadPng((dir / c.file).string());
         ASSERT_EQ(cut.width, uint32_t(c.w)) << c.file;
         ASSERT_EQ(cut.height, uint32_t(c.h)) << c.file;
         for (int y = 0; y < c.h; ++y)
@@ -337,10 +337,10 @@ TEST(EditorJson, SeveralInputsMakeOneAtlasAndTitleKeepsFramesApart) {
     EXPECT_EQ(failed.status, 1);
     EXPECT_NE(failed.err.find("aseflatten: " + bad.string() + ": "), std::string::npos) << failed.err;
     EXPECT_FALSE(fs::exists(dir / "no.png")) << failed.err;
-    flatten::DecodedPng atlas = flatten::ReadPng((dir / "atlas.png").string());
+    asefile::RgbaImage atlas = flatten::ReadPng((dir / "atlas.png").string());
     ASSERT_EQ(ExportInProcess({hero.string(), coin.string(), "-o", (dir / "{title}-{frame}.png").string()}).status, 0);
     for (const auto& [name, x] : std::vector<std::pair<std::string, uint32_t>>{{"hero-2.png", 16}, {"coin-0.png", 32}}) {
-        flatten::DecodedPng frame = flatten::ReadPng((dir / name).string());
+        asefile::RgbaImage frame = flatten::ReadPng((dir / name).string());
         for (uint32_t y = 0; y < frame.height; ++y)
             for (uint32_t fx = 0; fx < frame.width; ++fx)
                 ASSERT_EQ(atlas.pixels[y * atlas.width + x + fx], frame.pixels[y * frame.width + fx]) << name << " " << fx << "," << y;

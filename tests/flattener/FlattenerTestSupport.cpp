@@ -47,11 +47,11 @@ asefile::Document DecodeAll(asefile::Document document) {
 
 std::vector<bool> DefaultLayers(const asefile::Document& document) { return flatten::SelectLayers(document, {}); }
 
-flatten::FrameImage Render(const asefile::Document& document, size_t frame) {
+asefile::RgbaImage Render(const asefile::Document& document, size_t frame) {
     return flatten::FlattenFrame(host::SharedLibrary(), document, frame, DefaultLayers(document));
 }
 
-flatten::FrameImage Render(const asefile::writer::DocumentSpec& spec, size_t frame) {
+asefile::RgbaImage Render(const asefile::writer::DocumentSpec& spec, size_t frame) {
     return Render(asefile::ReadAseFile(asefile::writer::Write(spec)), frame);
 }
 

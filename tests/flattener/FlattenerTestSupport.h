@@ -29,13 +29,13 @@ asefile::Document DecodeAll(asefile::Document document);
 // All layers drawn as the file says (visible, not reference).
 std::vector<bool> DefaultLayers(const asefile::Document& document);
 
-flatten::FrameImage Render(const asefile::Document& document, size_t frame = 0);
+asefile::RgbaImage Render(const asefile::Document& document, size_t frame = 0);
 
 // Pixels as the fixture writer takes them (r, g, b, a bytes, row after row).
 std::vector<uint8_t> Rows(std::initializer_list<asefile::Rgba> pixels);
 // An empty RGBA sprite of this size, for tests to add layers and frames to.
 asefile::writer::DocumentSpec Canvas(uint16_t w, uint16_t h);
-flatten::FrameImage Render(const asefile::writer::DocumentSpec& spec, size_t frame = 0);
+asefile::RgbaImage Render(const asefile::writer::DocumentSpec& spec, size_t frame = 0);
 
 struct RunResult {
     int status = -1;

@@ -116,7 +116,7 @@ TEST_F(LayerSelection, FiltersMatchFullPaths) {
         RunResult r = Run(args);
         const std::string where = testing::PrintToString(c.args);
         ASSERT_EQ(r.status, 0) << where << "\n" << r.err;
-        const flatten::DecodedPng png = flatten::ReadPng((dir / "f.png").string());
+        const asefile::RgbaImage png = flatten::ReadPng((dir / "f.png").string());
         std::vector<std::string> drawn;
         for (size_t i = 0; i < kImagePaths.size(); ++i)
             if (png.pixels.at(i).a != 0) drawn.push_back(kImagePaths[i]);
@@ -146,7 +146,7 @@ TEST(LayerSelectionNames, ALayersOwnNameIsTakenLiterally) {
     for (const auto& [name, pixel] : std::vector<std::pair<std::string, size_t>>{{"*", 0}, {"x/y", 1}}) {
         RunResult r = ExportInProcess({input.string(), "-q", "--layer", name, "-o", (dir / "f.png").string()});
         ASSERT_EQ(r.status, 0) << name << "\n" << r.err;
-        const flatten::DecodedPng png = flatten::ReadPng((dir / "f.png").string());
+        const asefile::RgbaImage png = flatten::ReadPng((dir / "f.png").string());
         for (size_t i = 0; i < 3; ++i) EXPECT_EQ(png.pixels.at(i).a != 0, i == pixel) << name << " pixel " << i;
     }
 }

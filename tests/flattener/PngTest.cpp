@@ -18,7 +18,7 @@ using asefile::Rgba;
 
 // What the encoder wrote before: libpng's simplified writer (here into a buffer large enough
 // for any result, so one pass does).
-std::vector<uint8_t> SimplifiedWriterBytes(const flatten::FrameImage& image) {
+std::vector<uint8_t> SimplifiedWriterBytes(const asefile::RgbaImage& image) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = image.width;
@@ -32,15 +32,15 @@ std::vector<uint8_t> SimplifiedWriterBytes(const flatten::FrameImage& image) {
 }
 
 // Noise, flat areas with clear pixels, and shapes that stress row handling.
-std::vector<flatten::FrameImage> Images() {
+std::vector<asefile::RgbaImage> Images() {
     std::mt19937 random(11);
-    std::vector<flatten::FrameImage> images;
+    std::vector<asefile::RgbaImage> images;
     for (auto [w, h] : {std::pair{1u, 1u}, std::pair{300u, 2u}, std::pair{3u, 200u}, std::pair{256u, 256u}}) {
-        flatten::FrameImage noise{w, h, std::vector<Rgba>(size_t(w) * h)};
+        asefile::RgbaImage noise{w, h, std::vector<Rgba>(size_t(w) * h)};
         for (Rgba& p : noise.pixels) p = {uint8_t(random()), uint8_t(random()), uint8_t(random()), uint8_t(random())};
         images.push_back(noise);
     }
-    flatten::FrameImage sprite{512, 384, std::vector<Rgba>(512 * 384)};
+    asefile::RgbaImage sprite{512, 384, std::vector<Rgba>(512 * 384)};
     for (uint32_t y = 0; y < sprite.height; ++y)
         for (uint32_t x = 0; x < sprite.width; ++x)
             if ((x / 24 + y / 16) % 3) sprite.pixels[size_t(y) * 512 + x] = {uint8_t(x / 24 * 20), uint8_t(y), 90, 255};
@@ -50,7 +50,7 @@ std::vector<flatten::FrameImage> Images() {
 
 TEST(Png, EncodedOnceWithTheBytesOfTheSimplifiedWriterAndEverySettingKeepsThePixels) {
     ScratchDir dir;
-    for (const flatten::FrameImage& image : Images()) {
+    for (const asefile::RgbaImage& image : Images()) {
         const std::string shape = std::to_string(image.width) + "x" + std::to_string(image.height);
         const std::vector<uint8_t> defaults = flatten::EncodePng(image.width, image.height, image.pixels);
         EXPECT_EQ(defaults, SimplifiedWriterBytes(image)) << shape;
@@ -58,7 +58,7 @@ TEST(Png, EncodedOnceWithTheBytesOfTheSimplifiedWriterAndEverySettingKeepsThePix
              {flatten::PngCompression::Fast, flatten::PngCompression::Default, flatten::PngCompression::Best}) {
             const std::vector<uint8_t> bytes = flatten::EncodePng(image.width, image.height, image.pixels, c);
             const fs::path file = dir.Write(shape + "-" + flatten::PngCompressionName(c) + ".png", bytes);
-            const flatten::DecodedPng decoded = flatten::ReadPng(file.string());
+            const asefile::RgbaImage decoded = flatten::ReadPng(file.string());
             EXPECT_EQ(decoded.width, image.width);
             EXPECT_TRUE(decoded.pixels == image.pixels) << shape << " " << flatten::PngCompressionName(c);
             if (c == flatten::PngCompression::Best) {
@@ -67,7 +67,7 @@ TEST(Png, EncodedOnceWithTheBytesOfTheSimplifiedWriterAndEverySettingKeepsThePix
         }
     }
     // On drawn art each setting does what it says.
-    const flatten::FrameImage sprite = Images().back();
+    const asefile::RgbaImage sprite = Images().back();
     const size_t fast = flatten::EncodePng(sprite.width, sprite.height, sprite.pixels, flatten::PngCompression::Fast).size();
     const size_t normal = flatten::EncodePng(sprite.width, sprite.height, sprite.pixels).size();
     const size_t best = flatten::EncodePng(sprite.width, sprite.height, sprite.pixels, flatten::PngCompression::Best).size();
@@ -110,15 +110,15 @@ TEST(Png, TheRowFilterChoiceIsTheByteByByteOne) {
 // around the vector width, flat pixel art, gradients, repeated rows, and every shared frame.
 TEST(Png, TheDefaultBytesAreLibpngsOwnChoiceOnManyImages) {
     std::mt19937 random(23);
-    std::vector<flatten::FrameImage> images;
+    std::vector<asefile::RgbaImage> images;
     for (uint32_t w : {2u, 3u, 4u, 5u, 7u, 8u, 15u, 16u, 17u, 33u, 64u, 255u, 257u})
         for (uint32_t h : {2u, 3u, 40u}) {
-            flatten::FrameImage noise{w, h, std::vector<Rgba>(size_t(w) * h)};
+            asefile::RgbaImage noise{w, h, std::vector<Rgba>(size_t(w) * h)};
             for (Rgba& p : noise.pixels) p = {uint8_t(random()), uint8_t(random()), uint8_t(random()), uint8_t(random())};
             images.push_back(noise);
         }
     for (uint32_t w : {1u, 9u, 160u}) {
-        flatten::FrameImage art{w, 120, std::vector<Rgba>(size_t(w) * 120)}, gradient = art, rows = art;
+        asefile::RgbaImage art{w, 120, std::vector<Rgba>(size_t(w) * 120)}, gradient = art, rows = art;
         const Rgba colours[] = {{0, 0, 0, 0}, {20, 30, 40, 255}, {250, 200, 10, 255}, {128, 128, 128, 128}};
         for (uint32_t y = 0; y < art.height; ++y)
             for (uint32_t x = 0; x < w; ++x) {
@@ -132,10 +132,10 @@ TEST(Png, TheDefaultBytesAreLibpngsOwnChoiceOnManyImages) {
     if (HaveExports())
         for (const fs::directory_entry& e : fs::directory_iterator(ExportsDir()))
             if (e.path().extension() == ".png") {
-                const flatten::DecodedPng frame = flatten::ReadPng(e.path().string());
+                const asefile::RgbaImage frame = flatten::ReadPng(e.path().string());
                 images.push_back({frame.width, frame.height, frame.pixels});
             }
-    for (const flatten::FrameImage& image : images)
+    for (const asefile::RgbaImage& image : images)
         EXPECT_TRUE(flatten::EncodePng(image.width, image.height, image.pixels) == SimplifiedWriterBytes(image))
             << image.width << "x" << image.height;
 }
@@ -148,7 +148,7 @@ TEST(Png, EachFilterAndLevelOfTheDeflateWriterKeepsThePixels) {
     using flatten::RowFilter;
     const std::vector<Rgba> palette = {{0, 0, 0, 0}, {200, 10, 30, 255}, {5, 90, 250, 128}, {255, 255, 255, 255}};
     std::vector<uint8_t> bytes;
-    for (const flatten::FrameImage& image : Images()) {
+    for (const asefile::RgbaImage& image : Images()) {
         // The same shape as gray + alpha and as palette indices, with the RGBA they stand for.
         std::vector<uint8_t> gray, indices;
         std::vector<Rgba> asGray, asPalette;
@@ -168,7 +168,7 @@ TEST(Png, EachFilterAndLevelOfTheDeflateWriterKeepsThePixels) {
             const std::string shape = std::to_string(image.width) + "x" + std::to_string(image.height) + "-" +
                                       std::to_string(pixels.channels);
             auto check = [&](const std::string& name) {
-                const flatten::DecodedPng decoded = flatten::ReadPng(dir.Write(shape + name + ".png", bytes).string());
+                const asefile::RgbaImage decoded = flatten::ReadPng(dir.Write(shape + name + ".png", bytes).string());
                 EXPECT_EQ(decoded.height, image.height) << shape << name;
                 EXPECT_TRUE(decoded.pixels == *expected) << shape << name;
             };
@@ -184,7 +184,7 @@ TEST(Png, EachFilterAndLevelOfTheDeflateWriterKeepsThePixels) {
 }
 
 TEST(Png, AFailingOutputStopsTheEncoderWithItsError) {
-    const flatten::FrameImage image = Images().back();
+    const asefile::RgbaImage image = Images().back();
     size_t calls = 0;
     try {
         flatten::WritePng(image.width, image.height, image.pixels.data(), flatten::PngCompression::Default,

@@ -15,14 +15,14 @@ using namespace asefile::writer;
 
 constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kClear{0, 0, 0, 0};
 
-Rgba At(const flatten::FrameImage& image, uint32_t x, uint32_t y) { return image.pixels[size_t(y) * image.width + x]; }
+Rgba At(const asefile::RgbaImage& image, uint32_t x, uint32_t y) { return image.pixels[size_t(y) * image.width + x]; }
 
 TEST(Render, CelsLandRightWayUpAtTheirPositionCroppedToTheCanvas) {
     // A 2x3 cel hanging over the top-left corner: only its bottom-right part shows.
     DocumentSpec d = Canvas(3, 3);
     d.layers = {Layer("a")};
     d.frames = {FrameSpec{100, {ImageCel(0, -1, -1, 2, 3, Rows({kRed, kGreen, kBlue, kRed, kGreen, kBlue}))}, {}}};
-    flatten::FrameImage image = Render(d);
+    asefile::RgbaImage image = Render(d);
     ASSERT_EQ(image.width, 3u);
     ASSERT_EQ(image.height, 3u);
     EXPECT_EQ(At(image, 0, 0), kRed);    // cel row 1, column 1
@@ -38,7 +38,7 @@ TEST(Render, CelsOffTheCanvasNeverWidenTheMergedImage) {
     d.layers = {Layer("on"), Layer("far")};
     d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 1, 1, Rows({kRed})), ImageCel(1, 30000, -30000, 1, 1, Rows({kBlue}))}, {}}};
     host::StartRecording();
-    flatten::FrameImage image = Render(d);
+    asefile::RgbaImage image = Render(d);
     host::StopRecording();
     EXPECT_EQ(At(image, 0, 0), kRed);
     EXPECT_EQ(At(image, 1, 1), kClear);
@@ -89,7 +89,7 @@ TEST(Render, HiddenLayersHiddenGroupsAndReferenceLayersAreLeftOut) {
                           {ImageCel(0, 0, 0, 1, 1, Rows({kRed})), ImageCel(1, 1, 0, 1, 1, Rows({kRed})),
                            ImageCel(3, 2, 0, 1, 1, Rows({kRed})), ImageCel(4, 3, 0, 1, 1, Rows({kBlue}))},
                           {}}};
-    flatten::FrameImage image = Render(d);
+    asefile::RgbaImage image = Render(d);
     EXPECT_EQ(At(image, 0, 0), kClear);
     EXPECT_EQ(At(image, 1, 0), kClear);
     EXPECT_EQ(At(image, 2, 0), kClear);
@@ -129,7 +129,7 @@ TEST(Render, IndexedPixelsUseThePaletteAndTheTransparentIndexOutsideTheBackgroun
     d.layers = {Layer("back"), Layer("top")};
     d.layers[0].flags |= kLayerBackground;
     d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 2, 1, {1, 0}), ImageCel(1, 1, 0, 2, 1, {1, 7})}, {}}};
-    flatten::FrameImage image = Render(d);
+    asefile::RgbaImage image = Render(d);
     EXPECT_EQ(At(image, 0, 0), (Rgba{50, 60, 70, 255}));  // background shows the transparent index
     EXPECT_EQ(At(image, 1, 0), (Rgba{9, 9, 9, 255}));     // top's index 1 is transparent
     EXPECT_EQ(At(image, 2, 0), kClear);                   // index past the palette
@@ -140,7 +140,7 @@ TEST(Render, GrayscaleValuesBecomeGrayRgb) {
     d.depth = 16;
     d.layers = {Layer("g")};
     d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 2, 1, {40, 255, 200, 0})}, {}}};
-    flatten::FrameImage image = Render(d);
+    asefile::RgbaImage image = Render(d);
     EXPECT_EQ(At(image, 0, 0), (Rgba{40, 40, 40, 255}));
 }
 
@@ -161,7 +161,7 @@ TEST(Render, TilemapsDrawTheirTilesWithFlipsAndSkipTheEmptyTile) {
     map.height = 2;
     map.tiles = {1, 1 | 0x20000000, 0, 1};
     d.frames = {FrameSpec{100, {map}, {}}};
-    flatten::FrameImage image = Render(d);
+    asefile::RgbaImage image = Render(d);
     EXPECT_EQ(At(image, 0, 0), kRed);
     EXPECT_EQ(At(image, 1, 0), kBlue);
     EXPECT_EQ(At(image, 2, 0), kBlue);  // x-flipped

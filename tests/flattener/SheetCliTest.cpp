@@ -49,7 +49,7 @@ nlohmann::json ReadJson(const fs::path& path) {
 
 // What a loader shows for a record: the sheet's `frame` pixels placed at spriteSourceSize
 // in a clear sourceSize box.
-std::vector<asefile::Rgba> Rebuild(const flatten::DecodedPng& sheet, const nlohmann::json& record) {
+std::vector<asefile::Rgba> Rebuild(const asefile::RgbaImage& sheet, const nlohmann::json& record) {
     const auto& f = record["frame"];
     const auto& s = record["spriteSourceSize"];
     const uint32_t w = record["sourceSize"]["w"], h = record["sourceSize"]["h"];
@@ -88,7 +88,7 @@ TEST(SheetCli, PackedTrimmedPaddedScaledSheetRebuildsEveryFrame) {
         RunResult r = ExportInProcess(args);
         ASSERT_EQ(r.status, 0) << r.err;
         const nlohmann::json json = ReadJson(dir / "s.json");
-        const flatten::DecodedPng sheet = flatten::ReadPng((dir / "s.png").string());
+        const asefile::RgbaImage sheet = flatten::ReadPng((dir / "s.png").string());
         EXPECT_EQ(json["meta"]["size"]["w"], sheet.width);
         EXPECT_EQ(json["meta"]["size"]["h"], sheet.height);
         const std::string scale = std::find(options.begin(), options.end(), "--scale") == options.end()
@@ -103,7 +103,7 @@ TEST(SheetCli, PackedTrimmedPaddedScaledSheetRebuildsEveryFrame) {
                                      (dir / "f.png").string()})
                           .status,
                       0);
-            const flatten::DecodedPng one = flatten::ReadPng((dir / "f.png").string());
+            const asefile::RgbaImage one = flatten::ReadPng((dir / "f.png").string());
             const uint32_t w = one.width + 2 * inner, h = one.height + 2 * inner;
             std::vector<asefile::Rgba> expected(size_t(w) * h);
             for (uint32_t y = 0; y < one.height; ++y)
@@ -176,7 +176,7 @@ TEST(SheetCli, SplitLayersInAPackedTrimmedSheet) {
                                  "--ignore-empty", "--merge-duplicates", "--shape-padding", "1"});
     ASSERT_EQ(r.status, 0) << r.err;
     const nlohmann::json frames = ReadJson(dir / "s.json")["frames"];
-    const flatten::DecodedPng sheet = flatten::ReadPng((dir / "s.png").string());
+    const asefile::RgbaImage sheet = flatten::ReadPng((dir / "s.png").string());
     std::vector<std::string> names;
     for (const nlohmann::json& record : frames) {
         const std::string name = record["filename"];
@@ -205,7 +205,7 @@ TEST(SheetCli, IgnoreEmptyWithOnlyEmptyFramesWritesAnEmptySheet) {
     const nlohmann::json json = ReadJson(dir / "s.json");
     EXPECT_TRUE(json["frames"].empty());
     EXPECT_TRUE(json["meta"]["frameTags"].empty());
-    const flatten::DecodedPng sheet = flatten::ReadPng((dir / "s.png").string());
+    const asefile::RgbaImage sheet = flatten::ReadPng((dir / "s.png").string());
     EXPECT_EQ(sheet.width * sheet.height, 1u);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"empty.aseprite", "s.json", "s.png"}));
 }

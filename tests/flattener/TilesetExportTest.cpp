@@ -63,7 +63,7 @@ TEST(TilesetExport, EveryTilemapCelIsRebuiltFromTheSheet) {
         ASSERT_EQ(run.status, 0) << run.err;
         run = ExportInProcess({input.string(), "-o", (dir / "f{frame}.png").string(), "-q"});
         ASSERT_EQ(run.status, 0) << run.err;
-        const flatten::DecodedPng sheet = flatten::ReadPng((dir / "t.png").string());
+        const asefile::RgbaImage sheet = flatten::ReadPng((dir / "t.png").string());
         const nlohmann::json json = nlohmann::json::parse(std::ifstream(dir / "t.json"));
         ASSERT_EQ(json["meta"]["tilesets"].size(), 2u);
         EXPECT_EQ(json["frames"].size(), 9u);  // every tile, the empty ones too
@@ -99,7 +99,7 @@ TEST(TilesetExport, EveryTilemapCelIsRebuiltFromTheSheet) {
                             }
                     }
             }
-            const flatten::DecodedPng frame = flatten::ReadPng((dir / ("f" + std::to_string(f) + ".png")).string());
+            const asefile::RgbaImage frame = flatten::ReadPng((dir / ("f" + std::to_string(f) + ".png")).string());
             for (size_t i = 0; i < rebuilt.size(); ++i)
                 ASSERT_TRUE(frame.pixels[i] == rebuilt[i] || (frame.pixels[i].a == 0 && rebuilt[i].a == 0))
                     << "columns " << columns << " frame " << f << " pixel " << i % d.header.width << "," << i / d.header.width;

@@ -38,6 +38,14 @@ struct Rgba {
     friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
+// An image in straight 8-bit RGBA, rows top to bottom: what is decoded, flattened, laid
+// out and encoded.
+struct RgbaImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<Rgba> pixels;  // rows top to bottom
+};
+
 struct Header {
     uint32_t fileSize = 0;
     uint16_t frameCount = 0;

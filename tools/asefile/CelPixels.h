@@ -7,12 +7,6 @@
 
 namespace asefile {
 
-struct RgbaImage {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<Rgba> pixels;  // rows top to bottom
-};
-
 // A decoded tilemap drawn with the tiles of its layer's tileset, whose decoded image
 // (DecodeTilesetImage) is `tilesetImage`; flips as the map's masks say.
 RgbaImage ExpandTilemap(const Document& document, const Layer& layer, const Tilemap& map, const Image& tilesetImage);

@@ -77,9 +77,9 @@ struct FrameOutputs {
     std::vector<PngColors> colors;                           // by source
     std::vector<RenderUses> uses;                            // by render
     std::vector<std::optional<sheetlayout::SheetLayout>> layouts;  // by sheet: made before rendering when sizes are enough
-    std::vector<FrameImage> sheetImages;                     // by sheet
-    std::vector<FrameImage> keptImages;                      // by planned frame: those a layout still has to read
-    std::vector<FrameImage> animationImages;                 // by planned frame
+    std::vector<asefile::RgbaImage> sheetImages;                     // by sheet
+    std::vector<asefile::RgbaImage> keptImages;                      // by planned frame: those a layout still has to read
+    std::vector<asefile::RgbaImage> animationImages;                 // by planned frame
     std::vector<char> leftOut;                               // by planned frame: empty under --ignore-empty
     unsigned jobs = 1;                                       // frames flattened at once
 };
@@ -194,7 +194,7 @@ void RenderOutputs(ExportRun& run, const std::vector<Source>& sources, const Exp
     render.jobs = out.jobs;
     render.pixels = r.pixels;
     render.saturation = r.saturation;
-    render.frameReady = [&](size_t i, const FrameImage& flattened) {
+    render.frameReady = [&](size_t i, const asefile::RgbaImage& flattened) {
         if (r.verbosity >= 2) {
             const RenderKey& k = plan.renders[i];
             const std::string& layer = plan.layerSets[k.source][k.layerSet].layer;
@@ -211,7 +211,7 @@ void RenderOutputs(ExportRun& run, const std::vector<Source>& sources, const Exp
             use(CutFrame(flattened, cut.x, cut.y, cut.width, cut.height));
         };
         for (size_t f : out.uses[i].frameFiles)
-            withCut(plan.frameFiles[f].frame, [&](const FrameImage& image) {
+            withCut(plan.frameFiles[f].frame, [&](const asefile::RgbaImage& image) {
                 const size_t planned = plan.frameFiles[f].frame;
                 out.leftOut[planned] = r.layout.ignoreEmpty && IsClear(image);
                 if (out.leftOut[planned]) {
@@ -225,13 +225,13 @@ void RenderOutputs(ExportRun& run, const std::vector<Source>& sources, const Exp
             });
         for (const auto& place : out.uses[i].sheetPlaces) {
             const size_t s = place.first, k = place.second;  // a lambda may not capture a structured binding (clang 14)
-            withCut(plan.sheets[s].frames[k], [&](const FrameImage& image) {
+            withCut(plan.sheets[s].frames[k], [&](const asefile::RgbaImage& image) {
                 if (!out.keptImages.empty()) out.keptImages[plan.sheets[s].frames[k]] = image;
                 if (out.layouts[s]) PlaceInSheet(out.sheetImages[s], *out.layouts[s], k, image);
             });
         }
         for (size_t planned : out.uses[i].animationFrames)
-            withCut(planned, [&](const FrameImage& image) {
+            withCut(planned, [&](const asefile::RgbaImage& image) {
                 out.leftOut[planned] = r.layout.ignoreEmpty && IsClear(image);
                 if (out.leftOut[planned]) return;
                 out.animationImages[planned] = ScaledFrame(image, scale);

@@ -59,7 +59,7 @@ void ExportTilesets(ExportRun& run, const std::vector<Source>& sources) {
     std::vector<std::string> summaries;
     for (const Job& job : jobs) {
         const asefile::Document& d = sources[job.source].document;
-        const flatten::FrameImage image = flatten::ScaledFrame(flatten::DrawTilesets(d, job.layout), job.layout.scale);
+        const asefile::RgbaImage image = flatten::ScaledFrame(flatten::DrawTilesets(d, job.layout), job.layout.scale);
         files.Stage(job.sheetTarget, [&](const flatten::ByteSink& sink) { flatten::WriteImage(image, {}, compression, sink); });
         summaries.push_back(flatten::Counted(job.layout.places.size(), "tileset") + ", " + flatten::Counted(job.layout.tiles, "tile") + " -> " +
                             Shown(job.sheet));

@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
         host::Library library = host::LoadLibrary(KORRO_PLUGIN);
         library.initialize(host::HostResolver());
         const asefile::Document document = asefile::ReadAseFile(asefile::ReadFileBytes(argv[1]));
-        const flatten::FrameImage image = flatten::FlattenFrame(library, document, 0, flatten::SelectLayers(document, {}));
-        const flatten::DecodedPng reference = flatten::ReadPng(argv[2]);
+        const asefile::RgbaImage image = flatten::FlattenFrame(library, document, 0, flatten::SelectLayers(document, {}));
+        const asefile::RgbaImage reference = flatten::ReadPng(argv[2]);
         if (image.width != reference.width || image.height != reference.height || image.pixels != reference.pixels) {
             std::fprintf(stderr, "frame 0 of %s differs from %s\n", argv[1], argv[2]);
             return 1;

@@ -18,7 +18,7 @@ AnimationFormat AnimationFormatOf(const std::string& path);
 const char* AnimationFormatName(AnimationFormat format);  // "GIF", "APNG", "WebP"
 
 struct AnimationFrame {
-    const FrameImage* image = nullptr;  // every frame of one animation has the same size
+    const asefile::RgbaImage* image = nullptr;  // every frame of one animation has the same size
     uint32_t durationMs = 0;
 };
 

@@ -21,7 +21,7 @@ constexpr size_t kMaxColours = 255;  // and the transparent index
 uint32_t Key(const Rgba& c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
 
 // Alpha 0 or 255 only, as a GIF shows it.
-std::vector<Rgba> TwoLevelAlpha(const FrameImage& image) {
+std::vector<Rgba> TwoLevelAlpha(const asefile::RgbaImage& image) {
     std::vector<Rgba> out(image.pixels.size());
     for (size_t i = 0; i < out.size(); ++i) {
         const Rgba& p = image.pixels[i];

@@ -22,12 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "flatten/ByteSink.h"
 #include "flatten/UsageError.h"
 
 namespace flatten {
-
-// Takes the bytes of a file in order, piece by piece; throws std::runtime_error.
-using ByteSink = std::function<void(const uint8_t* bytes, size_t size)>;
 
 // The command line asks for outputs that cannot be written as asked (one file twice, the
 // input, a name that is no file): a usage error.

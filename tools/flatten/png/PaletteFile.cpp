@@ -81,7 +81,7 @@ std::vector<Rgba> GimpPalette(const std::string& text) {
 }
 
 std::vector<Rgba> ImageColours(const std::string& path) {
-    const DecodedPng image = ReadPng(path);
+    const asefile::RgbaImage image = ReadPng(path);
     std::vector<Rgba> palette;
     std::unordered_set<uint32_t> seen;
     for (const Rgba& p : image.pixels) {

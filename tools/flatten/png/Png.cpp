@@ -25,7 +25,7 @@ namespace {
 // libpng reports errors by longjmp; nothing may throw through its frames, so failures are
 // kept here and raised once the encoder has returned.
 struct WriteState {
-    const PngSink* sink = nullptr;
+    const ByteSink* sink = nullptr;
     std::exception_ptr sinkError;
     std::string message;
 };
@@ -111,7 +111,7 @@ bool Encode(png_structp png, png_infop info, uint32_t width, uint32_t height, co
 
 
 void WriteOnce(uint32_t width, uint32_t height, const asefile::Rgba* pixels, const Settings& settings,
-               const PngSink& sink) {
+               const ByteSink& sink) {
     WriteState state;
     state.sink = &sink;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
@@ -137,7 +137,7 @@ std::vector<uint8_t> Gathered(uint32_t width, uint32_t height, const asefile::Rg
 }  // namespace
 
 void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression,
-              const PngSink& sink, unsigned threads) {
+              const ByteSink& sink, unsigned threads) {
     switch (compression) {
         case PngCompression::Default: return WriteOnce(width, height, pixels, Settings{}, sink);
         case PngCompression::Fast: {
@@ -188,13 +188,13 @@ std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vecto
     return bytes;
 }
 
-DecodedPng ReadPng(const std::string& path) {
+asefile::RgbaImage ReadPng(const std::string& path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str()))
         throw std::runtime_error(path + ": cannot read PNG: " + image.message);
     image.format = PNG_FORMAT_RGBA;
-    DecodedPng out;
+    asefile::RgbaImage out;
     out.width = image.width;
     out.height = image.height;
     out.pixels.resize(size_t(image.width) * image.height);

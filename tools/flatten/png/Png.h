@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "asefile/AseFile.h"
+#include "flatten/ByteSink.h"
 
 namespace flatten {
 
@@ -20,27 +21,19 @@ namespace flatten {
 enum class PngCompression { Fast, Default, Best };
 const char* PngCompressionName(PngCompression compression);
 
-// Receives the encoded bytes in order, piece by piece; may throw.
-using PngSink = std::function<void(const uint8_t* bytes, size_t size)>;
-
 // Encodes an 8-bit RGBA image (rows top to bottom) in one pass, handing the bytes to `sink`
 // as they are made (Fast and Best hand over the whole file at once; Fast beyond 2048² band
 // by band). Same pixels and setting, same bytes, whatever `threads` (how many bands of a large
 // image are encoded at once).
 // Throws std::runtime_error (or what the sink threw).
 void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression,
-              const PngSink& sink, unsigned threads = 1);
+              const ByteSink& sink, unsigned threads = 1);
 
 // The same bytes gathered in memory.
 std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<asefile::Rgba>& pixels,
                                PngCompression compression = PngCompression::Default);
 
-struct DecodedPng {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<asefile::Rgba> pixels;
-};
 // Any PNG, converted to 8-bit straight RGBA; throws std::runtime_error naming the file.
-DecodedPng ReadPng(const std::string& path);
+asefile::RgbaImage ReadPng(const std::string& path);
 
 }  // namespace flatten

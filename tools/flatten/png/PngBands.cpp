@@ -21,7 +21,7 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 // A chunk around `data`, straight to the sink.
-void PutChunk(const PngSink& sink, const char* type, const uint8_t* data, size_t size) {
+void PutChunk(const ByteSink& sink, const char* type, const uint8_t* data, size_t size) {
     std::vector<uint8_t> head;
     PutU32(head, uint32_t(size));
     head.insert(head.end(), type, type + 4);
@@ -111,7 +111,7 @@ void EncodeBand(const PngPixels& image, const BandSettings& settings, uint32_t y
 
 }  // namespace
 
-void WriteBandedPng(const PngPixels& image, const BandSettings& settings, const PngSink& sink) {
+void WriteBandedPng(const PngPixels& image, const BandSettings& settings, const ByteSink& sink) {
     const size_t n = size_t(image.width) * image.channels;
     const uint32_t bandRows =
         settings.bandRows ? settings.bandRows : uint32_t(std::max<size_t>(1, (size_t(1) << 20) / std::max<size_t>(n, 1)));

@@ -18,6 +18,6 @@ struct BandSettings {
 
 // The whole file, handed to `sink` band by band in order. Throws std::runtime_error (or what
 // the sink threw).
-void WriteBandedPng(const PngPixels& image, const BandSettings& settings, const PngSink& sink);
+void WriteBandedPng(const PngPixels& image, const BandSettings& settings, const ByteSink& sink);
 
 }  // namespace flatten

@@ -23,10 +23,10 @@ uint32_t Key(const asefile::Rgba& c) { return uint32_t(c.r) | uint32_t(c.g) << 8
 // bytes its in-memory writer gives after a sizing pass. It knows one setting besides its
 // default, a fast one; Best is the default here.
 void WriteSimplified(png_image& image, const void* pixels, const void* colormap, PngCompression compression,
-                     const PngSink& sink) {
+                     const ByteSink& sink) {
     if (compression == PngCompression::Fast) image.flags |= PNG_IMAGE_FLAG_FAST;
     struct Cookie {
-        const PngSink* sink;
+        const ByteSink* sink;
         std::exception_ptr error;
     } cookie{&sink, nullptr};
     cookie_io_functions_t io{};
@@ -52,7 +52,7 @@ void WriteSimplified(png_image& image, const void* pixels, const void* colormap,
 // Best tries libdeflate's files against the simplified writer's and keeps the smaller
 // (images beyond 2048² keep the simplified writer's: libdeflate holds them whole, twice).
 void WriteInModeAt(png_image& header, const PngPixels& pixels, const void* colormap, PngCompression compression,
-                   const PngSink& sink) {
+                   const ByteSink& sink) {
     if (compression != PngCompression::Best || uint64_t(pixels.width) * pixels.height > uint64_t(2048) * 2048)
         return WriteSimplified(header, pixels.bytes, colormap, compression, sink);
     std::vector<uint8_t> simplified, deflated;
@@ -67,7 +67,7 @@ void WriteInModeAt(png_image& header, const PngPixels& pixels, const void* color
 // entry. Clear pixels take the transparent index, which keeps its palette colour as the
 // editor writes it (colour under alpha 0 shows nowhere), so every visible pixel decodes
 // to the same bytes.
-bool MapToPalette(const FrameImage& image, const PngColors& colors, std::vector<uint8_t>& indices) {
+bool MapToPalette(const asefile::RgbaImage& image, const PngColors& colors, std::vector<uint8_t>& indices) {
     std::unordered_map<uint32_t, uint8_t> index;
     for (size_t i = colors.palette.size(); i-- > 0;)
         if (int(i) != colors.transparentIndex) index[Key(colors.palette[i])] = uint8_t(i);
@@ -163,7 +163,7 @@ std::vector<asefile::Rgba> TwoLevelAlpha(std::vector<asefile::Rgba> pixels) {
 // The palette an image's pixels fit, for an indexed output with no palette of its own: its
 // distinct colours (clear ones as one entry) while they fit, else a median-cut reduction
 // of its colours beside one clear entry.
-PngColors OwnPalette(const FrameImage& image, const PngColors& asked, std::vector<asefile::Rgba>& mapped) {
+PngColors OwnPalette(const asefile::RgbaImage& image, const PngColors& asked, std::vector<asefile::Rgba>& mapped) {
     PngColors colors = asked;
     std::unordered_map<uint32_t, uint8_t> seen;
     bool fits = true, clear = false;
@@ -192,7 +192,7 @@ PngColors OwnPalette(const FrameImage& image, const PngColors& asked, std::vecto
 }
 
 // The image's pixels as the palette's nearest entries (clear pixels as its clear one).
-void MapToNearest(const FrameImage& image, const PngColors& colors, std::vector<asefile::Rgba>& mapped) {
+void MapToNearest(const asefile::RgbaImage& image, const PngColors& colors, std::vector<asefile::Rgba>& mapped) {
     std::vector<asefile::Rgba> visible;
     for (size_t i = 0; i < colors.palette.size(); ++i)
         if (int(i) != colors.transparentIndex) visible.push_back(colors.palette[i]);
@@ -206,8 +206,8 @@ void MapToNearest(const FrameImage& image, const PngColors& colors, std::vector<
 
 // The image in the colours' own mode, or nothing when that would lose a colour (or the
 // mode is RGBA).
-std::optional<PngColors::Kind> WriteInMode(const FrameImage& image, const PngColors& colors, PngCompression compression,
-                                           const PngSink& sink) {
+std::optional<PngColors::Kind> WriteInMode(const asefile::RgbaImage& image, const PngColors& colors, PngCompression compression,
+                                           const ByteSink& sink) {
     png_image header{};
     header.version = PNG_IMAGE_VERSION;
     header.width = image.width;
@@ -217,10 +217,10 @@ std::optional<PngColors::Kind> WriteInMode(const FrameImage& image, const PngCol
         const bool exact = !colors.palette.empty() && MapToPalette(image, colors, indices);
         PngColors fitted = colors;
         if (!exact && colors.convert) {
-            FrameImage mapped{image.width, image.height, {}};
+            asefile::RgbaImage mapped{image.width, image.height, {}};
             if (colors.palette.empty()) fitted = OwnPalette(image, colors, mapped.pixels);
             else MapToNearest(image, colors, mapped.pixels);
-            const FrameImage& shown = mapped.pixels.empty() ? image : mapped;
+            const asefile::RgbaImage& shown = mapped.pixels.empty() ? image : mapped;
             const bool clearWithoutEntry =
                 fitted.transparentIndex < 0 &&
                 std::any_of(shown.pixels.begin(), shown.pixels.end(), [](const asefile::Rgba& p) { return p.a == 0; });
@@ -264,7 +264,7 @@ std::optional<PngColors::Kind> WriteInMode(const FrameImage& image, const PngCol
 
 }  // namespace
 
-void ShowInMode(FrameImage& image, const PngColors& colors) {
+void ShowInMode(asefile::RgbaImage& image, const PngColors& colors) {
     if (!colors.convert) return;
     if (colors.kind == PngColors::Kind::Gray) {
         for (asefile::Rgba& p : image.pixels) p.r = p.g = p.b = Luma(p);
@@ -278,7 +278,7 @@ void ShowInMode(FrameImage& image, const PngColors& colors) {
     if (!mapped.empty()) image.pixels = std::move(mapped);
 }
 
-PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink,
+PngColors::Kind WriteImage(const asefile::RgbaImage& image, const PngColors& colors, PngCompression compression, const ByteSink& sink,
                            unsigned threads) {
     if (std::optional<PngColors::Kind> own = WriteInMode(image, colors, compression, sink)) return *own;
     WritePng(image.width, image.height, image.pixels.data(), compression, sink, threads);

@@ -37,10 +37,10 @@ PngColors CommonColors(const std::vector<PngColors>& colors);
 // what was written.
 // The pixels the image shows once written in an asked-for mode (gray by luma, or mapped to
 // its palette), for encoders that choose their own format (animations); else unchanged.
-void ShowInMode(FrameImage& image, const PngColors& colors);
+void ShowInMode(asefile::RgbaImage& image, const PngColors& colors);
 
 // `threads`: how many bands of a large RGBA image may be encoded at once.
-PngColors::Kind WriteImage(const FrameImage& image, const PngColors& colors, PngCompression compression, const PngSink& sink,
+PngColors::Kind WriteImage(const asefile::RgbaImage& image, const PngColors& colors, PngCompression compression, const ByteSink& sink,
                            unsigned threads = 1);
 
 }  // namespace flatten

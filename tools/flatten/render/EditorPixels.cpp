@@ -2,20 +2,20 @@
 
 namespace flatten {
 
-FrameImage EditorFrame(const asefile::Document& document, size_t frame, const std::vector<bool>& drawnLayers,
+asefile::RgbaImage EditorFrame(const asefile::Document& document, size_t frame, const std::vector<bool>& drawnLayers,
                        DecodedCels& cels, const editorpixels::FrameOptions& options) {
     const editorpixels::CelSource source{
         [&](const asefile::Cel& cel) { return cels.Get(cel); },
         [&](const asefile::Tileset& tileset) { return cels.TilesetImage(tileset); },
     };
-    FrameImage image;
+    asefile::RgbaImage image;
     image.width = document.header.width;
     image.height = document.header.height;
     image.pixels = editorpixels::ComposeFrame(document, frame, drawnLayers, source, options);
     return image;
 }
 
-FrameImage EditorFrame(const asefile::Document& document, size_t frame, const std::vector<bool>& drawnLayers,
+asefile::RgbaImage EditorFrame(const asefile::Document& document, size_t frame, const std::vector<bool>& drawnLayers,
                        const editorpixels::FrameOptions& options) {
     DecodedCels cels(document, {frame}, drawnLayers);
     return EditorFrame(document, frame, drawnLayers, cels, options);

@@ -11,10 +11,10 @@
 
 namespace flatten {
 
-FrameImage EditorFrame(const asefile::Document& document, size_t frame, const std::vector<bool>& drawnLayers,
+asefile::RgbaImage EditorFrame(const asefile::Document& document, size_t frame, const std::vector<bool>& drawnLayers,
                        DecodedCels& cels, const editorpixels::FrameOptions& options = {});
 // The same for one frame on its own.
-FrameImage EditorFrame(const asefile::Document& document, size_t frame, const std::vector<bool>& drawnLayers,
+asefile::RgbaImage EditorFrame(const asefile::Document& document, size_t frame, const std::vector<bool>& drawnLayers,
                        const editorpixels::FrameOptions& options = {});
 
 }  // namespace flatten

@@ -195,12 +195,12 @@ std::unique_ptr<HandedBack> Compose(const host::Library& library, const asefile:
 
 }  // namespace
 
-FrameImage FlattenFrame(const host::Library& library, const asefile::Document& document, size_t frame,
+asefile::RgbaImage FlattenFrame(const host::Library& library, const asefile::Document& document, size_t frame,
                         const std::vector<bool>& drawnLayers, DecodedCels& cels) {
     std::vector<DrawItem> items = flatten::DrawOrder(document, frame, drawnLayers);
     // Cels first: a broken stream is found before the canvas-sized images are made.
     const std::unique_ptr<HandedBack> canvas = Compose(library, document, cels, items);
-    FrameImage image;
+    asefile::RgbaImage image;
     image.width = document.header.width;
     image.height = document.header.height;
     image.pixels = asefile::Making("the " + std::to_string(image.width) + "x" + std::to_string(image.height) + " frame image",
@@ -210,7 +210,7 @@ FrameImage FlattenFrame(const host::Library& library, const asefile::Document& d
     return image;
 }
 
-FrameImage FlattenFrame(const host::Library& library, const asefile::Document& document, size_t frame,
+asefile::RgbaImage FlattenFrame(const host::Library& library, const asefile::Document& document, size_t frame,
                         const std::vector<bool>& drawnLayers) {
     DecodedCels cels(document, {frame}, drawnLayers);
     return FlattenFrame(library, document, frame, drawnLayers, cels);

@@ -11,12 +11,6 @@
 
 namespace flatten {
 
-struct FrameImage {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<asefile::Rgba> pixels;  // rows top to bottom, straight alpha
-};
-
 // The library refused a call; the message carries its exception type and text.
 struct RenderError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -31,10 +25,10 @@ struct RenderError : std::runtime_error {
 // their parent's merge as one canvas-sized layer. Cels are decoded through `cels`, which
 // the caller tells when the frame is done. Safe to call for different frames from several
 // threads at once. A failed allocation is an asefile::OutOfMemory naming what it was for.
-FrameImage FlattenFrame(const host::Library& library, const asefile::Document& document, size_t frame,
+asefile::RgbaImage FlattenFrame(const host::Library& library, const asefile::Document& document, size_t frame,
                         const std::vector<bool>& drawnLayers, DecodedCels& cels);
 // The same for one frame on its own.
-FrameImage FlattenFrame(const host::Library& library, const asefile::Document& document, size_t frame,
+asefile::RgbaImage FlattenFrame(const host::Library& library, const asefile::Document& document, size_t frame,
                         const std::vector<bool>& drawnLayers);
 
 }  // namespace flatten

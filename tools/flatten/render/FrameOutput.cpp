@@ -6,17 +6,17 @@
 
 namespace flatten {
 
-FrameImage ScaledFrame(const FrameImage& image, uint32_t s) {
+asefile::RgbaImage ScaledFrame(const asefile::RgbaImage& image, uint32_t s) {
     if (s == 1) return image;
-    FrameImage scaled;
+    asefile::RgbaImage scaled;
     scaled.width = image.width * s;
     scaled.height = image.height * s;
     scaled.pixels = sheetlayout::ScaleImage({image.pixels.data(), image.width, image.height, 0, {}}, s);
     return scaled;
 }
 
-FrameImage CutFrame(const FrameImage& image, int64_t x, int64_t y, uint32_t width, uint32_t height) {
-    FrameImage cut;
+asefile::RgbaImage CutFrame(const asefile::RgbaImage& image, int64_t x, int64_t y, uint32_t width, uint32_t height) {
+    asefile::RgbaImage cut;
     cut.width = width;
     cut.height = height;
     cut.pixels.resize(size_t(width) * height);
@@ -30,7 +30,7 @@ FrameImage CutFrame(const FrameImage& image, int64_t x, int64_t y, uint32_t widt
     return cut;
 }
 
-bool IsClear(const FrameImage& image) {
+bool IsClear(const asefile::RgbaImage& image) {
     return std::all_of(image.pixels.begin(), image.pixels.end(), [](const asefile::Rgba& p) { return p.a == 0; });
 }
 

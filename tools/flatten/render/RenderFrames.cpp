@@ -55,7 +55,7 @@ void RenderFrames(const host::Library& library, const std::vector<FrameJob>& job
             DecodedCels& store = *cels.at(job.groupFrames);
             try {
                 {
-                    const FrameImage image =
+                    const asefile::RgbaImage image =
                         options.pixels == PixelSource::Editor
                             ? EditorFrame(*job.document, job.frame, *job.drawnLayers, store, editor)
                             : FlattenFrame(library, *job.document, job.frame, *job.drawnLayers, store);

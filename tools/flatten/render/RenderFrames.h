@@ -18,7 +18,7 @@ struct RenderOptions {
     SaturationRule saturation = SaturationRule::Strict;  // editor pixels only
     // Called on the worker thread with each flattened frame (its index in the jobs) in no
     // set order; the image is let go when it returns. May throw, which fails the run.
-    std::function<void(size_t index, const FrameImage& image)> frameReady;
+    std::function<void(size_t index, const asefile::RgbaImage& image)> frameReady;
     std::function<void()> frameDone;  // after each frame, from the worker thread
 };
 

@@ -7,7 +7,7 @@
 namespace flatten {
 
 std::vector<sheetlayout::FrameView> SheetFrameViews(const PlannedSheet& sheet, const ExportPlan& plan,
-                                               const std::vector<Source>& sources, const std::vector<FrameImage>* images) {
+                                               const std::vector<Source>& sources, const std::vector<asefile::RgbaImage>* images) {
     std::vector<sheetlayout::FrameView> views;
     for (size_t i : sheet.frames) {
         const PlannedFrame& f = plan.frames[i];
@@ -16,7 +16,7 @@ std::vector<sheetlayout::FrameView> SheetFrameViews(const PlannedSheet& sheet, c
         sheetlayout::FrameView view{nullptr, cut.set ? cut.width : h.width, cut.set ? cut.height : h.height, uint32_t(f.source),
                                {h.gridX, h.gridY, h.gridWidth, h.gridHeight}};
         if (images) {
-            const FrameImage& image = (*images)[i];
+            const asefile::RgbaImage& image = (*images)[i];
             view.pixels = image.pixels.data();
             view.width = image.width;
             view.height = image.height;
@@ -52,8 +52,8 @@ void DropLeftOutFrames(PlannedSheet& sheet, sheetlayout::SheetLayout& sheetLayou
     for (sheetlayout::Slot& slot : sheetLayout.slots) slot.frame = newIndex[slot.frame];  // left-out frames own no place
 }
 
-FrameImage NewSheet(const sheetlayout::SheetLayout& sheetLayout) {
-    FrameImage sheet;
+asefile::RgbaImage NewSheet(const sheetlayout::SheetLayout& sheetLayout) {
+    asefile::RgbaImage sheet;
     sheet.width = sheetLayout.width;
     sheet.height = sheetLayout.height;
     sheet.pixels = asefile::Making("the " + std::to_string(sheet.width) + "x" + std::to_string(sheet.height) + " sheet",
@@ -62,12 +62,12 @@ FrameImage NewSheet(const sheetlayout::SheetLayout& sheetLayout) {
     return sheet;
 }
 
-void PlaceInSheet(FrameImage& sheet, const sheetlayout::SheetLayout& sheetLayout, size_t index, const FrameImage& frame) {
+void PlaceInSheet(asefile::RgbaImage& sheet, const sheetlayout::SheetLayout& sheetLayout, size_t index, const asefile::RgbaImage& frame) {
     sheetlayout::DrawFrameInto(sheet.pixels, sheetLayout, index, {frame.pixels.data(), frame.width, frame.height, 0, {}});
 }
 
-FrameImage ComposeSheet(const sheetlayout::SheetLayout& sheetLayout, const std::vector<sheetlayout::FrameView>& frames) {
-    FrameImage sheet = NewSheet(sheetLayout);
+asefile::RgbaImage ComposeSheet(const sheetlayout::SheetLayout& sheetLayout, const std::vector<sheetlayout::FrameView>& frames) {
+    asefile::RgbaImage sheet = NewSheet(sheetLayout);
     for (size_t i = 0; i < frames.size(); ++i) sheetlayout::DrawFrameInto(sheet.pixels, sheetLayout, i, frames[i]);
     return sheet;
 }

@@ -43,8 +43,8 @@ TilesetSheet LayOutTilesets(const asefile::Document& d, const std::vector<size_t
     return sheet;
 }
 
-FrameImage DrawTilesets(const asefile::Document& d, const TilesetSheet& sheet) {
-    FrameImage image{sheet.width, sheet.height, std::vector<asefile::Rgba>(size_t(sheet.width) * sheet.height)};
+asefile::RgbaImage DrawTilesets(const asefile::Document& d, const TilesetSheet& sheet) {
+    asefile::RgbaImage image{sheet.width, sheet.height, std::vector<asefile::Rgba>(size_t(sheet.width) * sheet.height)};
     for (const TilesetPlace& place : sheet.places) {
         const asefile::Tileset& set = d.tilesets[place.tileset];
         if (!set.hasImage) continue;  // external tilesets are left clear

@@ -37,7 +37,7 @@ constexpr uint64_t kTileRecordBytes = 3584;
 TilesetSheet LayOutTilesets(const asefile::Document& document, const std::vector<size_t>& tilesets, uint32_t columns);
 
 // The sheet's pixels, unscaled: every tile as straight RGBA in its place.
-FrameImage DrawTilesets(const asefile::Document& document, const TilesetSheet& sheet);
+asefile::RgbaImage DrawTilesets(const asefile::Document& document, const TilesetSheet& sheet);
 
 // Tile i of tileset t sits at the tileset's place + (i % columns, i / columns) tiles.
 std::string TilesetJson(const ExportRequest& request, const asefile::Document& document, const std::string& title,
