@@ -20,17 +20,52 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PR
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
 
 # Headers keep the paths they are included by in this tree ("host/Embedding.h",
-# "asefile/ReadAseFile.h", ...) under include/korro/. Of the library only its public
-# folder is installed (lib/include/korro/: the records and the protocol's tables, included
-# as "korro/Records.h"), which lands there too.
+# "flatten/Export.h", ...) under include/korro/. Of the library only its public folder is
+# installed (lib/include/korro/: the records and the protocol's tables, included as
+# "korro/Records.h"), which lands there too. Of the others, each library's public headers
+# below and what they include from this tree: nothing a caller cannot reach.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/host/Abort.h ${PROJECT_SOURCE_DIR}/host/Allocator.h
-              ${PROJECT_SOURCE_DIR}/host/Arrays.h ${PROJECT_SOURCE_DIR}/host/Embedding.h
-              ${PROJECT_SOURCE_DIR}/host/Exceptions.h ${PROJECT_SOURCE_DIR}/host/Jobs.h
-              ${PROJECT_SOURCE_DIR}/host/Library.h ${PROJECT_SOURCE_DIR}/host/Resolver.h
-              ${PROJECT_SOURCE_DIR}/host/SafetyHandles.h ${PROJECT_SOURCE_DIR}/host/Services.h
-              ${PROJECT_SOURCE_DIR}/host/SharedLibrary.h
-        DESTINATION ${KORRO_INCLUDE_INSTALL_DIR}/host)
+set(KORRO_PUBLIC_HEADERS host/Embedding.h)
+if(TARGET flatten)
+  list(APPEND KORRO_PUBLIC_HEADERS asefile/ReadAseFile.h flatten/Export.h flatten/render/FlattenFrame.h
+       flatten/png/Png.h flatten/plan/LayerSelection.h)
+endif()
+
+# The headers of this tree that `headers` include, directly or not (roots: the repository
+# for host/, tools/ for the rest; korro/... is installed whole).
+function(korro_included_headers out)
+  set(pending ${ARGN})
+  set(found)
+  while(pending)
+    list(POP_FRONT pending header)
+    if(header IN_LIST found)
+      continue()
+    endif()
+    list(APPEND found ${header})
+    if(header MATCHES "^host/")
+      set(path ${PROJECT_SOURCE_DIR}/${header})
+    else()
+      set(path ${PROJECT_SOURCE_DIR}/tools/${header})
+    endif()
+    file(STRINGS ${path} lines REGEX "^#include \"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included ${line})
+      if(NOT included MATCHES "^korro/")
+        list(APPEND pending ${included})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+korro_included_headers(KORRO_INSTALLED_HEADERS ${KORRO_PUBLIC_HEADERS})
+foreach(header IN LISTS KORRO_INSTALLED_HEADERS)
+  get_filename_component(folder ${header} DIRECTORY)
+  if(header MATCHES "^host/")
+    install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${KORRO_INCLUDE_INSTALL_DIR}/${folder})
+  else()
+    install(FILES ${PROJECT_SOURCE_DIR}/tools/${header} DESTINATION ${KORRO_INCLUDE_INSTALL_DIR}/${folder})
+  endif()
+endforeach()
 
 # The project's own static libraries a target builds on, each after everything that needs
 # it (the static link order): what is exported and what the .pc file lists.
@@ -52,9 +87,6 @@ function(korro_collect_static_libraries name)
 endfunction()
 
 if(TARGET flatten)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/asefile ${PROJECT_SOURCE_DIR}/tools/editorpixels ${PROJECT_SOURCE_DIR}/tools/flatten
-          ${PROJECT_SOURCE_DIR}/tools/sheetlayout
-          DESTINATION ${KORRO_INCLUDE_INSTALL_DIR} FILES_MATCHING PATTERN "*.h")
   korro_collect_static_libraries(flatten)
 else()
   korro_collect_static_libraries(korro_host)

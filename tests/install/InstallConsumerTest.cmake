@@ -22,6 +22,15 @@ endfunction()
 file(REMOVE_RECURSE ${WORK})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix)
 
+# Every installed header compiles with the prefix alone: nothing it includes was left out.
+file(GLOB_RECURSE headers RELATIVE ${WORK}/prefix/include/korro ${WORK}/prefix/include/korro/*.h)
+set(everyHeader "")
+foreach(header IN LISTS headers)
+  string(APPEND everyHeader "#include \"${header}\"\n")
+endforeach()
+file(WRITE ${WORK}/every-header.cpp "${everyHeader}")
+run(${CXX} -std=c++20 -fsyntax-only -I${WORK}/prefix/include -I${WORK}/prefix/include/korro ${WORK}/every-header.cpp)
+
 # The installed tool loads its own plug-in, found relative to bin/ (--debug names the file it loads).
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=KORRO_LIBRARY
                         ${WORK}/prefix/bin/aseflatten ${INPUT} -o ${WORK}/tool.png --frame 0 --debug
