@@ -104,7 +104,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        FormatHelp(app);  // only here: it is a tenth of the parser's set-up
+        FormatHelp(app);  // only here: it costs every run otherwise
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         FormatHelp(app);

@@ -8,8 +8,8 @@ namespace korro {
 
 namespace {
 // Up to a level-2 cache's worth of pixels the image is most likely in the cache already
-// (decoded or merged just before), and asking for the next row ahead only costs: a 64² flip
-// took 1.1 times as long with the asks, a 256² one 1.05 times; at 4096² they save up to a tenth.
+// (decoded or merged just before), and asking for the next row ahead only costs; on large
+// images the asks pay (docs/performance.md, "Constants from measurements").
 constexpr int64_t kFlipAskAheadPixels = int64_t(1) << 18;
 }  // namespace
 

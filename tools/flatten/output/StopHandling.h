@@ -8,7 +8,7 @@
 // while it holds an OutputFiles' lock (StopSignalsHeld), so a stop never sees a file half-registered
 // nor interrupts the renames. With a deadline the signals are blocked in every thread and
 // taken, with the deadline, by one waiting thread. No thread is started for a run without
-// one: on a one-frame file its start and end were a few percent of the run.
+// one: on a one-frame file its start and end were a measurable part of the run.
 #include <signal.h>
 
 #include <optional>

@@ -23,8 +23,8 @@ namespace {
 using Field = NamePattern::Field;
 
 // What a run holds per output before rendering: its frame record with the naming context,
-// its names, the maps that find clashes and its file's target (6.5 million split outputs
-// took 7.4 GB, about 1.1 KiB each), rounded up.
+// its names, the maps that find clashes and its file's target: measured on millions of split
+// outputs, rounded up (docs/performance.md, "Constants from measurements").
 constexpr uint64_t kPlannedOutputBytes = 1536;
 
 std::vector<LayerSet> LayerSets(const ExportRequest& r, const Source& s, bool split, std::vector<std::string>& warnings) {

@@ -29,8 +29,8 @@ struct TilesetSheet {
 // The tilesets the drawn tilemap layers use, in layer order, each once.
 std::vector<size_t> DrawnTilesets(const asefile::Document& document, const std::vector<bool>& drawnLayers);
 
-// What the JSON holds per tile while it is built and written (1,000,000 tiles peaked at
-// 3.3 GB), rounded up.
+// What the JSON holds per tile while it is built and written: measured on a million tiles,
+// rounded up (docs/performance.md, "Constants from measurements").
 constexpr uint64_t kTileRecordBytes = 3584;
 
 // Where each tileset goes; `columns` 0 puts each tileset on one row.
