@@ -36,7 +36,7 @@ TEST(Progress, SaysDonePercentRateAndTimeLeft) {
         {1, 10000, 1.0, "1/10000 frames, 0%, 1.0 frames/s, 2 h 46 min left"},
         {300, 300, 5.0, "300/300 frames, 100%, 60 frames/s, 0 s left"},
     };
-    for (const auto& [done, total, seconds, text] : cases) EXPECT_EQ(flatten::ProgressText(done, total, seconds), text);
+    for (const auto& [done, total, seconds, text] : cases) EXPECT_EQ(aseflatten::ProgressText(done, total, seconds), text);
 }
 
 }  // namespace

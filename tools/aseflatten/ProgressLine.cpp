@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace flatten {
+namespace aseflatten {
 
 namespace {
 
@@ -49,4 +49,4 @@ void ProgressLine::Finish() {
     enabled_ = false;
 }
 
-}  // namespace flatten
+}  // namespace aseflatten

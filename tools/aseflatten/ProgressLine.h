@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-namespace flatten {
+namespace aseflatten {
 
 // "120/300 frames, 40%, 55 frames/s, 3 s left" after `seconds` of work.
 std::string ProgressText(size_t done, size_t total, double seconds);
@@ -30,4 +30,4 @@ private:
     std::mutex mutex_;
 };
 
-}  // namespace flatten
+}  // namespace aseflatten

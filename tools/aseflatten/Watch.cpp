@@ -6,10 +6,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
-namespace flatten {
+#include "aseflatten/ExitStatus.h"
+#include "flatten/Messages.h"
+
+namespace aseflatten {
 
 InputWatch::InputWatch(const std::vector<std::string>& inputs) {
     fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -75,4 +81,52 @@ std::vector<size_t> InputWatch::WaitForChange(std::chrono::milliseconds quiet) {
     return out;
 }
 
-}  // namespace flatten
+namespace {
+
+// When each input's outputs are its own (no sheet, names told apart by the file's title, so
+// that no counter runs across inputs), only the changed inputs are exported again.
+bool OutputsOwnedByEachInput(const flatten::ExportRequest& r) {
+    if (r.WritesSheet() || r.inputs.size() < 2) return false;
+    std::set<std::string> titles;
+    for (const std::string& input : r.inputs) titles.insert(std::filesystem::path(input).stem().string());
+    return titles.size() == r.inputs.size() &&
+           (r.output.Uses(flatten::NamePattern::Field::Title) || r.output.Uses(flatten::NamePattern::Field::Name));
+}
+
+std::string ClockNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char clock[16];
+    std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    return clock;
+}
+
+std::string Inputs(const std::vector<std::string>& inputs) {
+    return inputs.size() == 1 ? inputs[0] : flatten::Counted(inputs.size(), "input");
+}
+
+}  // namespace
+
+int ExportOnEverySave(const flatten::ExportRequest& r, const std::function<int(const flatten::ExportRequest&)>& exportOnce,
+                      const std::function<void(const std::string&)>& say) {
+    InputWatch watch(r.inputs);  // from before the first export, so that a save during it is not missed
+    const int first = exportOnce(r);
+    if (first == kExitUsage) return first;
+    say("watching " + Inputs(r.inputs) + " (Ctrl-C ends)");
+    const bool ownOutputs = OutputsOwnedByEachInput(r);
+    for (;;) {
+        const std::vector<size_t> changed = watch.WaitForChange(std::chrono::milliseconds(300));
+        flatten::ExportRequest again = r;
+        if (ownOutputs) {
+            again.inputs.clear();
+            for (size_t i : changed) again.inputs.push_back(r.inputs[i]);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        if (exportOnce(again) != 0) continue;
+        const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        say(ClockNow() + " re-exported " + Inputs(again.inputs) + " (" + std::to_string(ms) + " ms)");
+    }
+}
+
+}  // namespace aseflatten

@@ -4,10 +4,13 @@
 // old one. A save comes in several writes, so a change counts only once the files have been
 // quiet for a while.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
-namespace flatten {
+#include "flatten/plan/ExportRequest.h"
+
+namespace aseflatten {
 
 class InputWatch {
 public:
@@ -27,4 +30,11 @@ private:
     std::vector<std::pair<int, std::string>> watched_;  // per input: watch descriptor, file name in it
 };
 
-}  // namespace flatten
+// Exports once, then again after every save until a signal ends the process: all inputs, or
+// only the changed ones when each input's outputs are its own. A save that fails to export (a
+// broken or half-written file) leaves the outputs as they were. Returns the first export's
+// status when that was a usage error; throws std::runtime_error when the watch fails.
+int ExportOnEverySave(const flatten::ExportRequest& r, const std::function<int(const flatten::ExportRequest&)>& exportOnce,
+                      const std::function<void(const std::string&)>& say);
+
+}  // namespace aseflatten

@@ -1,26 +1,21 @@
 // aseflatten: flattens the frames of .aseprite files into PNG images and sprite sheets
 // through the pixel-kernel library.
 #include <malloc.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <climits>
-#include <ctime>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <optional>
-#include <set>
+#include <string_view>
 
 #include "aseflatten/CommandLine.h"
 #include "aseflatten/ExitStatus.h"
+#include "aseflatten/ProgressLine.h"
+#include "aseflatten/Watch.h"
 #include "flatten/Export.h"
 #include "flatten/Messages.h"
-#include "flatten/plan/NamePattern.h"
-#include "aseflatten/ProgressLine.h"
-#include "flatten/output/StopHandling.h"
 #include "flatten/Version.h"
-#include "aseflatten/Watch.h"
+#include "flatten/output/StopHandling.h"
 
 namespace {
 
@@ -46,7 +41,7 @@ public:
 private:
     bool quiet_;
     std::string subject_;
-    std::optional<flatten::ProgressLine> progress_;
+    std::optional<aseflatten::ProgressLine> progress_;
 };
 
 TerminalReport* g_report = nullptr;
@@ -89,50 +84,9 @@ int main(int argc, char** argv) {
         return outcome.status == aseflatten::kExitSuccess ? outcome.status : Fail(outcome.status, outcome.message);
     };
     if (!r.watch) return runOnce(r);
-    // Watched from before the first export, so that a save during it is not missed. A save
-    // that fails to export (a broken or half-written file) leaves the outputs as they were.
-    std::optional<flatten::InputWatch> watch;
     try {
-        watch.emplace(r.inputs);
+        return aseflatten::ExportOnEverySave(r, runOnce, Say);
     } catch (const std::exception& e) {
         return Fail(kExitFailure, e.what());
-    }
-    const int first = runOnce(r);
-    if (first == kExitUsage) return first;
-    const std::string inputs = r.inputs.size() == 1 ? r.inputs[0] : flatten::Counted(r.inputs.size(), "input");
-    Say("watching " + inputs + " (Ctrl-C ends)");
-    // When each input's outputs are its own (no sheet, names told apart by the file's title,
-    // so that no counter runs across inputs), only the changed inputs are exported again;
-    // otherwise all of them.
-    bool ownOutputs = !r.WritesSheet() && r.inputs.size() > 1;
-    if (ownOutputs) {
-        const flatten::NamePattern& pattern = r.output;
-        std::set<std::string> titles;
-        for (const std::string& input : r.inputs) titles.insert(std::filesystem::path(input).stem().string());
-        ownOutputs = titles.size() == r.inputs.size() &&
-                     (pattern.Uses(flatten::NamePattern::Field::Title) || pattern.Uses(flatten::NamePattern::Field::Name));
-    }
-    for (;;) {
-        std::vector<size_t> changed;
-        try {
-            changed = watch->WaitForChange(std::chrono::milliseconds(300));
-        } catch (const std::exception& e) {
-            return Fail(kExitFailure, e.what());
-        }
-        flatten::ExportRequest again = r;
-        if (ownOutputs) {
-            again.inputs.clear();
-            for (size_t i : changed) again.inputs.push_back(r.inputs[i]);
-        }
-        const auto start = std::chrono::steady_clock::now();
-        if (runOnce(again) != 0) continue;
-        const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        char clock[16];
-        std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
-        const std::string what = again.inputs.size() == 1 ? again.inputs[0] : flatten::Counted(again.inputs.size(), "input");
-        Say(std::string(clock) + " re-exported " + what + " (" + std::to_string(ms) + " ms)");
     }
 }
