@@ -46,7 +46,7 @@ FrameJobs ChooseFrameJobs(ExportRun& run, const std::vector<Source>& sources, co
         }
     }
     flatten::JobChoice& jobChoice = out.choice;
-    jobChoice = flatten::ChooseJobs(r.jobs, plan.renders.size(), perJob, sheetBytes, flatten::MemoryBudget(r.maxMemory));
+    jobChoice = flatten::ChooseJobs(r.jobs, plan.renders.size(), perJob, sheetBytes, plan.memoryBudget);
     std::vector<flatten::FrameJob>& jobs = out.jobs;
     for (const flatten::RenderKey& k : plan.renders) {
         const flatten::LayerSet& set = plan.layerSets[k.source][k.layerSet];

@@ -294,7 +294,7 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
     if (leastWork > r.limits.maxWorkPixels)
         throw asefile::LimitError(asefile::LimitKind::WorkPixels,
                                   "flattening " + Counted(outputs, "output") + " needs at least", leastWork, r.limits.maxWorkPixels);
-    const uint64_t budget = MemoryBudget(r.maxMemory);
+    const uint64_t budget = plan.memoryBudget = MemoryBudget(r.maxMemory);
     if (outputs * kPlannedOutputBytes > budget)
         throw asefile::LimitError(asefile::LimitKind::MemoryBytes, "planning " + Counted(outputs, "output") + " needs about",
                                   outputs * kPlannedOutputBytes, budget);

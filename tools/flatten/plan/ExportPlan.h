@@ -80,6 +80,7 @@ struct ExportPlan {
     std::vector<std::string> jsonNames;  // --filename-format per planned frame (sheets only)
     NamePattern tagName;
     std::vector<std::string> warnings;  // one line each, for standard error
+    uint64_t memoryBudget = 0;          // --max-memory, or what this machine gives the process
 };
 
 // Throws PatternError for an unknown placeholder, PlanError for outputs whose names clash,
