@@ -96,6 +96,24 @@ TEST(EditorVectors, RowsEqualTheScalarRuleOnEveryTarget) {
     });
 }
 
+// Rows shorter than a vector and every tail length a vector leaves: the tail goes through a
+// padded vector, which must neither change the pixels past the row nor differ from the rule.
+TEST(EditorVectors, EveryShortRowAndTailEqualsTheScalarRule) {
+    const Rows noise = Inputs().front();
+    OnEveryTarget([&](const std::string& target) {
+        for (int mode = 0; mode <= 19; ++mode)
+            for (int opacity : {93, 255})
+                for (size_t count = 0; count <= 67; ++count) {
+                    std::vector<Rgba> expected(noise.backdrop.begin(), noise.backdrop.begin() + 80), actual = expected;
+                    const Rgba* source = noise.source.data() + count;
+                    editorpixels::BlendRowScalar(mode, expected.data(), source, count, opacity, SaturationRule::Strict);
+                    editorpixels::BlendRow(mode, actual.data(), source, count, opacity, SaturationRule::Strict);
+                    ASSERT_EQ(actual, expected) << target << ", mode " << mode << ", opacity " << opacity << ", " << count
+                                                << " pixels";
+                }
+    });
+}
+
 // The vector Normal divides through one single-precision weight a pixel: every numerator and
 // result alpha it can meet, against the scalar rule's integer division. Each row pairs every
 // colour difference -255..255 with one backdrop alpha and one source alpha.
