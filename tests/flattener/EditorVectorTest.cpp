@@ -136,6 +136,35 @@ TEST(EditorVectors, EveryQuotientOfNormalEqualsTheIntegerDivision) {
     });
 }
 
+// The byte products (MUL8 of two channels or two alphas) run in 16-bit lanes: every pair of
+// channel bytes, under partial and full alphas and opacities, in the modes built on them.
+TEST(EditorVectors, EveryPairOfChannelBytesEqualsTheScalarRule) {
+    struct Alphas {
+        uint8_t backdrop, source;
+        int opacity;
+    };
+    const Alphas alphas[] = {{255, 255, 255}, {255, 131, 200}, {77, 255, 255}, {128, 61, 1}};
+    OnEveryTarget([&](const std::string& target) {
+        for (const Alphas& a : alphas) {
+            std::vector<Rgba> backdrop, source;
+            for (int x = 0; x < 256; ++x)
+                for (int y = 0; y < 256; ++y) {
+                    backdrop.push_back(Rgba{uint8_t(x), uint8_t(y), uint8_t(x ^ y), a.backdrop});
+                    source.push_back(Rgba{uint8_t(y), uint8_t(x), uint8_t(255 - x), a.source});
+                }
+            for (int mode : {0, 1, 2, 3, 8, 11}) {
+                std::vector<Rgba> expected = backdrop, actual = backdrop;
+                editorpixels::BlendRowScalar(mode, expected.data(), source.data(), expected.size(), a.opacity, SaturationRule::Strict);
+                editorpixels::BlendRow(mode, actual.data(), source.data(), actual.size(), a.opacity, SaturationRule::Strict);
+                for (size_t i = 0; i < actual.size(); ++i)
+                    ASSERT_EQ(actual[i], expected[i]) << target << ", mode " << mode << ", alphas " << int(a.backdrop) << "/"
+                                                      << int(a.source) << ", opacity " << a.opacity << ", bytes " << i / 256
+                                                      << "," << i % 256;
+            }
+        }
+    });
+}
+
 TEST(EditorVectors, StacksOfLayersEqualTheScalarRuleOnEveryTarget) {
     std::mt19937 random(3);
     const size_t width = 517;

@@ -115,7 +115,7 @@ HWY_INLINE Px Normal(const Px& b, const Px& s, V opacity, bool full) {
     const DF df;
     const V zero = hn::Zero(di);
     const V sa = SourceAlpha(s.a, opacity, full);
-    const V ra = hn::Sub(hn::Add(sa, b.a), Mul8(b.a, sa));
+    const V ra = hn::Sub(hn::Add(sa, b.a), Mul8Bytes(b.a, sa));
     const hn::Vec<DF> w = hn::Div(hn::ConvertTo(df, sa), hn::ConvertTo(df, hn::Max(ra, hn::Set(di, 1))));
     Px out = MixByWeight(b, s, w, ra);
     out = Select(hn::Eq(s.a, zero), b, out);
@@ -166,7 +166,7 @@ HWY_INLINE Px Merge(const Px& b, const Px& s, V w) {
               hn::IfThenZeroElse(clear, mix(b.b, s.b)), ra};
 }
 
-HWY_INLINE V Screen(V b, V s) { return hn::Sub(hn::Add(b, s), Mul8(b, s)); }
+HWY_INLINE V Screen(V b, V s) { return hn::Sub(hn::Add(b, s), Mul8Bytes(b, s)); }
 
 HWY_INLINE V HardLight(V b, V s) {
     const DI di;
@@ -179,7 +179,7 @@ template <int Mode>
 HWY_INLINE V Separable(V b, V s) {
     const DI di;
     const V zero = hn::Zero(di), full = hn::Set(di, 255);
-    if constexpr (Mode == 1) return Mul8(b, s);
+    if constexpr (Mode == 1) return Mul8Bytes(b, s);
     if constexpr (Mode == 2) return Screen(b, s);
     if constexpr (Mode == 3) return HardLight(s, b);
     if constexpr (Mode == 4) return hn::Min(b, s);
@@ -197,7 +197,7 @@ HWY_INLINE V Separable(V b, V s) {
     if constexpr (Mode == 8) return HardLight(b, s);
     if constexpr (Mode == 10) return hn::Abs(hn::Sub(b, s));
     if constexpr (Mode == 11) {
-        const V m = Mul8(b, s);
+        const V m = Mul8Bytes(b, s);
         return hn::Sub(hn::Add(b, s), hn::Add(m, m));
     }
     if constexpr (Mode == 16) return hn::Min(hn::Add(b, s), full);
@@ -229,7 +229,7 @@ HWY_INLINE Px BlendLanes(const Px& b, const Px& s, V opacity, bool full, const R
     const Px baseline = Normal(b, Colour<Mode>(b, s, given), opacity, full);
     const Px plain = Normal(b, s, opacity, full);
     const Px weighted = Merge(plain, baseline, b.a);
-    const Px out = Merge(weighted, baseline, Mul8(b.a, Mul8(s.a, opacity)));
+    const Px out = Merge(weighted, baseline, Mul8Bytes(b.a, Mul8Bytes(s.a, opacity)));
     return Select(hn::Eq(b.a, hn::Zero(di)), plain, out);
 }
 
