@@ -96,6 +96,24 @@ TEST(EditorVectors, RowsEqualTheScalarRuleOnEveryTarget) {
     });
 }
 
+// Rows shorter than a vector and every tail length a vector leaves: the tail goes through a
+// padded vector, which must neither change the pixels past the row nor differ from the rule.
+TEST(EditorVectors, EveryShortRowAndTailEqualsTheScalarRule) {
+    const Rows noise = Inputs().front();
+    OnEveryTarget([&](const std::string& target) {
+        for (int mode = 0; mode <= 19; ++mode)
+            for (int opacity : {93, 255})
+                for (size_t count = 0; count <= 67; ++count) {
+                    std::vector<Rgba> expected(noise.backdrop.begin(), noise.backdrop.begin() + 80), actual = expected;
+                    const Rgba* source = noise.source.data() + count;
+                    editorpixels::BlendRowScalar(mode, expected.data(), source, count, opacity, SaturationRule::Strict);
+                    editorpixels::BlendRow(mode, actual.data(), source, count, opacity, SaturationRule::Strict);
+                    ASSERT_EQ(actual, expected) << target << ", mode " << mode << ", opacity " << opacity << ", " << count
+                                                << " pixels";
+                }
+    });
+}
+
 // The vector Normal divides through one single-precision weight a pixel: every numerator and
 // result alpha it can meet, against the scalar rule's integer division. Each row pairs every
 // colour difference -255..255 with one backdrop alpha and one source alpha.
@@ -115,6 +133,35 @@ TEST(EditorVectors, EveryQuotientOfNormalEqualsTheIntegerDivision) {
         for (size_t i = 0; i < actual.size(); ++i)
             ASSERT_EQ(actual[i], expected[i]) << target << ": backdrop alpha " << i / (256 * 511) << ", source alpha "
                                               << i / 511 % 256 << ", difference " << int(i % 511) - 255;
+    });
+}
+
+// The byte products (MUL8 of two channels or two alphas) run in 16-bit lanes: every pair of
+// channel bytes, under partial and full alphas and opacities, in the modes built on them.
+TEST(EditorVectors, EveryPairOfChannelBytesEqualsTheScalarRule) {
+    struct Alphas {
+        uint8_t backdrop, source;
+        int opacity;
+    };
+    const Alphas alphas[] = {{255, 255, 255}, {255, 131, 200}, {77, 255, 255}, {128, 61, 1}};
+    OnEveryTarget([&](const std::string& target) {
+        for (const Alphas& a : alphas) {
+            std::vector<Rgba> backdrop, source;
+            for (int x = 0; x < 256; ++x)
+                for (int y = 0; y < 256; ++y) {
+                    backdrop.push_back(Rgba{uint8_t(x), uint8_t(y), uint8_t(x ^ y), a.backdrop});
+                    source.push_back(Rgba{uint8_t(y), uint8_t(x), uint8_t(255 - x), a.source});
+                }
+            for (int mode : {0, 1, 2, 3, 8, 11}) {
+                std::vector<Rgba> expected = backdrop, actual = backdrop;
+                editorpixels::BlendRowScalar(mode, expected.data(), source.data(), expected.size(), a.opacity, SaturationRule::Strict);
+                editorpixels::BlendRow(mode, actual.data(), source.data(), actual.size(), a.opacity, SaturationRule::Strict);
+                for (size_t i = 0; i < actual.size(); ++i)
+                    ASSERT_EQ(actual[i], expected[i]) << target << ", mode " << mode << ", alphas " << int(a.backdrop) << "/"
+                                                      << int(a.source) << ", opacity " << a.opacity << ", bytes " << i / 256
+                                                      << "," << i % 256;
+            }
+        }
     });
 }
 

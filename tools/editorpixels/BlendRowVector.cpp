@@ -5,6 +5,7 @@
 // quotient never crosses the integer the truncation lands on.
 #include <cpuid.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -114,7 +115,7 @@ HWY_INLINE Px Normal(const Px& b, const Px& s, V opacity, bool full) {
     const DF df;
     const V zero = hn::Zero(di);
     const V sa = SourceAlpha(s.a, opacity, full);
-    const V ra = hn::Sub(hn::Add(sa, b.a), Mul8(b.a, sa));
+    const V ra = hn::Sub(hn::Add(sa, b.a), Mul8Bytes(b.a, sa));
     const hn::Vec<DF> w = hn::Div(hn::ConvertTo(df, sa), hn::ConvertTo(df, hn::Max(ra, hn::Set(di, 1))));
     Px out = MixByWeight(b, s, w, ra);
     out = Select(hn::Eq(s.a, zero), b, out);
@@ -165,7 +166,7 @@ HWY_INLINE Px Merge(const Px& b, const Px& s, V w) {
               hn::IfThenZeroElse(clear, mix(b.b, s.b)), ra};
 }
 
-HWY_INLINE V Screen(V b, V s) { return hn::Sub(hn::Add(b, s), Mul8(b, s)); }
+HWY_INLINE V Screen(V b, V s) { return hn::Sub(hn::Add(b, s), Mul8Bytes(b, s)); }
 
 HWY_INLINE V HardLight(V b, V s) {
     const DI di;
@@ -178,7 +179,7 @@ template <int Mode>
 HWY_INLINE V Separable(V b, V s) {
     const DI di;
     const V zero = hn::Zero(di), full = hn::Set(di, 255);
-    if constexpr (Mode == 1) return Mul8(b, s);
+    if constexpr (Mode == 1) return Mul8Bytes(b, s);
     if constexpr (Mode == 2) return Screen(b, s);
     if constexpr (Mode == 3) return HardLight(s, b);
     if constexpr (Mode == 4) return hn::Min(b, s);
@@ -196,7 +197,7 @@ HWY_INLINE V Separable(V b, V s) {
     if constexpr (Mode == 8) return HardLight(b, s);
     if constexpr (Mode == 10) return hn::Abs(hn::Sub(b, s));
     if constexpr (Mode == 11) {
-        const V m = Mul8(b, s);
+        const V m = Mul8Bytes(b, s);
         return hn::Sub(hn::Add(b, s), hn::Add(m, m));
     }
     if constexpr (Mode == 16) return hn::Min(hn::Add(b, s), full);
@@ -228,7 +229,7 @@ HWY_INLINE Px BlendLanes(const Px& b, const Px& s, V opacity, bool full, const R
     const Px baseline = Normal(b, Colour<Mode>(b, s, given), opacity, full);
     const Px plain = Normal(b, s, opacity, full);
     const Px weighted = Merge(plain, baseline, b.a);
-    const Px out = Merge(weighted, baseline, Mul8(b.a, Mul8(s.a, opacity)));
+    const Px out = Merge(weighted, baseline, Mul8Bytes(b.a, Mul8Bytes(s.a, opacity)));
     return Select(hn::Eq(b.a, hn::Zero(di)), plain, out);
 }
 
@@ -258,8 +259,11 @@ HWY_INLINE Colour3 ClipColour(Colour3 x) {
     const VD l = Lum(x), n = Lowest(x), m = Highest(x);
     const MD low = hn::Lt(n, hn::Zero(dd)), high = hn::Gt(m, one);
     const VD lowSpan = hn::IfThenElse(low, hn::Sub(l, n), one), highSpan = hn::IfThenElse(high, hn::Sub(m, l), one);
-    for (VD& c : x.c) c = hn::IfThenElse(low, hn::Add(l, hn::Div(hn::Mul(hn::Sub(c, l), l), lowSpan)), c);
-    for (VD& c : x.c) c = hn::IfThenElse(high, hn::Add(l, hn::Div(hn::Mul(hn::Sub(c, l), hn::Sub(one, l)), highSpan)), c);
+    // Most colours need no clipping: their divisions are skipped.
+    if (!hn::AllFalse(dd, low))
+        for (VD& c : x.c) c = hn::IfThenElse(low, hn::Add(l, hn::Div(hn::Mul(hn::Sub(c, l), l), lowSpan)), c);
+    if (!hn::AllFalse(dd, high))
+        for (VD& c : x.c) c = hn::IfThenElse(high, hn::Add(l, hn::Div(hn::Mul(hn::Sub(c, l), hn::Sub(one, l)), highSpan)), c);
     return x;
 }
 
@@ -362,8 +366,9 @@ void FillColours(const Rgba* row, const Rgba* source, size_t count, SaturationRu
     }
 }
 
+// Whole vectors only: `count` is a multiple of the lane count, at most kBlock.
 template <int Mode>
-void BlendRowMode(Rgba* row, const Rgba* source, size_t count, int opacity, SaturationRule rule) {
+HWY_INLINE void BlendBlock(Rgba* row, const Rgba* source, size_t count, int opacity, SaturationRule rule) {
     const DI di;
     const DU du;
     const size_t N = hn::Lanes(di);
@@ -372,45 +377,58 @@ void BlendRowMode(Rgba* row, const Rgba* source, size_t count, int opacity, Satu
     const hn::Vec<DU> zero = hn::Zero(du), alpha = hn::Set(du, 0xFF000000u);
     constexpr bool kGiven = Mode == 9 || (Mode >= 12 && Mode <= 15);
     Rgba colours[kGiven ? kBlock : 1];
-    size_t i = 0;
-    for (size_t start = 0; start + N <= count; start += kBlock) {
-        const size_t end = std::min(count - (count - start) % N, start + kBlock);
-        if constexpr (kGiven) FillColours<Mode>(row + start, source + start, end - start, rule, colours);
-        for (i = start; i < end; i += N) {
-            // Whole pixels first: the mask colour leaves the canvas, and in Normal at full
-            // opacity an opaque source covers it.
-            const hn::Vec<DU> packed = hn::LoadU(du, reinterpret_cast<const uint32_t*>(source + i));
-            const hn::Mask<DU> skip = hn::Eq(packed, zero);
-            if (hn::AllTrue(du, skip)) continue;
-            if constexpr (Mode == 0) {
-                if (opacity == 255) {
-                    const hn::Mask<DU> covers = hn::Eq(hn::And(packed, alpha), alpha);
-                    const hn::Mask<DU> plain = hn::Or(skip, covers);
-                    if (hn::AllTrue(du, plain)) {
-                        if (hn::AllTrue(du, covers)) {
-                            hn::StoreU(packed, du, reinterpret_cast<uint32_t*>(row + i));
-                        } else {
-                            const hn::Vec<DU> below = hn::LoadU(du, reinterpret_cast<const uint32_t*>(row + i));
-                            hn::StoreU(hn::IfThenElse(covers, packed, below), du, reinterpret_cast<uint32_t*>(row + i));
-                        }
-                        continue;
+    if constexpr (kGiven) FillColours<Mode>(row, source, count, rule, colours);
+    for (size_t i = 0; i < count; i += N) {
+        // Whole pixels first: the mask colour leaves the canvas, and in Normal at full
+        // opacity an opaque source covers it.
+        const hn::Vec<DU> packed = hn::LoadU(du, reinterpret_cast<const uint32_t*>(source + i));
+        const hn::Mask<DU> skip = hn::Eq(packed, zero);
+        if (hn::AllTrue(du, skip)) continue;
+        if constexpr (Mode == 0) {
+            if (opacity == 255) {
+                const hn::Mask<DU> covers = hn::Eq(hn::And(packed, alpha), alpha);
+                const hn::Mask<DU> plain = hn::Or(skip, covers);
+                if (hn::AllTrue(du, plain)) {
+                    if (hn::AllTrue(du, covers)) {
+                        hn::StoreU(packed, du, reinterpret_cast<uint32_t*>(row + i));
+                    } else {
+                        const hn::Vec<DU> below = hn::LoadU(du, reinterpret_cast<const uint32_t*>(row + i));
+                        hn::StoreU(hn::IfThenElse(covers, packed, below), du, reinterpret_cast<uint32_t*>(row + i));
                     }
+                    continue;
                 }
             }
-            const hn::Vec<DU> below = hn::LoadU(du, reinterpret_cast<const uint32_t*>(row + i));
-            hn::Vec<DU> out;
-            if constexpr (Mode == 0) {
-                // On a clear backdrop the source passes unchanged.
-                if (full && hn::AllTrue(du, hn::Eq(hn::And(below, alpha), zero))) out = packed;
-                else out = NormalPacked(below, packed, op, full);
-            } else {
-                out = Pack(BlendLanes<Mode>(Unpack(below), Unpack(packed), op, full, colours + (i - start) * kGiven));
-            }
-            hn::StoreU(hn::IfThenElse(skip, below, out), du, reinterpret_cast<uint32_t*>(row + i));
         }
-        i = end;
+        const hn::Vec<DU> below = hn::LoadU(du, reinterpret_cast<const uint32_t*>(row + i));
+        hn::Vec<DU> out;
+        if constexpr (Mode == 0) {
+            // On a clear backdrop the source passes unchanged.
+            if (full && hn::AllTrue(du, hn::Eq(hn::And(below, alpha), zero))) out = packed;
+            else out = NormalPacked(below, packed, op, full);
+        } else {
+            out = Pack(BlendLanes<Mode>(Unpack(below), Unpack(packed), op, full, colours + i * kGiven));
+        }
+        hn::StoreU(hn::IfThenElse(skip, below, out), du, reinterpret_cast<uint32_t*>(row + i));
     }
-    if (i < count) BlendRowScalar(Mode, row + i, source + i, count - i, opacity, rule);
+}
+
+constexpr size_t kMostLanes = 64 / sizeof(Rgba);
+
+template <int Mode>
+void BlendRowMode(Rgba* row, const Rgba* source, size_t count, int opacity, SaturationRule rule) {
+    const size_t N = hn::Lanes(DI());
+    const size_t whole = count - count % N;
+    for (size_t start = 0; start < whole; start += kBlock)
+        BlendBlock<Mode>(row + start, source + start, std::min(kBlock, whole - start), opacity, rule);
+    if (whole == count) return;
+    // The tail as one vector: the lanes past it hold the mask colour, which leaves them alone.
+    HWY_DASSERT(N <= kMostLanes);
+    Rgba below[kMostLanes] = {}, above[kMostLanes] = {};
+    const size_t rest = count - whole;
+    std::memcpy(below, row + whole, rest * sizeof(Rgba));
+    std::memcpy(above, source + whole, rest * sizeof(Rgba));
+    BlendBlock<Mode>(below, above, N, opacity, rule);
+    std::memcpy(row + whole, below, rest * sizeof(Rgba));
 }
 
 template <int Mode>
