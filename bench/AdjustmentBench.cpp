@@ -85,13 +85,18 @@ void RegisterAdjustmentBenchmarks() {
     for (int32_t side : sides) {
         const std::string size = std::to_string(side);
         benchmark::RegisterBenchmark(("flip/so-plain-alloc/" + size).c_str(), FlipPlainAllocator, side, side)
-            ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(minTime)
+            ->UseRealTime();
         for (const auto& [name, target] : paths) {
             benchmark::RegisterBenchmark(("flip/" + std::string(name) + "/" + size).c_str(), Flip, target, side, side)
-                ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
-            benchmark::RegisterBenchmark(("opacity/" + std::string(name) + "/" + size).c_str(), Opacity, target, side,
-                                         side)
-                ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
+                ->Unit(benchmark::kMicrosecond)
+                ->MinTime(minTime)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(("opacity/" + std::string(name) + "/" + size).c_str(), Opacity, target, side, side)
+                ->Unit(benchmark::kMicrosecond)
+                ->MinTime(minTime)
+                ->UseRealTime();
         }
     }
 }

@@ -18,7 +18,7 @@ inline constexpr int kLayerCount = 8;
 
 struct LayerStack {
     int32_t width = 0, height = 0;
-    std::vector<std::vector<Color32>> layers;         // straight RGBA, rows as the merge wants them
+    std::vector<std::vector<Color32>> layers;          // straight RGBA, rows as the merge wants them
     std::vector<std::vector<uint32_t>> premultiplied;  // a8r8g8b8, made on first use
     host::HostArray<uint64_t> textures;
     host::HostArray<RectInt> sizes;

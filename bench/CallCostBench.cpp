@@ -25,9 +25,8 @@ constexpr int kFlips = 2000, kFlipSide = 64;
 
 void SetCallCounters(benchmark::State& state, int calls, int64_t itemsPerCall) {
     state.SetItemsProcessed(state.iterations() * calls * itemsPerCall);
-    state.counters["ns_per_call"] =
-        benchmark::Counter(double(state.iterations()) * calls * 1e-9, benchmark::Counter::kIsRate |
-                                                                          benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * calls * 1e-9,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // kSmallMerges separate stacks of layerCount side x side layers cut from one large stack, so
@@ -139,8 +138,7 @@ void Memcpys(benchmark::State& state, int calls, int32_t pixels) {
 void RegisterCallCostBenchmarks() {
     const double minTime = MinTime();
     const auto reg = [&](const std::string& name, auto&&... arguments) {
-        benchmark::RegisterBenchmark(name.c_str(), arguments...)
-            ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
+        benchmark::RegisterBenchmark(name.c_str(), arguments...)->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
     };
     reg("calls/so/MergeTextures/8x64x64", SmallMerges, false, kLayerCount, kMergeSide);
     reg("calls/so/MergeTextures/8x1024x1024", LargeMerge, false);
@@ -157,8 +155,8 @@ void RegisterCallCostBenchmarks() {
     for (const bool sprite : {false, true})
         for (const int layerCount : {4, 8})
             for (const int side : {16, 32, 48, 64})
-                reg("small-merges/so/" + std::string(sprite ? "sprite" : "random") + "/" + std::to_string(layerCount) +
-                        "x" + std::to_string(side) + "x" + std::to_string(side),
+                reg("small-merges/so/" + std::string(sprite ? "sprite" : "random") + "/" + std::to_string(layerCount) + "x" +
+                        std::to_string(side) + "x" + std::to_string(side),
                     SmallMerges, sprite, layerCount, side);
 }
 

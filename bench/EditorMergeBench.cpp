@@ -21,9 +21,9 @@ void EditorMerge(benchmark::State& state, LayerStack& stack) {
     for (auto _ : state) {
         std::memset(static_cast<void*>(canvas.data()), 0, pixels * 4);
         for (const auto& layer : stack.layers)
-            editorpixels::BlendRows(0, canvas.data(), size_t(stack.width), reinterpret_cast<const editorpixels::Rgba*>(layer.data()),
-                                    size_t(stack.width), size_t(stack.width), size_t(stack.height), 255,
-                                    editorpixels::SaturationRule::Strict);
+            editorpixels::BlendRows(0, canvas.data(), size_t(stack.width),
+                                    reinterpret_cast<const editorpixels::Rgba*>(layer.data()), size_t(stack.width),
+                                    size_t(stack.width), size_t(stack.height), 255, editorpixels::SaturationRule::Strict);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * stack.LayerPixels());
@@ -35,11 +35,15 @@ void RegisterEditorBenchmarks() {
     for (int32_t side : Sides())
         benchmark::RegisterBenchmark(("editor/Normal/" + std::to_string(side)).c_str(),
                                      [side](benchmark::State& s) { EditorMerge(s, Stack(side, side)); })
-            ->Unit(benchmark::kMillisecond)->MinTime(MinTime())->UseRealTime();
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(MinTime())
+            ->UseRealTime();
     for (int32_t side : Smoke() ? std::vector<int32_t>{64} : std::vector<int32_t>{64, 256, 1024})
         benchmark::RegisterBenchmark(("sprite/editor/Normal/" + std::to_string(side)).c_str(),
                                      [side](benchmark::State& s) { EditorMerge(s, SpriteStack(side)); })
-            ->Unit(benchmark::kMicrosecond)->MinTime(MinTime())->UseRealTime();
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(MinTime())
+            ->UseRealTime();
 }
 
 }  // namespace bench

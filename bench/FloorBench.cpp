@@ -76,14 +76,22 @@ void RegisterFloorBenchmarks() {
     for (int32_t side : sides) {
         const std::string size = std::to_string(side);
         benchmark::RegisterBenchmark(("floor/merge/" + size).c_str(), MergeFloor, side, side)
-            ->Unit(benchmark::kMillisecond)->MinTime(minTime)->UseRealTime();
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(minTime)
+            ->UseRealTime();
         benchmark::RegisterBenchmark(("floor/memcpy/" + size).c_str(), Memcpy, side, side)
-            ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(minTime)
+            ->UseRealTime();
         benchmark::RegisterBenchmark(("floor/readwrite/" + size).c_str(), ReadWriteFloor, side, side)
-            ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(minTime)
+            ->UseRealTime();
     }
     benchmark::RegisterBenchmark("floor/merge/512x8000", MergeFloor, 512, 8000)
-        ->Unit(benchmark::kMillisecond)->MinTime(minTime)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(minTime)
+        ->UseRealTime();
 }
 
 }  // namespace bench

@@ -114,32 +114,40 @@ void RegisterMergeBenchmarks() {
     for (int32_t side : sides) {
         const std::string size = std::to_string(side);
         for (const ModeInfo& mode : Modes()) {
-            benchmark::RegisterBenchmark(("merge/so/" + std::string(mode.name) + "/" + size).c_str(),
-                                         MergeThroughLibrary, mode.value, side, side)
-                ->Unit(benchmark::kMillisecond)->MinTime(minTime)->UseRealTime();
+            benchmark::RegisterBenchmark(("merge/so/" + std::string(mode.name) + "/" + size).c_str(), MergeThroughLibrary,
+                                         mode.value, side, side)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(minTime)
+                ->UseRealTime();
             if (mode.value == 0)
-                benchmark::RegisterBenchmark(("merge/so-plain-alloc/Normal/" + size).c_str(),
-                                             MergeThroughLibraryPlainAllocator, 0, side, side)
-                    ->Unit(benchmark::kMillisecond)->MinTime(minTime)->UseRealTime();
+                benchmark::RegisterBenchmark(("merge/so-plain-alloc/Normal/" + size).c_str(), MergeThroughLibraryPlainAllocator,
+                                             0, side, side)
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(minTime)
+                    ->UseRealTime();
             // The scalar path takes seconds per 4096 x 4096 merge: Normal only at that size.
             if (side < 4096 || mode.value == 0)
-                benchmark::RegisterBenchmark(("merge/scalar/" + std::string(mode.name) + "/" + size).c_str(),
-                                             MergeHostedForced, Target::Scalar, mode.value, side, side)
-                    ->Unit(benchmark::kMillisecond)->MinTime(Smoke() ? 0.01 : 0.2)->UseRealTime();
+                benchmark::RegisterBenchmark(("merge/scalar/" + std::string(mode.name) + "/" + size).c_str(), MergeHostedForced,
+                                             Target::Scalar, mode.value, side, side)
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(Smoke() ? 0.01 : 0.2)
+                    ->UseRealTime();
             for (Target target : {Target::Sse2, Target::Avx2, Target::Avx512}) {
                 if (mode.value != 0 && target != Target::Avx2) continue;
                 benchmark::RegisterBenchmark(
                     ("merge/" + std::string(PathName(target)) + "/" + std::string(mode.name) + "/" + size).c_str(),
                     MergeHostedForced, target, mode.value, side, side)
-                    ->Unit(benchmark::kMillisecond)->MinTime(minTime)->UseRealTime();
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(minTime)
+                    ->UseRealTime();
             }
         }
     }
     for (const ModeInfo& mode : Modes())
         for (Target target : {Target::Sse2, Target::Avx2, Target::Avx512})
             benchmark::RegisterBenchmark(
-                ("kernel/" + std::string(PathName(target)) + "/" + std::string(mode.name) + "/512").c_str(),
-                KernelInCache, target, mode.value)
+                ("kernel/" + std::string(PathName(target)) + "/" + std::string(mode.name) + "/512").c_str(), KernelInCache,
+                target, mode.value)
                 ->MinTime(Smoke() ? 0.01 : 0.2);
 }
 

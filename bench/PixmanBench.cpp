@@ -17,15 +17,15 @@ void PixmanCompositeStack(benchmark::State& state, LayerStack& stack, const std:
     auto& layers = stack.Premultiplied();
     std::vector<pixman_image_t*> sources;
     for (auto& layer : layers)
-        sources.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, const_cast<uint32_t*>(layer.data()),
-                                                   width * 4));
+        sources.push_back(
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, const_cast<uint32_t*>(layer.data()), width * 4));
     std::vector<uint32_t> canvas(size_t(width) * size_t(height));
     pixman_image_t* destination = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, canvas.data(), width * 4);
     for (auto _ : state) {
         std::memset(canvas.data(), 0, canvas.size() * 4);
         for (size_t i = 0; i < sources.size(); ++i)
-            pixman_image_composite32(pixman_op_t(ops[i % ops.size()]), sources[i], nullptr, destination, 0, 0, 0, 0,
-                                     0, 0, width, height);
+            pixman_image_composite32(pixman_op_t(ops[i % ops.size()]), sources[i], nullptr, destination, 0, 0, 0, 0, 0, 0, width,
+                                     height);
         benchmark::ClobberMemory();
     }
     for (pixman_image_t* source : sources) pixman_image_unref(source);
@@ -50,7 +50,9 @@ void RegisterPixmanBenchmarks() {
             if (side == 4096 && mode.value != 0) continue;
             benchmark::RegisterBenchmark(("pixman/" + std::string(mode.name) + "/" + std::to_string(side)).c_str(),
                                          PixmanComposite, mode.pixmanOp, side, side)
-                ->Unit(benchmark::kMillisecond)->MinTime(MinTime())->UseRealTime();
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(MinTime())
+                ->UseRealTime();
         }
     }
 }

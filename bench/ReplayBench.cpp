@@ -181,11 +181,14 @@ void ReplayHostedForced(benchmark::State& state, Target target) {
 void RegisterReplayBenchmarks() {
     if (!std::filesystem::is_directory(KORRO_BENCH_SAMPLES_DIR)) return;
     benchmark::RegisterBenchmark("replay/so/samples", ReplayThroughLibrary)
-        ->Unit(benchmark::kMicrosecond)->MinTime(MinTime())->UseRealTime();
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(MinTime())
+        ->UseRealTime();
     for (Target target : {Target::Sse2, Target::Avx2, Target::Avx512})
-        benchmark::RegisterBenchmark(("replay/" + std::string(PathName(target)) + "/samples").c_str(),
-                                     ReplayHostedForced, target)
-            ->Unit(benchmark::kMicrosecond)->MinTime(MinTime())->UseRealTime();
+        benchmark::RegisterBenchmark(("replay/" + std::string(PathName(target)) + "/samples").c_str(), ReplayHostedForced, target)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(MinTime())
+            ->UseRealTime();
 }
 
 }  // namespace bench

@@ -35,11 +35,10 @@ void ExactRunOverLayers(benchmark::State& state) {
 
 void RegisterScalarRunBenchmarks() {
     const double minTime = Smoke() ? 0.01 : 0.2;
-#define KORRO_BLEND_MODE(number, name, kind, ...)                                                              \
+#define KORRO_BLEND_MODE(number, name, kind, ...)                                                                \
     benchmark::RegisterBenchmark("scalar-run/inline/" #name, ExactRunOverLayers<&KORRO_INLINE_MODE(name, kind)>) \
-        ->MinTime(minTime);                                                                                    \
-    benchmark::RegisterBenchmark("scalar-run/call/" #name, ExactRunOverLayers<&korro::PixelBlends::name>)       \
-        ->MinTime(minTime);
+        ->MinTime(minTime);                                                                                      \
+    benchmark::RegisterBenchmark("scalar-run/call/" #name, ExactRunOverLayers<&korro::PixelBlends::name>)->MinTime(minTime);
 #include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
 }

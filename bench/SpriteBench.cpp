@@ -38,11 +38,11 @@ void RegisterSpriteBenchmarks() {
     const double minTime = MinTime();
     for (int32_t side : SpriteSides()) {
         const PixelMix mix = MixOf(SpriteStack(side));
-        benchmark::AddCustomContext("sprite_mix_" + std::to_string(side),
-                                    std::to_string(mix.clear) + " clear, " + std::to_string(mix.opaque) +
-                                        " opaque, " + std::to_string(mix.partial) + " partial");
-        for (const auto& [name, modes] : {std::pair{std::string("Normal"), std::vector<int32_t>{0}},
-                                          std::pair{std::string("Mixed"), kMixedModes}}) {
+        benchmark::AddCustomContext("sprite_mix_" + std::to_string(side), std::to_string(mix.clear) + " clear, " +
+                                                                              std::to_string(mix.opaque) + " opaque, " +
+                                                                              std::to_string(mix.partial) + " partial");
+        for (const auto& [name, modes] :
+             {std::pair{std::string("Normal"), std::vector<int32_t>{0}}, std::pair{std::string("Mixed"), kMixedModes}}) {
             const std::string suffix = "/" + name + "/" + std::to_string(side);
             const auto prepared = [side, modes = modes](auto run) {
                 return [side, modes, run](benchmark::State& state) {
@@ -53,17 +53,23 @@ void RegisterSpriteBenchmarks() {
             };
             benchmark::RegisterBenchmark(("sprite/so" + suffix).c_str(),
                                          prepared([](benchmark::State& s, LayerStack& l) { MergeStackThroughLibrary(s, l); }))
-                ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
+                ->Unit(benchmark::kMicrosecond)
+                ->MinTime(minTime)
+                ->UseRealTime();
             for (Target target : {Target::Sse2, Target::Avx2, Target::Avx512})
                 benchmark::RegisterBenchmark(("sprite/" + std::string(PathName(target)) + suffix).c_str(),
                                              prepared([target](benchmark::State& s, LayerStack& l) {
                                                  MergeStackHostedForced(s, target, l);
                                              }))
-                    ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
+                    ->Unit(benchmark::kMicrosecond)
+                    ->MinTime(minTime)
+                    ->UseRealTime();
             const std::vector<int> ops = PixmanOps(modes);
             benchmark::RegisterBenchmark(("sprite/pixman" + suffix).c_str(),
                                          prepared([ops](benchmark::State& s, LayerStack& l) { PixmanCompositeStack(s, l, ops); }))
-                ->Unit(benchmark::kMicrosecond)->MinTime(minTime)->UseRealTime();
+                ->Unit(benchmark::kMicrosecond)
+                ->MinTime(minTime)
+                ->UseRealTime();
         }
     }
 }

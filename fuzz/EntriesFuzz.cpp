@@ -71,8 +71,8 @@ void Expect(bool condition, const std::string& what) {
 }
 
 void ExpectSameOutcome(const char* entry, const Outcome& expected, const Outcome& actual) {
-    Expect(expected.kind == actual.kind && expected.typeName == actual.typeName &&
-               expected.message == actual.message && expected.refusedBy == actual.refusedBy,
+    Expect(expected.kind == actual.kind && expected.typeName == actual.typeName && expected.message == actual.message &&
+               expected.refusedBy == actual.refusedBy,
            std::string(entry) + ": expected " + Describe(expected) + ", got " + Describe(actual));
 }
 
@@ -91,8 +91,8 @@ void ExpectModelCalls(const char* entry) {
     size_t k = 0;
     while (k < calls.size() && k < modelCalls.size() && calls[k] == modelCalls[k]) ++k;
     Fail(std::string(entry) + ": host calls differ from the model's at call " + std::to_string(k) + " of " +
-         std::to_string(calls.size()) + " (model " + std::to_string(modelCalls.size()) + "); model [" +
-         Describe(modelCalls) + "], library [" + Describe(calls) + "]");
+         std::to_string(calls.size()) + " (model " + std::to_string(modelCalls.size()) + "); model [" + Describe(modelCalls) +
+         "], library [" + Describe(calls) + "]");
 }
 
 // Only these services may run during a call that creates and disposes nothing.
@@ -110,8 +110,8 @@ std::string OutOfRangeText(const NativeArray& record, int32_t index) {
         std::snprintf(line, sizeof line, "Index %d is out of range of '%d' Length.", index, record.length);
         return line;
     }
-    std::snprintf(line, sizeof line, "Index %d is out of restricted IJobParallelFor range [%d...%d] in ReadWriteBuffer.\n",
-                  index, record.minIndex, record.maxIndex);
+    std::snprintf(line, sizeof line, "Index %d is out of restricted IJobParallelFor range [%d...%d] in ReadWriteBuffer.\n", index,
+                  record.minIndex, record.maxIndex);
     return std::string(line) +
            "ReadWriteBuffers are restricted to only read & write the element at the job index. You can use double "
            "buffering strategies to avoid race conditions due to reading & writing in parallel to the same elements "
@@ -254,9 +254,9 @@ FuzzArray& MakeArray(Arrays& arrays, FuzzInput& in, int32_t length, size_t eleme
     record.safety = NewHandle(temp ? kTempTag : int32_t(in.U8()));
     if (handleKind & 0x80) {
         uint32_t& word = *record.safety.versionCell;
-        word |= handleKind & 7;          // withdrawn read or write, or the neutral bit
+        word |= handleKind & 7;                // withdrawn read or write, or the neutral bit
         record.safety.version |= in.U8() & 7;  // versions need not have their low bits clear
-        if (handleKind & 8) word += 8;   // stale
+        if (handleKind & 8) word += 8;         // stale
         Host().refuseChecks[CellIndex(record.safety)] = handleKind & 0x10;
         Host().refuseDeallocate[CellIndex(record.safety)] = handleKind & 0x40;
     }
@@ -279,9 +279,7 @@ void FillBytes(FuzzInput& in, FuzzArray& array) {
 int32_t ArrayLength(FuzzInput& in) { return int32_t(in.Below(kMaxLength + 1)); }
 
 // Images long enough for the batched kernels of the flip and the opacity now and then.
-int32_t ImageLength(FuzzInput& in) {
-    return in.U8() < 224 ? ArrayLength(in) : 1 + int32_t(in.Below(kMaxImagePixels));
-}
+int32_t ImageLength(FuzzInput& in) { return in.U8() < 224 ? ArrayLength(in) : 1 + int32_t(in.Below(kMaxImagePixels)); }
 
 // ---------------------------------------------------------------- pixel entries
 
@@ -463,8 +461,8 @@ struct MergeModel {
     RectInt combined{};
     int32_t pixelCount = 0;
     ModelCreation creation;
-    bool cleared = false;           // the loop over layers was reached
-    std::vector<Color32> image;     // as the loop left it
+    bool cleared = false;        // the loop over layers was reached
+    std::vector<Color32> image;  // as the loop left it
 };
 
 void ModelMerge(const NativeArray& textures, const NativeArray& sizes, const NativeArray& modes, MergeModel& model) {
@@ -540,9 +538,8 @@ void RunMergeTextures(FuzzInput& in) {
     modelCalls.clear();
     Outcome expected = Capture([&] { ModelMerge(textures.record, sizes.record, modes.record, model); });
     size_t liveBefore = Host().live.size();
-    Outcome actual = Capture([&] {
-        korro_Entry_TextureTasks_MergeTextures(&textures.record, &sizes.record, &modes.record, &output);
-    });
+    Outcome actual = Capture(
+        [&] { korro_Entry_TextureTasks_MergeTextures(&textures.record, &sizes.record, &modes.record, &output); });
     ExpectSameOutcome("MergeTextures", expected, actual);
     ExpectModelCalls("MergeTextures");
     for (const FuzzArray& array : arrays)
@@ -695,9 +692,9 @@ void RunFlipTextureY(FuzzInput& in) {
         return;
     }
     const NativeArray& replaced = texture.record;
-    Expect(replaced.buffer == block && replaced.length == length && replaced.minIndex == 0 &&
-               replaced.maxIndex == length - 1 && replaced.allocator == kLibraryAllocatorLabel &&
-               replaced.reserved0 == 0 && replaced.reserved1 == 0 && SameHandle(replaced.safety, host.lastCreated),
+    Expect(replaced.buffer == block && replaced.length == length && replaced.minIndex == 0 && replaced.maxIndex == length - 1 &&
+               replaced.allocator == kLibraryAllocatorLabel && replaced.reserved0 == 0 && replaced.reserved1 == 0 &&
+               SameHandle(replaced.safety, host.lastCreated),
            "FlipTextureY's record is not the new array's");
     NativeArray owned = replaced;
     Revalidate(owned.safety);
@@ -749,10 +746,8 @@ void RunAddOpacity(FuzzInput& in) {
 void ChooseTarget(FuzzInput& in) {
     static const Kernels::Target supported = Kernels::SupportedTarget();
     const uint32_t pick = in.Below(8);
-    if (pick < 4 && Kernels::Target(pick) <= supported)
-        Kernels::ForceTarget(Kernels::Target(pick));
-    else
-        Kernels::StopForcingTarget();
+    if (pick < 4 && Kernels::Target(pick) <= supported) Kernels::ForceTarget(Kernels::Target(pick));
+    else Kernels::StopForcingTarget();
 }
 
 }  // namespace

@@ -53,10 +53,10 @@ struct HostState {
     std::map<const void*, Block> live;       // blocks from MallocTracked not yet freed
     // Low bits of the version and of the word of every handle Create_Injected issues.
     uint32_t createdVersionBits = 0, createdWordBits = 0;
-    AtomicSafetyHandle lastCreated{};        // what Create_Injected issued last
-    std::vector<Service> calls;              // every service call, in order
-    std::vector<const void*> allocated;      // MallocTracked results, in order (null included)
-    std::vector<const void*> freed;          // FreeTracked arguments, in order
+    AtomicSafetyHandle lastCreated{};    // what Create_Injected issued last
+    std::vector<Service> calls;          // every service call, in order
+    std::vector<const void*> allocated;  // MallocTracked results, in order (null included)
+    std::vector<const void*> freed;      // FreeTracked arguments, in order
 };
 
 HostState& Host();

@@ -28,7 +28,10 @@ public:
                                                 std::numeric_limits<int32_t>::min() + 1,
                                                 std::numeric_limits<int32_t>::max(),
                                                 std::numeric_limits<int32_t>::max() - 1,
-                                                1 << 16, -(1 << 16), 46341, -46341};
+                                                1 << 16,
+                                                -(1 << 16),
+                                                46341,
+                                                -46341};
         uint8_t kind = U8();
         if (kind < 160) return int32_t(int8_t(U8()));
         if (kind < 224) return int32_t(int16_t(U16()));
@@ -37,12 +40,22 @@ public:
     }
 
     float Float() {
-        static constexpr float kInteresting[] = {0.0f, -0.0f, 1.0f, 0.5f, 2.0f, -0.5f, 1.0f / 255.0f,
-                                                 254.5f / 255.0f, 1e30f, -1e30f,
+        static constexpr float kInteresting[] = {0.0f,
+                                                 -0.0f,
+                                                 1.0f,
+                                                 0.5f,
+                                                 2.0f,
+                                                 -0.5f,
+                                                 1.0f / 255.0f,
+                                                 254.5f / 255.0f,
+                                                 1e30f,
+                                                 -1e30f,
                                                  std::numeric_limits<float>::infinity(),
                                                  -std::numeric_limits<float>::infinity(),
                                                  std::numeric_limits<float>::quiet_NaN(),
-                                                 std::numeric_limits<float>::denorm_min(), 8.4e6f, 3e7f};
+                                                 std::numeric_limits<float>::denorm_min(),
+                                                 8.4e6f,
+                                                 3e7f};
         uint8_t kind = U8();
         if (kind < 96) return kInteresting[U8() % (sizeof kInteresting / sizeof kInteresting[0])];
         if (kind < 192) return float(U8()) / 255.0f;

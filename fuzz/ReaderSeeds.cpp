@@ -20,8 +20,7 @@ std::vector<uint8_t> Bytes(size_t count, uint8_t seed) {
     return bytes;
 }
 
-CelSpec ImageCel(uint16_t layer, int16_t x, int16_t y, uint16_t w, uint16_t h, int bytesPerPixel, CelType type,
-                 uint8_t seed) {
+CelSpec ImageCel(uint16_t layer, int16_t x, int16_t y, uint16_t w, uint16_t h, int bytesPerPixel, CelType type, uint8_t seed) {
     CelSpec cel = asefile::writer::ImageCel(layer, x, y, w, h, Bytes(size_t(w) * h * size_t(bytesPerPixel), seed));
     cel.type = type;
     return cel;
@@ -48,8 +47,8 @@ DocumentSpec EveryMode() {
     FrameSpec frame;
     for (uint16_t mode = 0; mode < korro::kBlendModeCount; ++mode) {
         d.layers.push_back({.name = "mode" + std::to_string(mode), .blendMode = mode});
-        frame.cels.push_back(ImageCel(mode, int16_t(mode % 3 - 1), int16_t(mode % 2), 3, 3, 4,
-                                      CelType::CompressedImage, uint8_t(mode * 9)));
+        frame.cels.push_back(
+            ImageCel(mode, int16_t(mode % 3 - 1), int16_t(mode % 2), 3, 3, 4, CelType::CompressedImage, uint8_t(mode * 9)));
     }
     d.frames = {frame};
     return d;
@@ -75,8 +74,8 @@ DocumentSpec IndexedLinkedTagged() {
     d.transparentIndex = 1;
     for (int i = 0; i < 8; ++i) d.palette.push_back(Rgba{uint8_t(i * 30), uint8_t(255 - i * 20), uint8_t(i * 7), 255});
     d.layers = {{.name = "back", .flags = kLayerVisible | kLayerBackground}, {.name = "sprite"}};
-    FrameSpec first{.cels = {ImageCel(0, 0, 0, 6, 6, 1, CelType::CompressedImage, 0),
-                             ImageCel(1, 2, 2, 3, 3, 1, CelType::Raw, 4)}};
+    FrameSpec first{
+        .cels = {ImageCel(0, 0, 0, 6, 6, 1, CelType::CompressedImage, 0), ImageCel(1, 2, 2, 3, 3, 1, CelType::Raw, 4)}};
     for (uint8_t& index : first.cels[0].pixels) index %= 8;
     CelSpec linked;
     linked.layer = 1;
@@ -100,8 +99,8 @@ DocumentSpec GroupsWithOpacity() {
                 {.name = "hidden", .flags = kLayerEditable, .childLevel = 1},
                 {.name = "reference", .flags = kLayerVisible | kLayerReference}};
     FrameSpec frame{.cels = {ImageCel(0, 0, 0, 7, 5, 4, CelType::CompressedImage, 5),
-                             ImageCel(2, 1, 1, 4, 3, 4, CelType::CompressedImage, 6),
-                             ImageCel(3, 0, 0, 2, 2, 4, CelType::Raw, 7), ImageCel(4, 0, 0, 7, 5, 4, CelType::Raw, 8)}};
+                             ImageCel(2, 1, 1, 4, 3, 4, CelType::CompressedImage, 6), ImageCel(3, 0, 0, 2, 2, 4, CelType::Raw, 7),
+                             ImageCel(4, 0, 0, 7, 5, 4, CelType::Raw, 8)}};
     frame.cels[1].zIndex = -1;
     d.frames = {frame};
     return d;
@@ -133,9 +132,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::pair<const char*, DocumentSpec> seeds[] = {
-        {"two-layers-rgba", TwoLayersRgba()}, {"every-mode", EveryMode()},
-        {"grayscale-old-palette", GrayscaleOldPalette()}, {"indexed-linked-tagged", IndexedLinkedTagged()},
-        {"groups-with-opacity", GroupsWithOpacity()}, {"tilemap", TilemapLayer()},
+        {"two-layers-rgba", TwoLayersRgba()},
+        {"every-mode", EveryMode()},
+        {"grayscale-old-palette", GrayscaleOldPalette()},
+        {"indexed-linked-tagged", IndexedLinkedTagged()},
+        {"groups-with-opacity", GroupsWithOpacity()},
+        {"tilemap", TilemapLayer()},
     };
     for (const auto& [name, spec] : seeds) {
         std::vector<uint8_t> bytes = Write(spec);

@@ -69,9 +69,7 @@ void Drop(std::unique_lock<std::mutex>& lock, std::unordered_map<void*, LiveBloc
 
 }  // namespace
 
-void* MallocTracked(int64_t size, int32_t alignment, int32_t label, int32_t) {
-    return Allocate(size, alignment, label, true);
-}
+void* MallocTracked(int64_t size, int32_t alignment, int32_t label, int32_t) { return Allocate(size, alignment, label, true); }
 
 void FreeTracked(void* block, int32_t label) {
     std::unique_lock lock(allocatorMutex);
@@ -81,14 +79,11 @@ void FreeTracked(void* block, int32_t label) {
         errors.push_back({twice ? AllocatorErrorKind::DoubleFree : AllocatorErrorKind::UnknownBlock, block, label});
         return;
     }
-    if (live->second.label != label)
-        errors.push_back({AllocatorErrorKind::LabelMismatch, block, label, live->second.label});
+    if (live->second.label != label) errors.push_back({AllocatorErrorKind::LabelMismatch, block, label, live->second.label});
     Drop(lock, live);
 }
 
-void* AllocateHostBlock(int64_t size, int32_t alignment, int32_t label) {
-    return Allocate(size, alignment, label, false);
-}
+void* AllocateHostBlock(int64_t size, int32_t alignment, int32_t label) { return Allocate(size, alignment, label, false); }
 
 bool FreeIfLive(void* block, uint64_t serial) {
     std::unique_lock lock(allocatorMutex);
@@ -146,8 +141,8 @@ void ClearAllocatorErrors() {
 
 std::string Describe(const LiveBlock& block) {
     std::ostringstream out;
-    out << "block " << block.address << " of " << block.size << " bytes, align " << block.alignment << ", label "
-        << block.label << ", serial " << block.serial << (block.viaService ? ", from MallocTracked" : ", host-side");
+    out << "block " << block.address << " of " << block.size << " bytes, align " << block.alignment << ", label " << block.label
+        << ", serial " << block.serial << (block.viaService ? ", from MallocTracked" : ", host-side");
     return out.str();
 }
 
@@ -163,8 +158,7 @@ std::string Describe(const AllocatorError& error) {
         case AllocatorErrorKind::DoubleFree: out << "double free of " << error.address; break;
         case AllocatorErrorKind::UnknownBlock: out << "free of unknown block " << error.address; break;
         case AllocatorErrorKind::LabelMismatch:
-            out << "free of " << error.address << " with label " << error.label << ", allocated with label "
-                << error.blockLabel;
+            out << "free of " << error.address << " with label " << error.label << ", allocated with label " << error.blockLabel;
             return out.str();
         case AllocatorErrorKind::NegativeSize: out << "allocation of negative size " << error.size; break;
     }

@@ -56,10 +56,8 @@ Library LoadLibrary(const std::string& path) {
         for (int m = 1; m <= kModuleCount; ++m) {
             std::string hash = ModuleHash(m);
             library.entries[m - 1] = Resolve(h, path, hash);
-            library.binders[m - 1] =
-                reinterpret_cast<void (*)(Resolver)>(Resolve(h, path, "korro.initialize.externals." + hash));
-            library.statics[m - 1] =
-                reinterpret_cast<void (*)()>(Resolve(h, path, "korro.initialize.statics." + hash));
+            library.binders[m - 1] = reinterpret_cast<void (*)(Resolver)>(Resolve(h, path, "korro.initialize.externals." + hash));
+            library.statics[m - 1] = reinterpret_cast<void (*)()>(Resolve(h, path, "korro.initialize.statics." + hash));
         }
         for (int s = 1; s <= kServiceCount; ++s)
             library.slots[s] = static_cast<void**>(Resolve(h, path, std::string(ServiceName(s)) + "_Ptr"));

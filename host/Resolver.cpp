@@ -43,7 +43,8 @@ korro::Service ServiceNamed(const char* name) {
 void* ProductionServiceAddress(korro::Service service) {
     switch (service) {
 #define KORRO_SERVICE(number, service, function, ...) \
-    case korro::Service::service: return Address(&function);
+    case korro::Service::service:                     \
+        return Address(&function);
 #include "korro/Services.def"
 #undef KORRO_SERVICE
     }

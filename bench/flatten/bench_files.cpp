@@ -58,9 +58,8 @@ DocumentSpec Sprite(std::mt19937& random) {
         FrameSpec frame;
         for (int l = 0; l < layers; ++l) {
             const int cel = size * 3 / 4;
-            frame.cels.push_back(ImageCel(uint16_t(l), int16_t(random() % (size - cel + 1)),
-                                          int16_t(random() % (size - cel + 1)), uint16_t(cel), uint16_t(cel),
-                                          Shape(cel, cel, l, random)));
+            frame.cels.push_back(ImageCel(uint16_t(l), int16_t(random() % (size - cel + 1)), int16_t(random() % (size - cel + 1)),
+                                          uint16_t(cel), uint16_t(cel), Shape(cel, cel, l, random)));
         }
         d.frames.push_back(frame);
     }

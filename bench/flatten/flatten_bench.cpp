@@ -42,9 +42,7 @@ Shape BenchShape() {
     return s;
 }
 
-DocumentSpec LargeAnimation(const Shape& s) {
-    return MixedLayersAnimation(s.size, s.layers, s.frames, LinkedCelPlace::AtSource);
-}
+DocumentSpec LargeAnimation(const Shape& s) { return MixedLayersAnimation(s.size, s.layers, s.frames, LinkedCelPlace::AtSource); }
 
 // Sprite-like art: eight layers of flat shapes with outlines, gradients and clear areas on a
 // 1024² canvas, sixteen frames moving them. Compresses as drawn art does.
@@ -129,8 +127,17 @@ void FlattenAllFrames(benchmark::State& state) {
     state.counters["frames"] = double(in.frames.size());
 }
 
-BENCHMARK(FlattenAllFrames)->ArgName("jobs")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
+BENCHMARK(FlattenAllFrames)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(2);
 
 // --- PNG encoding: images 0 = one frame of the noisy animation, 1 = a sheet of its first 16
 // frames; 2 = one frame of the sprite-like animation, 3 = a sheet of its 16 frames.
@@ -140,7 +147,8 @@ asefile::RgbaImage SheetOf(const Input& in, size_t count) {
     sheetlayout::LayoutOptions rows;
     rows.type = sheetlayout::SheetType::Rows;
     rows.columns = 4;
-    const std::vector<sheetlayout::FrameView> sizes(frames.size(), {nullptr, in.document.header.width, in.document.header.height, 0, {}});
+    const std::vector<sheetlayout::FrameView> sizes(frames.size(),
+                                                    {nullptr, in.document.header.width, in.document.header.height, 0, {}});
     const sheetlayout::SheetLayout layout = sheetlayout::LayOutFrames(sizes, rows);
     asefile::RgbaImage out = flatten::NewSheet(layout);
     flatten::RenderOptions options;
@@ -153,8 +161,7 @@ asefile::RgbaImage SheetOf(const Input& in, size_t count) {
 const asefile::RgbaImage& EncodingImage(int which) {
     static const asefile::RgbaImage images[] = {
         flatten::FlattenFrame(host::SharedLibrary(), TheInput().document, 0, TheInput().drawn), SheetOf(TheInput(), 16),
-        flatten::FlattenFrame(host::SharedLibrary(), SpriteInput().document, 0, SpriteInput().drawn),
-        SheetOf(SpriteInput(), 16)};
+        flatten::FlattenFrame(host::SharedLibrary(), SpriteInput().document, 0, SpriteInput().drawn), SheetOf(SpriteInput(), 16)};
     return images[which];
 }
 
@@ -210,11 +217,20 @@ void EncodeAt(benchmark::State& state) {
     SetEncodingCounters(state, image, bytes);
 }
 
-BENCHMARK(EncodeAt<flatten::PngCompression::Fast>)->Name("EncodeFast")->ArgName("image")->DenseRange(0, 3)
+BENCHMARK(EncodeAt<flatten::PngCompression::Fast>)
+    ->Name("EncodeFast")
+    ->ArgName("image")
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(EncodeAt<flatten::PngCompression::Default>)->Name("EncodeDefault")->ArgName("image")->DenseRange(0, 3)
+BENCHMARK(EncodeAt<flatten::PngCompression::Default>)
+    ->Name("EncodeDefault")
+    ->ArgName("image")
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(EncodeAt<flatten::PngCompression::Best>)->Name("EncodeBest")->ArgName("image")->DenseRange(0, 3)
+BENCHMARK(EncodeAt<flatten::PngCompression::Best>)
+    ->Name("EncodeBest")
+    ->ArgName("image")
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond);
 
 

@@ -63,8 +63,9 @@ void LayOutSprites(benchmark::State& state, SheetType type) {
     state.counters["sheet_w"] = plan.width;
     state.counters["sheet_h"] = plan.height;
     // Seconds per 1,000 frames: the iteration's time over the thousands of frames in it.
-    state.counters["s_per_1000_frames"] = benchmark::Counter(
-        double(state.range(0)) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["s_per_1000_frames"] = benchmark::Counter(double(state.range(0)) / 1000.0,
+                                                             benchmark::Counter::kIsIterationInvariantRate |
+                                                                 benchmark::Counter::kInvert);
 }
 
 void Packed(benchmark::State& state) { LayOutSprites(state, SheetType::Packed); }
@@ -91,8 +92,9 @@ void PlaceOnly(benchmark::State& state, bool packed) {
     uint64_t used = 0;
     for (const Size& s : sizes) used += s.w * s.h;
     state.counters["fill"] = double(used) / double(extent.w * extent.h);
-    state.counters["s_per_1000_frames"] = benchmark::Counter(
-        double(state.range(0)) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["s_per_1000_frames"] = benchmark::Counter(double(state.range(0)) / 1000.0,
+                                                             benchmark::Counter::kIsIterationInvariantRate |
+                                                                 benchmark::Counter::kInvert);
 }
 
 void PackOnly(benchmark::State& state) { PlaceOnly(state, true); }

@@ -19,7 +19,8 @@ namespace {
 
 std::vector<uint8_t> Gathered(uint32_t w, uint32_t h, const asefile::Rgba* pixels, flatten::PngCompression c, unsigned threads) {
     std::vector<uint8_t> bytes;
-    flatten::WritePng(w, h, pixels, c, [&](const uint8_t* d, size_t n) { bytes.insert(bytes.end(), d, d + n); }, threads);
+    flatten::WritePng(
+        w, h, pixels, c, [&](const uint8_t* d, size_t n) { bytes.insert(bytes.end(), d, d + n); }, threads);
     return bytes;
 }
 
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
             if (png.width > kSide) continue;
             if (x + png.width > kSide) x = 0, y += shelf, shelf = 0;
             for (uint32_t r = 0; r < png.height && y + r < kSide; ++r)
-                std::copy_n(png.pixels.begin() + long(size_t(r) * png.width), png.width, sheet.begin() + long(size_t(y + r) * kSide + x));
+                std::copy_n(png.pixels.begin() + long(size_t(r) * png.width), png.width,
+                            sheet.begin() + long(size_t(y + r) * kSide + x));
             x += png.width;
             shelf = std::max(shelf, png.height);
         }
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
     const auto fastBefore = Time([&] { return LibpngWrite(kSide, kSide, p, {PNG_FILTER_SUB, 1, 0}); });
     const auto bestBefore = Time([&] {
         std::vector<uint8_t> smallest;
-        for (LibpngSetting s : {LibpngSetting{PNG_ALL_FILTERS, 9, 9}, LibpngSetting{PNG_FILTER_NONE, 9, 9}, LibpngSetting{0, 0, 0}}) {
+        for (LibpngSetting s :
+             {LibpngSetting{PNG_ALL_FILTERS, 9, 9}, LibpngSetting{PNG_FILTER_NONE, 9, 9}, LibpngSetting{0, 0, 0}}) {
             std::vector<uint8_t> bytes = LibpngWrite(kSide, kSide, p, s);
             if (smallest.empty() || bytes.size() < smallest.size()) smallest.swap(bytes);
         }
@@ -72,9 +75,10 @@ int main(int argc, char** argv) {
         const flatten::PngCompression c = setting;  // a local the lambdas can capture
         const auto one = Time([&] { return Gathered(kSide, kSide, p, c, 1); });
         const auto many = Time([&] { return Gathered(kSide, kSide, p, c, threads); });
-        std::printf("%s: before %.3f s %zu B | bands, 1 thread %.3f s %zu B | bands, %u threads %.3f s %zu B | "
-                    "speed-up %.2fx (1 thread %.2fx), size %.4f of before\n",
-                    name, before.first, before.second, one.first, one.second, threads, many.first, many.second,
-                    before.first / many.first, before.first / one.first, double(many.second) / double(before.second));
+        std::printf(
+            "%s: before %.3f s %zu B | bands, 1 thread %.3f s %zu B | bands, %u threads %.3f s %zu B | "
+            "speed-up %.2fx (1 thread %.2fx), size %.4f of before\n",
+            name, before.first, before.second, one.first, one.second, threads, many.first, many.second, before.first / many.first,
+            before.first / one.first, double(many.second) / double(before.second));
     }
 }

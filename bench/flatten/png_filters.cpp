@@ -32,8 +32,10 @@ int main(int argc, char** argv) {
         uint64_t bytes = 0;
     };
     std::map<std::string, Total> totals;
-    const std::pair<const char*, RowFilter> filters[] = {{"none", RowFilter::None},   {"sub", RowFilter::Sub},
-                                                         {"up", RowFilter::Up},       {"paeth", RowFilter::Paeth},
+    const std::pair<const char*, RowFilter> filters[] = {{"none", RowFilter::None},
+                                                         {"sub", RowFilter::Sub},
+                                                         {"up", RowFilter::Up},
+                                                         {"paeth", RowFilter::Paeth},
                                                          {"adaptive", RowFilter::Adaptive}};
     std::vector<uint8_t> out;
     for (int a = 1; a < argc; ++a) {
@@ -45,16 +47,18 @@ int main(int argc, char** argv) {
             totals[name].seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
             totals[name].bytes += out.size();
         };
-        for (flatten::PngCompression c : {flatten::PngCompression::Fast, flatten::PngCompression::Default, flatten::PngCompression::Best})
+        for (flatten::PngCompression c :
+             {flatten::PngCompression::Fast, flatten::PngCompression::Default, flatten::PngCompression::Best})
             time(std::string("WritePng ") + flatten::PngCompressionName(c),
                  [&] { out = flatten::EncodePng(png.width, png.height, png.pixels, c); });
-        time("zlib 1 sub (former fast)", [&] { out = LibpngWrite(png.width, png.height, png.pixels.data(), {PNG_FILTER_SUB, 1, 0}); });
+        time("zlib 1 sub (former fast)", [&] {
+            out = LibpngWrite(png.width, png.height, png.pixels.data(), {PNG_FILTER_SUB, 1, 0});
+        });
         for (int level : {1, 2, 3, 4, 6, 9, 12})
             for (const auto& [name, chosen] : filters) {
                 const RowFilter filter = chosen;  // a copy the lambda can take (C++20 forbids capturing the binding)
-                time("libdeflate " + std::to_string(level) + " " + name, [&] {
-                    flatten::WriteDeflatedPng(png.width, png.height, png.pixels.data(), filter, level, out);
-                });
+                time("libdeflate " + std::to_string(level) + " " + name,
+                     [&] { flatten::WriteDeflatedPng(png.width, png.height, png.pixels.data(), filter, level, out); });
             }
     }
     const Total base = totals["WritePng default"];

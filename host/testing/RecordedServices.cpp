@@ -18,7 +18,8 @@ void* Address(Fn* function) {
 void* ServiceAddress(korro::Service service) {
     switch (service) {
 #define KORRO_SERVICE(number, service, function, ...) \
-    case korro::Service::service: return Address(&recorded::function);
+    case korro::Service::service:                     \
+        return Address(&recorded::function);
 #include "korro/Services.def"
 #undef KORRO_SERVICE
     }

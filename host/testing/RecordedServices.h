@@ -17,8 +17,7 @@ namespace recorded {
 
 using korro::AtomicSafetyHandle;
 
-#define KORRO_SERVICE(number, service, function, name, returns, parameters, ...) \
-    __VA_ARGS__ returns function parameters;
+#define KORRO_SERVICE(number, service, function, name, returns, parameters, ...) __VA_ARGS__ returns function parameters;
 #include "korro/Services.def"
 #undef KORRO_SERVICE
 

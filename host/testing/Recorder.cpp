@@ -39,14 +39,14 @@ std::string Describe(const ServiceCall& call) {
     switch (call.service) {
         case Service::Abort: out << '"' << call.typeName << "\", \"" << call.message << '"'; break;
         case Service::MallocTracked:
-            out << "size " << call.size << ", align " << call.alignment << ", label " << call.label << ", "
-                << call.fourth << ") -> " << call.address;
+            out << "size " << call.size << ", align " << call.alignment << ", label " << call.label << ", " << call.fourth
+                << ") -> " << call.address;
             return out.str();
         case Service::FreeTracked: out << call.address << ", label " << call.label; break;
         case Service::IsExecutingJob: out << ") -> " << (call.answer ? "true" : "false"); return out.str();
         default:
-            out << "at " << call.address << ": cell " << static_cast<const void*>(call.handle.versionCell)
-                << ", version " << call.handle.version << ", tag " << call.handle.hostTag;
+            out << "at " << call.address << ": cell " << static_cast<const void*>(call.handle.versionCell) << ", version "
+                << call.handle.version << ", tag " << call.handle.hostTag;
             break;
     }
     out << ")";

@@ -34,8 +34,8 @@ void korro_Initialize(korro::Resolver resolver) {
 #ifdef KORRO_EXPORT_PROTOCOL_NAMES
 #include "entry/ExportedNames.h"
 asm(KORRO_EXPORT_FUNCTION("korro.initialize", "korro_Initialize"));
-#define KORRO_MODULE(number, hash, cls, method, signature, ...)                                       \
-    asm(KORRO_EXPORT_FUNCTION("korro.initialize.externals." hash, "korro_Bind_" #cls "_" #method)      \
+#define KORRO_MODULE(number, hash, cls, method, signature, ...)                                   \
+    asm(KORRO_EXPORT_FUNCTION("korro.initialize.externals." hash, "korro_Bind_" #cls "_" #method) \
             KORRO_EXPORT_FUNCTION("korro.initialize.statics." hash, "korro_StaticsNothing"));
 #include "korro/ModuleTable.def"
 #undef KORRO_MODULE

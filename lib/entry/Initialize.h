@@ -6,8 +6,7 @@
 // the exported names are aliases of these (see ExportedNames.h).
 extern "C" {
 void korro_StaticsNothing();
-#define KORRO_MODULE(number, hash, cls, method, signature, ...) \
-    void korro_Bind_##cls##_##method(korro::Resolver resolver);
+#define KORRO_MODULE(number, hash, cls, method, signature, ...) void korro_Bind_##cls##_##method(korro::Resolver resolver);
 #include "korro/ModuleTable.def"
 #undef KORRO_MODULE
 }

@@ -32,7 +32,8 @@ DocumentSpec Long() {
         frame.cels.push_back(ImageCel(1, int16_t(f % 36), 16, 4, 6, Fill(24, {250, 250, uint8_t(f), 255})));
         d.frames.push_back(frame);
     }
-    d.tags = {{0, 9, 0, "twice", {255, 0, 0, 255}, 2}, {10, 14, 2, "bounce", {0, 255, 0, 255}, 3},
+    d.tags = {{0, 9, 0, "twice", {255, 0, 0, 255}, 2},
+              {10, 14, 2, "bounce", {0, 255, 0, 255}, 3},
               {15, 178, 1, "rewind", {0, 0, 255, 255}, 0}};
     return d;
 }

@@ -36,8 +36,10 @@ DocumentSpec Walker() {
         frame.cels.push_back(Block(2, 0, 0, 24, 2, {255, 255, 0, 255}));
         d.frames.push_back(frame);
     }
-    d.tags = {{0, 2, 0, "idle", {255, 0, 0, 255}}, {1, 4, 1, "walk back", {0, 255, 0, 255}},
-              {3, 5, 2, "bounce", {0, 0, 255, 255}}, {5, 5, 3, "land", {9, 9, 9, 255}}};
+    d.tags = {{0, 2, 0, "idle", {255, 0, 0, 255}},
+              {1, 4, 1, "walk back", {0, 255, 0, 255}},
+              {3, 5, 2, "bounce", {0, 0, 255, 255}},
+              {5, 5, 3, "land", {9, 9, 9, 255}}};
     return d;
 }
 

@@ -105,7 +105,8 @@ DocumentSpec Mover() {
     for (int f = 0; f < 5; ++f) {
         FrameSpec frame;
         frame.duration = durations[f];
-        if (places[f] >= 0) frame.cels.push_back(ImageCel(0, int16_t(places[f]), 2, 3, 3, Fill(9, {200, 30, uint8_t(places[f] * 60), 255})));
+        if (places[f] >= 0)
+            frame.cels.push_back(ImageCel(0, int16_t(places[f]), 2, 3, 3, Fill(9, {200, 30, uint8_t(places[f] * 60), 255})));
         d.frames.push_back(frame);
     }
     d.tags = {{0, 4, 0, "go", {0, 0, 0, 255}, 3}};

@@ -71,7 +71,8 @@ DocumentSpec DistinctFlatCels(int frames, uint16_t size) {
     d.width = d.height = size;
     d.layers = {Layer("flat")};
     for (int f = 0; f < frames; ++f)
-        d.frames.push_back(FrameSpec{100, {ImageCel(0, 0, 0, size, size, Fill(size_t(size) * size, {uint8_t(f), 9, 9, 255}))}, {}});
+        d.frames.push_back(
+            FrameSpec{100, {ImageCel(0, 0, 0, size, size, Fill(size_t(size) * size, {uint8_t(f), 9, 9, 255}))}, {}});
     return d;
 }
 
@@ -79,8 +80,8 @@ TEST(BoundedRun, ManyFramesAreStreamedToTheirFiles) {
     // 120 frames of 512² noise: held until the end, their PNGs alone would pass 120 MiB.
     ScratchDir dir;
     fs::path input = dir.Write("noise.aseprite", Write(NoiseLinkedOver(120, 512)));
-    RunResult r = RunAseflatten({input.string(), "-q", "-j", "2", "--png-compression", "fast", "-o",
-                                 (dir / "f{frame}.png").string()});
+    RunResult r = RunAseflatten(
+        {input.string(), "-q", "-j", "2", "--png-compression", "fast", "-o", (dir / "f{frame}.png").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.Entries().size(), 121u);
     // (2 jobs + 2) canvases of 1 MiB, the decoded cel and the file, plus the program itself.
@@ -155,7 +156,8 @@ TEST(BoundedRun, TheDecompressionLimitBoundsWhatTheSelectedFramesHoldAtOnce) {
     DocumentSpec d = DistinctFlatCels(12, 512);
     for (int l = 1; l < 5; ++l) d.layers.push_back(Layer("more" + std::to_string(l)));
     FrameSpec stacked;
-    for (uint16_t l = 0; l < 5; ++l) stacked.cels.push_back(ImageCel(l, 0, 0, 512, 512, Fill(512 * 512, {uint8_t(l), 1, 1, 255})));
+    for (uint16_t l = 0; l < 5; ++l)
+        stacked.cels.push_back(ImageCel(l, 0, 0, 512, 512, Fill(512 * 512, {uint8_t(l), 1, 1, 255})));
     d.frames.push_back(stacked);
     ScratchDir dir;
     fs::path input = dir.Write("in.aseprite", Write(d));
@@ -166,9 +168,13 @@ TEST(BoundedRun, TheDecompressionLimitBoundsWhatTheSelectedFramesHoldAtOnce) {
     };
     for (const Case& c : std::vector<Case>{
              {{"--frames", "0-11", "-j", "1"}, 0, ""},
-             {{"--frames", "0-11", "-j", "8"}, 0, "--jobs 8 would hold more inflated cels at once than --max-decompressed-bytes allows; running 4 jobs"},
-             {{"--frame", "12"}, 1, "the cels the selected frames hold at once inflate to 5242880 decompressed bytes, above the limit "
-                                    "of 4194304 (raise it with --max-decompressed-bytes)"},
+             {{"--frames", "0-11", "-j", "8"},
+              0,
+              "--jobs 8 would hold more inflated cels at once than --max-decompressed-bytes allows; running 4 jobs"},
+             {{"--frame", "12"},
+              1,
+              "the cels the selected frames hold at once inflate to 5242880 decompressed bytes, above the limit "
+              "of 4194304 (raise it with --max-decompressed-bytes)"},
          }) {
         std::vector<std::string> args = {input.string(), "--max-decompressed-bytes", std::to_string(4 << 20), "-o",
                                          (dir / "f{frame}.png").string()};
@@ -226,7 +232,8 @@ TEST(BoundedRun, WorkBeyondTheBudgetIsRefusedAtOnce) {
     for (uint16_t level = 0; level < 60; ++level) {
         groups.layers.push_back(Layer("g", 0, 200, level, LayerType::Group));
         groups.layers.push_back(Layer("cel", 0, 255, uint16_t(level + 1)));
-        nested.cels.push_back(ImageCel(uint16_t(2 * level + 1), int16_t(4000 * (level % 2)), 0, 96, 4096, Fill(96 * 4096, {1, 2, 3, 255})));
+        nested.cels.push_back(
+            ImageCel(uint16_t(2 * level + 1), int16_t(4000 * (level % 2)), 0, 96, 4096, Fill(96 * 4096, {1, 2, 3, 255})));
     }
     groups.frames = {nested};
     DocumentSpec splits;  // 100 layers x 65,535 empty frames in 1 MiB: 6.5 million outputs to plan
@@ -250,7 +257,8 @@ TEST(BoundedRun, WorkBeyondTheBudgetIsRefusedAtOnce) {
         RunResult r = RunAseflatten(args);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, 1) << what;
-        EXPECT_NE(r.err.find("units of work, above the limit of 8589934592, about 9 s of one core (raise it with --max-work)"), std::string::npos)
+        EXPECT_NE(r.err.find("units of work, above the limit of 8589934592, about 9 s of one core (raise it with --max-work)"),
+                  std::string::npos)
             << what << ": " << r.err;
         EXPECT_LT(seconds, 5.0) << what;
         ExpectPeakBelow(r, c.peakKiB, what);
@@ -269,7 +277,8 @@ TEST(BoundedRun, NestedGroupsAreEstimatedByWhatTheirCelsCover) {
     groups.frames = {FrameSpec{100, {ImageCel(60, 0, 0, 4, 4, Fill(16, {1, 2, 3, 255}))}, {}}};
     const Document document = ReadAseFile(Write(groups));
     const uint64_t canvas = uint64_t(4096) * 4096;
-    const uint64_t work = flatten::FlattenWork(document, {0}, flatten::SelectLayers(document, {}), canvas, flatten::PngCompression::Default);
+    const uint64_t work = flatten::FlattenWork(document, {0}, flatten::SelectLayers(document, {}), canvas,
+                                               flatten::PngCompression::Default);
     std::printf("[ figures  ] 60 nested groups, one 4x4 cel: about %.1f s estimated\n", double(work) / 1e9);
     EXPECT_LT(work, Limits{}.maxWorkPixels);
     EXPECT_GT(work, 60 * canvas);  // each group's canvas is still made and flipped
@@ -280,8 +289,8 @@ TEST(BoundedRun, JobsAreLoweredOrRefusedByTheMemoryBudget) {
     fs::path input = dir.Write("noise.aseprite", Write(NoiseLinkedOver(8, 256)));
     // A frame here needs about 1.25 MiB per job (four 256 KiB canvases and the decoded cel):
     // 4 MiB fits three.
-    RunResult lowered = RunAseflatten({input.string(), "-j", "8", "--max-memory", std::to_string(4 << 20), "-o",
-                                       (dir / "f{frame}.png").string()});
+    RunResult lowered = RunAseflatten(
+        {input.string(), "-j", "8", "--max-memory", std::to_string(4 << 20), "-o", (dir / "f{frame}.png").string()});
     EXPECT_EQ(lowered.status, 0) << lowered.err;
     EXPECT_NE(lowered.err.find("--jobs 8 would need about"), std::string::npos) << lowered.err;
     EXPECT_NE(lowered.err.find("; running 3 jobs (raise it with --max-memory)"), std::string::npos) << lowered.err;
@@ -292,8 +301,8 @@ TEST(BoundedRun, JobsAreLoweredOrRefusedByTheMemoryBudget) {
         << refused.err;
     EXPECT_FALSE(fs::exists(dir / "g0.png"));
     // Scaled by 4, each job also holds the 4 MiB copy its file is encoded from.
-    RunResult scaled = RunAseflatten({input.string(), "--max-memory", std::to_string(4 << 20), "--scale", "4", "-o",
-                                      (dir / "s{frame}.png").string()});
+    RunResult scaled = RunAseflatten(
+        {input.string(), "--max-memory", std::to_string(4 << 20), "--scale", "4", "-o", (dir / "s{frame}.png").string()});
     EXPECT_EQ(scaled.status, 1);
     EXPECT_NE(scaled.err.find("with one job needs about 5.2 MiB, above the limit of 4 MiB"), std::string::npos) << scaled.err;
     EXPECT_FALSE(fs::exists(dir / "s0.png"));
@@ -319,8 +328,8 @@ TEST(BoundedRun, ThreadsTheSystemWillNotStartAreDoneWithout) {
          }) {
         const fs::path out = dir / (std::string("out") + c.space + std::to_string(c.args.size()));
         const std::string command = std::string("ulimit -s 1000000; ulimit -v ") + c.space + "; exec \"$0\" \"$@\"";
-        std::vector<std::string> args = {"-c", command, ASEFLATTEN_PATH, input.string(), "-q", "-j", "4", "-o",
-                                         (out / "f{frame}.png").string()};
+        std::vector<std::string> args = {
+            "-c", command, ASEFLATTEN_PATH, input.string(), "-q", "-j", "4", "-o", (out / "f{frame}.png").string()};
         args.insert(args.end(), c.args.begin(), c.args.end());
         RunResult r = StartedAseflatten(args, "/bin/sh").Wait();
         EXPECT_EQ(r.status, c.status) << c.space << ": " << r.err;
@@ -344,8 +353,8 @@ TEST(BoundedRun, OutOfMemorySaysWhatWasBeingMade) {
     ScratchDir dir;
     fs::path input = dir.Write("big.aseprite", Write(d));
     const std::string command = "ulimit -v 204800; exec \"$0\" \"$@\"";
-    RunResult r = StartedAseflatten({"-c", command, ASEFLATTEN_PATH, input.string(), "--max-memory",
-                                     "100000000000", "-o", (dir / "big.png").string()},
+    RunResult r = StartedAseflatten({"-c", command, ASEFLATTEN_PATH, input.string(), "--max-memory", "100000000000", "-o",
+                                     (dir / "big.png").string()},
                                     "/bin/sh")
                       .Wait();
     const std::string& err = r.err;

@@ -52,8 +52,8 @@ struct Row {
                      // while the tool runs), "fifo unread", "socket", "null device"
     std::vector<std::string> args;  // "@NAME" is NAME in the row's folder; -q is added
     int status = 0;
-    Listing after;        // every entry but the unchanged in.aseprite; kinds as above plus "png",
-                          // "json", "input" (the input's bytes), "fifo png" (what the pipe got)
+    Listing after;             // every entry but the unchanged in.aseprite; kinds as above plus "png",
+                               // "json", "input" (the input's bytes), "fifo png" (what the pipe got)
     std::string message = {};  // a part of standard error
     std::string out = {};      // what standard output holds: "", "png" or "json"
 };
@@ -66,7 +66,8 @@ std::string ContentKind(const std::vector<uint8_t>& bytes, const std::vector<uin
     if (bytes.size() > 8 && std::equal(kSignature, kSignature + 4, bytes.begin())) {
         fs::path copy = path.string() + ".check";
         {
-            std::ofstream(copy, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            std::ofstream(copy, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         }
         try {
             flatten::ReadPng(copy.string());
@@ -233,20 +234,42 @@ void RunRows(const std::vector<Row>& rows) {
 
 TEST(CliOutputs, AliasedOutputsAreRefusedBeforeAnythingIsWritten) {
     RunRows({
-        {"an output linked to the input", {{"in.png", "hardlink in.aseprite"}}, {"--frame", "0", "-o", "@in.png"}, 2,
-         {{"in.png", "input"}}, "in.png: is the input file"},
-        {"a symbolic link to the input", {{"l.png", "link in.aseprite"}}, {"--sheet", "@l.png"}, 2,
-         {{"l.png", "link in.aseprite"}}, "is the input file"},
-        {"sheet and data are one file", {{"s.png", "old"}, {"s.json", "link s.png"}},
-         {"--sheet", "@s.png", "--data", "@s.json"}, 2, {{"s.png", "old"}, {"s.json", "link s.png"}}, "are the same file"},
-        {"a frame named like the sheet", {}, {"-o", "@f{frame}.png", "--sheet", "@f0.png"}, 2, {},
-         "(frame 0) and --sheet "},
-        {"one new file spelt two ways", {{"sub", "folder"}}, {"-o", "@f{frame}.png", "--sheet", "@sub/../f2.png"}, 2,
-         {{"sub", "folder"}}, "(frame 2) and --sheet "},
-        {"one new file through a linked folder", {{"sub", "folder"}, {"via", "link sub"}},
-         {"-o", "@sub/f{frame}.png", "--sheet", "@via/f1.png"}, 2, {{"sub", "folder"}, {"via", "link sub"}},
+        {"an output linked to the input",
+         {{"in.png", "hardlink in.aseprite"}},
+         {"--frame", "0", "-o", "@in.png"},
+         2,
+         {{"in.png", "input"}},
+         "in.png: is the input file"},
+        {"a symbolic link to the input",
+         {{"l.png", "link in.aseprite"}},
+         {"--sheet", "@l.png"},
+         2,
+         {{"l.png", "link in.aseprite"}},
+         "is the input file"},
+        {"sheet and data are one file",
+         {{"s.png", "old"}, {"s.json", "link s.png"}},
+         {"--sheet", "@s.png", "--data", "@s.json"},
+         2,
+         {{"s.png", "old"}, {"s.json", "link s.png"}},
          "are the same file"},
-        {"data and frame on standard output", {}, {"--frame", "0", "-o", "-", "--sheet", "@s.png", "--data", "-"}, 2, {},
+        {"a frame named like the sheet", {}, {"-o", "@f{frame}.png", "--sheet", "@f0.png"}, 2, {}, "(frame 0) and --sheet "},
+        {"one new file spelt two ways",
+         {{"sub", "folder"}},
+         {"-o", "@f{frame}.png", "--sheet", "@sub/../f2.png"},
+         2,
+         {{"sub", "folder"}},
+         "(frame 2) and --sheet "},
+        {"one new file through a linked folder",
+         {{"sub", "folder"}, {"via", "link sub"}},
+         {"-o", "@sub/f{frame}.png", "--sheet", "@via/f1.png"},
+         2,
+         {{"sub", "folder"}, {"via", "link sub"}},
+         "are the same file"},
+        {"data and frame on standard output",
+         {},
+         {"--frame", "0", "-o", "-", "--sheet", "@s.png", "--data", "-"},
+         2,
+         {},
          "-o - and --data - are the same file"},
     });
 }
@@ -261,8 +284,17 @@ TEST(CliOutputs, NamesThatCannotBeWrittenAreExplained) {
         {"several frames to standard output", {}, {"-o", "-"}, 2, {}, "put {frame} in the name"},
         {"standard output shared with --list", {}, {"--list", "--frame", "0", "-o", "-"}, 2, {}, "already carries the list"},
         {"reversed range", {}, {"--frames", "2-1", "-o", "@f{frame}.png"}, 2, {}, "--frames 2-1: the range is reversed"},
-        {"option parser: unknown option", {}, {"--colour", "red"}, 2, {}, "aseflatten: The following argument was not expected: --colour"},
-        {"option parser: exclusive options", {}, {"--frame", "0", "--tag", "walk", "-o", "@f.png"}, 2, {},
+        {"option parser: unknown option",
+         {},
+         {"--colour", "red"},
+         2,
+         {},
+         "aseflatten: The following argument was not expected: --colour"},
+        {"option parser: exclusive options",
+         {},
+         {"--frame", "0", "--tag", "walk", "-o", "@f.png"},
+         2,
+         {},
          "--frame excludes --tag"},
         {"option parser: bad number", {}, {"--timeout", "-3", "-o", "@f.png"}, 2, {}, "--timeout"},
     });
@@ -274,9 +306,15 @@ TEST(CliOutputs, PipesDevicesAndStandardOutputAreWrittenStraight) {
         {"a frame on standard output", {}, {"--frame", "1", "-o", "-"}, 0, {}, "", "png"},
         {"/dev/stdout naming a file: written straight", {}, {"--frame", "1", "-o", "/dev/stdout"}, 0, {}, "", "png"},
         {"a pipe", {{"p", "fifo"}}, {"--frame", "0", "-o", "@p"}, 0, {{"p", "fifo png"}}},
-        {"a link to a pipe", {{"p", "fifo"}, {"l.png", "link p"}}, {"--sheet", "@l.png"}, 0,
+        {"a link to a pipe",
+         {{"p", "fifo"}, {"l.png", "link p"}},
+         {"--sheet", "@l.png"},
+         0,
          {{"p", "fifo png"}, {"l.png", "link p"}}},
-        {"a device node", {{"null", "null device"}}, {"--sheet", "@s.png", "--data", "@null"}, 0,
+        {"a device node",
+         {{"null", "null device"}},
+         {"--sheet", "@s.png", "--data", "@null"},
+         0,
          {{"null", "null device"}, {"s.png", "png"}}},
         {"a folder in the way", {{"s.png", "folder"}}, {"--sheet", "@s.png"}, 2, {{"s.png", "folder"}}, "is a folder"},
         {"a socket in the way", {{"s.png", "socket"}}, {"--sheet", "@s.png"}, 2, {{"s.png", "socket"}}, "is a socket"},
@@ -285,11 +323,20 @@ TEST(CliOutputs, PipesDevicesAndStandardOutputAreWrittenStraight) {
 
 TEST(CliOutputs, LinksAreFollowedAndModesKept) {
     RunRows({
-        {"a link to a file", {{"real.png", "old 640"}, {"l.png", "link real.png"}}, {"--frame", "0", "-o", "@l.png"}, 0,
+        {"a link to a file",
+         {{"real.png", "old 640"}, {"l.png", "link real.png"}},
+         {"--frame", "0", "-o", "@l.png"},
+         0,
          {{"real.png", "png 640"}, {"l.png", "link real.png"}}},
-        {"a link to a file in another folder", {{"art/real.png", "old"}, {"l.png", "link art/real.png"}},
-         {"--sheet", "@l.png"}, 0, {{"art", "folder"}, {"art/real.png", "png"}, {"l.png", "link art/real.png"}}},
-        {"a link to a missing file", {{"l.png", "link made.png"}}, {"--sheet", "@l.png"}, 0,
+        {"a link to a file in another folder",
+         {{"art/real.png", "old"}, {"l.png", "link art/real.png"}},
+         {"--sheet", "@l.png"},
+         0,
+         {{"art", "folder"}, {"art/real.png", "png"}, {"l.png", "link art/real.png"}}},
+        {"a link to a missing file",
+         {{"l.png", "link made.png"}},
+         {"--sheet", "@l.png"},
+         0,
          {{"made.png", "png"}, {"l.png", "link made.png"}}},
         {"a read-only file keeps its mode", {{"s.png", "old 444"}}, {"--sheet", "@s.png"}, 0, {{"s.png", "png 444"}}},
     });
@@ -297,15 +344,29 @@ TEST(CliOutputs, LinksAreFollowedAndModesKept) {
 
 TEST(CliOutputs, EveryTargetIsCheckedBeforeTheFirstRename) {
     RunRows({
-        {"a folder in the way of frame 1", {{"f0.png", "old"}, {"f1.png", "folder"}}, {"-o", "@f{frame}.png"}, 2,
-         {{"f0.png", "old"}, {"f1.png", "folder"}}, "f1.png (frame 1): is a folder"},
-        {"a folder at the data path", {{"s.png", "old"}, {"d.json", "folder"}}, {"--sheet", "@s.png", "--data", "@d.json"}, 2,
-         {{"s.png", "old"}, {"d.json", "folder"}}, "is a folder"},
-        {"a file where a folder must go", {{"out", "old"}}, {"-o", "@out/f{frame}.png"}, 1, {{"out", "old"}},
-         "is in the way"},
-        {"a sheet where the frames' folder must go", {}, {"-o", "@s.png/f{frame}.png", "--sheet", "@s.png"}, 2, {},
+        {"a folder in the way of frame 1",
+         {{"f0.png", "old"}, {"f1.png", "folder"}},
+         {"-o", "@f{frame}.png"},
+         2,
+         {{"f0.png", "old"}, {"f1.png", "folder"}},
+         "f1.png (frame 1): is a folder"},
+        {"a folder at the data path",
+         {{"s.png", "old"}, {"d.json", "folder"}},
+         {"--sheet", "@s.png", "--data", "@d.json"},
+         2,
+         {{"s.png", "old"}, {"d.json", "folder"}},
+         "is a folder"},
+        {"a file where a folder must go", {{"out", "old"}}, {"-o", "@out/f{frame}.png"}, 1, {{"out", "old"}}, "is in the way"},
+        {"a sheet where the frames' folder must go",
+         {},
+         {"-o", "@s.png/f{frame}.png", "--sheet", "@s.png"},
+         2,
+         {},
          "needs this name as its folder"},
-        {"missing folders are made", {}, {"-o", "@out/{frame}/f.png"}, 0,
+        {"missing folders are made",
+         {},
+         {"-o", "@out/{frame}/f.png"},
+         0,
          {{"out", "folder"},
           {"out/0", "folder"},
           {"out/1", "folder"},
@@ -313,23 +374,46 @@ TEST(CliOutputs, EveryTargetIsCheckedBeforeTheFirstRename) {
           {"out/0/f.png", "png"},
           {"out/1/f.png", "png"},
           {"out/2/f.png", "png"}}},
-        {"folders made are removed after a failure", {}, {"-o", "@new/sub/f{frame}.png", "--library", "@missing.so"}, 1, {},
+        {"folders made are removed after a failure",
+         {},
+         {"-o", "@new/sub/f{frame}.png", "--library", "@missing.so"},
+         1,
+         {},
          "cannot load library"},
-        {"a name too long in a folder to be made", {}, {"-o", "@new/" + std::string(300, 'a') + "{frame}.png"}, 2, {},
+        {"a name too long in a folder to be made",
+         {},
+         {"-o", "@new/" + std::string(300, 'a') + "{frame}.png"},
+         2,
+         {},
          "...(305 bytes)..." + std::string(35, 'a') + "0.png is 305 bytes long; the file system takes at most 255"},
-        {"a name too long in a folder that is there", {}, {"--sheet", "@" + std::string(300, 'b') + ".png"}, 2, {},
+        {"a name too long in a folder that is there",
+         {},
+         {"--sheet", "@" + std::string(300, 'b') + ".png"},
+         2,
+         {},
          "...(304 bytes)..." + std::string(36, 'b') + ".png is 304 bytes long"},
-        {"a path too long", {}, {"--sheet", "@" + std::string(5000, 'b') + ".png"}, 2, {}, "bytes long; the system takes at most 4095"},
-        {"a stop at the deadline leaves nothing", {{"p.json", "fifo unread"}},
-         {"--sheet", "@new/s.png", "--data", "@p.json", "--timeout", "0.5"}, 1, {{"p.json", "fifo"}},
+        {"a path too long",
+         {},
+         {"--sheet", "@" + std::string(5000, 'b') + ".png"},
+         2,
+         {},
+         "bytes long; the system takes at most 4095"},
+        {"a stop at the deadline leaves nothing",
+         {{"p.json", "fifo unread"}},
+         {"--sheet", "@new/s.png", "--data", "@p.json", "--timeout", "0.5"},
+         1,
+         {{"p.json", "fifo"}},
          "stopped after --timeout 0.5 seconds"},
     });
 }
 
 TEST(CliOutputs, AnUnwritableFolderIsFoundBeforeAnythingIsWritten) {
     if (geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
-    RunRows({{"a read-only folder for the frames", {{"ro", "folder 555"}, {"s.png", "old"}},
-              {"-o", "@ro/f{frame}.png", "--sheet", "@s.png"}, 1, {{"ro", "folder"}, {"s.png", "old"}},
+    RunRows({{"a read-only folder for the frames",
+              {{"ro", "folder 555"}, {"s.png", "old"}},
+              {"-o", "@ro/f{frame}.png", "--sheet", "@s.png"},
+              1,
+              {{"ro", "folder"}, {"s.png", "old"}},
               "cannot write in the folder"}});
 }
 
@@ -355,7 +439,9 @@ TEST(CliOutputs, InputsFromPipesAreReadWithinTheFileLimit) {
 TEST(CliOutputs, ListEscapesControlCharactersAndCountsRight) {
     DocumentSpec d;
     d.width = d.height = 2;
-    d.layers = {Layer("\x1b]0;owned\x07title"), Layer("K\xc3\xb6rper"), Layer("c1\xc2\x9b" "31m bad\xff")};
+    d.layers = {Layer("\x1b]0;owned\x07title"), Layer("K\xc3\xb6rper"),
+                Layer("c1\xc2\x9b"
+                      "31m bad\xff")};
     FrameSpec frame;
     frame.cels = {ImageCel(0, 0, 0, 1, 1, {1, 2, 3, 255})};
     d.frames = {frame};
@@ -364,8 +450,9 @@ TEST(CliOutputs, ListEscapesControlCharactersAndCountsRight) {
     fs::path input = dir.Write("names.aseprite", Write(d));
     RunResult r = RunAseflatten({input.string(), "--list"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* part : {"2x2 RGBA, 1 frame, 3 layers", "\"\\x1b]0;owned\\x07title\"", "\"K\xc3\xb6rper\"",
-                             "\"c1\\xc2\\x9b31m bad\\xff\"", "100 ms  1 cel\n", "\"new\\x0aline\" frames 0-0 unknown direction 7"})
+    for (const char* part :
+         {"2x2 RGBA, 1 frame, 3 layers", "\"\\x1b]0;owned\\x07title\"", "\"K\xc3\xb6rper\"", "\"c1\\xc2\\x9b31m bad\\xff\"",
+          "100 ms  1 cel\n", "\"new\\x0aline\" frames 0-0 unknown direction 7"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     EXPECT_EQ(std::count_if(r.out.begin(), r.out.end(), [](unsigned char c) { return (c < 0x20 && c != '\n') || c == 0x7f; }), 0);
 
@@ -375,7 +462,8 @@ TEST(CliOutputs, ListEscapesControlCharactersAndCountsRight) {
     RunResult sheet = RunAseflatten(
         {input.string(), "-q", "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(), "--list-tags"});
     ASSERT_EQ(sheet.status, 0) << sheet.err;
-    EXPECT_NE(sheet.err.find("warning: tag 'new\\x0aline' has an unknown direction (7); the JSON says forward"), std::string::npos) << sheet.err;
+    EXPECT_NE(sheet.err.find("warning: tag 'new\\x0aline' has an unknown direction (7); the JSON says forward"), std::string::npos)
+        << sheet.err;
 }
 
 TEST(CliOutputs, LayerDrawsAReferenceLayerNamedItself) {

@@ -54,7 +54,7 @@ TEST(Cli, JobsGiveTheSameBytesAsOneThread) {
     for (const char* jobs : {"1", "8"}) {
         fs::create_directories(dir / jobs);
         RunResult r = ExportInProcess({input.string(), "--jobs", jobs, "-q", "-o", (dir / jobs / "f{frame}.png").string(),
-                                     "--sheet", (dir / jobs / "sheet.png").string()});
+                                       "--sheet", (dir / jobs / "sheet.png").string()});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
     }
@@ -109,7 +109,8 @@ TEST(Cli, UsageErrorsNameWhatIsWrong) {
              {{"--layer", "none", "-o", out}, 2, "--layer 'none': no layer has this name"},
              {{}, 2, "nothing to do"},
              {{"--max-work", "100", "-o", out}, 1, "raise it with --max-work"},
-             {{"--max-canvas-pixels", "300", "--sheet", (dir / "s.png").string()}, 1,
+             {{"--max-canvas-pixels", "300", "--sheet", (dir / "s.png").string()},
+              1,
               "a sheet of 5 frames has 320 pixels, above the limit of 300"},
              {{"--library", (dir / "missing.so").string(), "-o", out}, 1, "cannot load library"},
              {{"-o", (dir / "x{frame}.jpg").string()}, 2, "only PNG is written; give a name ending in .png"},
@@ -142,8 +143,9 @@ TEST(Cli, UsageErrorsNameWhatIsWrong) {
 TEST(Cli, SheetAndItsJsonDescribeFramesTagsAndLayers) {
     ScratchDir dir;
     fs::path input = dir.Write("noise.aseprite", Write(NoiseAnimation(5, 2, 8)));
-    RunResult r = ExportInProcess({input.string(), "--frames", "1-4", "--sheet", (dir / "s.png").string(), "--sheet-columns",
-                                 "3", "--data", (dir / "s.json").string(), "--format", "json-array", "--list-tags", "--list-layers"});
+    RunResult r = ExportInProcess({input.string(), "--frames", "1-4", "--sheet", (dir / "s.png").string(), "--sheet-columns", "3",
+                                   "--data", (dir / "s.json").string(), "--format", "json-array", "--list-tags",
+                                   "--list-layers"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<uint8_t> bytes = ReadBytes(dir / "s.json");
     nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end());
@@ -165,8 +167,7 @@ TEST(Cli, SheetAndItsJsonDescribeFramesTagsAndLayers) {
     asefile::RgbaImage frame = flatten::ReadPng((dir / "f4.png").string());
     ASSERT_EQ(sheet.width, 24u);
     for (uint32_t y = 0; y < 8; ++y)
-        for (uint32_t x = 0; x < 8; ++x)
-            ASSERT_EQ(sheet.pixels[(8 + y) * 24 + x], frame.pixels[y * 8 + x]) << x << "," << y;
+        for (uint32_t x = 0; x < 8; ++x) ASSERT_EQ(sheet.pixels[(8 + y) * 24 + x], frame.pixels[y * 8 + x]) << x << "," << y;
 }
 
 TEST(Cli, ListShowsLayersWithModesAndOpacityFramesAndTags) {

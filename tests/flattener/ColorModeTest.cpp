@@ -52,8 +52,8 @@ TEST(ColorMode, IndexedIsExactWhereColoursFitAndCloseWhereReduced) {
     for (const Case& c : cases) {
         const fs::path input = dir.Write("in.aseprite", asefile::writer::Write(c.spec));
         const std::vector<Rgba> rgb = Export(input, dir / "rgb.png", {"--color-mode", "rgb"});
-        const std::vector<Rgba> indexed =
-            Export(input, dir / "i.png", {"--color-mode", "indexed", "--dithering-algorithm", c.dithering});
+        const std::vector<Rgba> indexed = Export(input, dir / "i.png",
+                                                 {"--color-mode", "indexed", "--dithering-algorithm", c.dithering});
         EXPECT_EQ(PngColorType(dir / "i.png"), 3);
         ASSERT_EQ(indexed.size(), rgb.size());
         double error = 0;
@@ -76,12 +76,14 @@ TEST(ColorMode, IndexedIsExactWhereColoursFitAndCloseWhereReduced) {
                                          {"--color-mode", "indexed"});
     EXPECT_EQ(PngColorType(dir / "b.png"), 3);
     const std::set<uint32_t> entries = {Key({0, 0, 0, 0}), Key({0, 0, 0, 255}), Key({200, 30, 30, 255}), Key({30, 200, 30, 255})};
-    for (const Rgba& p : own) ASSERT_TRUE(entries.count(Key(p.a ? p : Rgba{0, 0, 0, 0}))) << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a);
+    for (const Rgba& p : own)
+        ASSERT_TRUE(entries.count(Key(p.a ? p : Rgba{0, 0, 0, 0})))
+            << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a);
     EXPECT_TRUE(std::any_of(own.begin(), own.end(), [](const Rgba& p) { return p.a == 255; }));
     // A sheet of it is a palette PNG and says I8; gray sheets stay RGBA8888 in the JSON.
     for (const char* mode : {"indexed", "grayscale"}) {
         RunResult r = ExportInProcess({(dir / "in.aseprite").string(), "--sheet", (dir / "s.png").string(), "--data",
-                                     (dir / "s.json").string(), "--color-mode", mode});
+                                       (dir / "s.json").string(), "--color-mode", mode});
         ASSERT_EQ(r.status, 0) << r.err;
         const bool indexed = std::string(mode) == "indexed";
         EXPECT_EQ(PngColorType(dir / "s.png"), indexed ? 3 : 4);
@@ -117,7 +119,8 @@ TEST(ColorMode, APaletteFileMapsEveryPixelToItsNearestEntry) {
     for (const auto& [sprite, file] : std::vector<std::pair<fs::path, std::string>>{
              {input, "p.hex"}, {input, "p.gpl"}, {input, "p.png"}, {input, "p.aseprite"}, {faintInput, "p.hex"}}) {
         const std::vector<Rgba> rgb = Export(sprite, dir / "rgb.png", {"--color-mode", "rgb"});
-        const std::vector<Rgba> mapped = Export(sprite, dir / "m.png", {"--color-mode", "indexed", "--palette", (dir / file).string()});
+        const std::vector<Rgba> mapped = Export(sprite, dir / "m.png",
+                                                {"--color-mode", "indexed", "--palette", (dir / file).string()});
         EXPECT_EQ(PngColorType(dir / "m.png"), 3) << file;
         ASSERT_EQ(mapped.size(), rgb.size()) << file;
         for (size_t i = 0; i < rgb.size(); ++i) {
@@ -136,8 +139,9 @@ TEST(ColorMode, APaletteFileMapsEveryPixelToItsNearestEntry) {
         }
     }
     // Dithered, every pixel is still one of the entries.
-    const std::vector<Rgba> dithered = Export(
-        input, dir / "d.png", {"--color-mode", "indexed", "--palette", (dir / "p.hex").string(), "--dithering-algorithm", "ordered"});
+    const std::vector<Rgba> dithered = Export(input, dir / "d.png",
+                                              {"--color-mode", "indexed", "--palette", (dir / "p.hex").string(),
+                                               "--dithering-algorithm", "ordered"});
     std::set<uint32_t> allowed = {Key({0, 0, 0, 0})};
     for (const Rgba& c : palette) allowed.insert(Key(c));
     for (const Rgba& p : dithered) ASSERT_TRUE(allowed.count(Key(p.a ? p : Rgba{0, 0, 0, 0})));
@@ -154,13 +158,13 @@ TEST(ColorMode, APaletteFileMapsEveryPixelToItsNearestEntry) {
         std::string palette;
         std::string message;
     };
-    for (const Refusal& c : std::vector<Refusal>{
-             {"full.hex", "the palette's 256 colours leave no entry for transparent pixels (make one clear)"},
-             {"bad.hex", "bad.hex: line 2 is not a colour (expected RRGGBB or RRGGBBAA)"},
-             {"missing.png", "missing.png: cannot read PNG"},
-             {"in.aseprite", "in.aseprite: no colours in it"}}) {
-        RunResult r = RunAseflatten({input.string(), "--frame", "0", "-o", out, "--color-mode", "indexed", "--palette",
-                                     (dir / c.palette).string()});
+    for (const Refusal& c :
+         std::vector<Refusal>{{"full.hex", "the palette's 256 colours leave no entry for transparent pixels (make one clear)"},
+                              {"bad.hex", "bad.hex: line 2 is not a colour (expected RRGGBB or RRGGBBAA)"},
+                              {"missing.png", "missing.png: cannot read PNG"},
+                              {"in.aseprite", "in.aseprite: no colours in it"}}) {
+        RunResult r = RunAseflatten(
+            {input.string(), "--frame", "0", "-o", out, "--color-mode", "indexed", "--palette", (dir / c.palette).string()});
         EXPECT_EQ(r.status, 1) << c.palette;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -210,7 +214,8 @@ TEST(ColorMode, AnimationsShowTheModesColours) {
             for (int c = 0; map && c < map->ColorCount; ++c, ++entries) {
                 const GifColorType& e = map->Colors[c];
                 // Black is in the palette, so padding and the clear entry pass too.
-                const bool allowed = gray ? e.Red == e.Green && e.Green == e.Blue : palette.count(Key({e.Red, e.Green, e.Blue, 0})) > 0;
+                const bool allowed = gray ? e.Red == e.Green && e.Green == e.Blue
+                                          : palette.count(Key({e.Red, e.Green, e.Blue, 0})) > 0;
                 ASSERT_TRUE(allowed) << int(e.Red) << "," << int(e.Green) << "," << int(e.Blue);
             }
         EXPECT_GT(entries, 0u);

@@ -48,8 +48,7 @@ TEST(EditorCommandLines, RunUnchangedWithTheProgramNameSwapped) {
     const std::vector<std::string> kSprites = {"coin.aseprite", "hero.aseprite"};
     const std::vector<CommandLine> lines = {
         {"editor -b hero.aseprite --save-as frame001.png", {"frame001.png", "frame002.png", "frame003.png", "frame004.png"}, {}},
-        {"editor -b hero.aseprite --save-as {title}-{frame}.png",
-         {"hero-0.png", "hero-1.png", "hero-2.png", "hero-3.png"}, {}},
+        {"editor -b hero.aseprite --save-as {title}-{frame}.png", {"hero-0.png", "hero-1.png", "hero-2.png", "hero-3.png"}, {}},
         {"editor -b hero.aseprite --sheet hero-sheet.png --data hero-sheet.json",
          {"hero-sheet.json", "hero-sheet.png"},
          [](const fs::path& dir, const RunResult&) {
@@ -79,16 +78,18 @@ TEST(EditorCommandLines, RunUnchangedWithTheProgramNameSwapped) {
              EXPECT_EQ(names[7], "hero (arm) 3.aseprite");
          }},
         {"editor -b --split-layers --ignore-layer legs hero.aseprite --save-as \"{layer} {frame}.png\"",
-         {"arm 0.png", "arm 1.png", "arm 2.png", "arm 3.png", "back 0.png", "back 1.png", "back 2.png", "back 3.png"}, {}},
+         {"arm 0.png", "arm 1.png", "arm 2.png", "arm 3.png", "back 0.png", "back 1.png", "back 2.png", "back 3.png"},
+         {}},
         {"editor -b --split-tags hero.aseprite --save-as {tag}-{tagframe01}.png",
-         {"jump-01.png", "jump-02.png", "walk-01.png", "walk-02.png", "walk-03.png"}, {}},
+         {"jump-01.png", "jump-02.png", "walk-01.png", "walk-02.png", "walk-03.png"},
+         {}},
         {"editor -b --split-tags hero.aseprite --sheet tags.png --data tags.json --list-tags",
          {"tags.json", "tags.png"},
          [](const fs::path& dir, const RunResult&) {
              json j = ReadJson(dir / "tags.json");
              EXPECT_EQ(j["frames"].size(), 5u);  // frame 2 is in both tags
-             EXPECT_EQ(j["meta"]["frameTags"][1], json({{"name", "jump"}, {"from", 3}, {"to", 4}, {"direction", "pingpong"},
-                                                        {"color", "#0000ffff"}}));
+             EXPECT_EQ(j["meta"]["frameTags"][1],
+                       json({{"name", "jump"}, {"from", 3}, {"to", 4}, {"direction", "pingpong"}, {"color", "#0000ffff"}}));
          }},
         {"editor -b --frame-range 1,2 hero.aseprite --save-as part{frame}.png", {"part1.png", "part2.png"}, {}},
         {"editor -b --frame-tag walk hero.aseprite --sheet walk.png --data walk.json --list-tags",
@@ -97,13 +98,15 @@ TEST(EditorCommandLines, RunUnchangedWithTheProgramNameSwapped) {
              json j = ReadJson(dir / "walk.json");
              EXPECT_EQ(j["frames"].size(), 3u);
              EXPECT_EQ(j["meta"]["frameTags"][0]["to"], 2);
-             EXPECT_EQ(j["meta"]["frameTags"][1], json({{"name", "jump"}, {"from", 2}, {"to", 2}, {"direction", "pingpong"},
-                                                        {"color", "#0000ffff"}}));
+             EXPECT_EQ(j["meta"]["frameTags"][1],
+                       json({{"name", "jump"}, {"from", 2}, {"to", 2}, {"direction", "pingpong"}, {"color", "#0000ffff"}}));
          }},
         {"editor -b --layer body/arm hero.aseprite --save-as arm{frame1}.png",
-         {"arm1.png", "arm2.png", "arm3.png", "arm4.png"}, {}},
+         {"arm1.png", "arm2.png", "arm3.png", "arm4.png"},
+         {}},
         {"editor -b --oneframe hero.aseprite --save-as {name}.png", {"hero.aseprite.png"}, {}},
-        {"editor -b --list-layers hero.aseprite", {},
+        {"editor -b --list-layers hero.aseprite",
+         {},
          [](const fs::path&, const RunResult& r) { EXPECT_EQ(r.out, "back\narm\nbody\narm\nlegs\n"); }},
         {"editor -b --list-tags hero.aseprite", {}, [](const fs::path&, const RunResult& r) { EXPECT_EQ(r.out, "walk\njump\n"); }},
         {"editor -b --list-slices hero.aseprite", {}, [](const fs::path&, const RunResult& r) { EXPECT_EQ(r.out, "hitbox\n"); }},
@@ -114,14 +117,17 @@ TEST(EditorCommandLines, RunUnchangedWithTheProgramNameSwapped) {
              EXPECT_EQ(names.back(), "coin 0.aseprite");
              EXPECT_EQ(names.size(), 5u);
          }},
-        {"editor -b hero.aseprite --sheet out.png --data \"\"", {"out.png"},
+        {"editor -b hero.aseprite --sheet out.png --data \"\"",
+         {"out.png"},
          [](const fs::path&, const RunResult& r) {
              json j = json::parse(r.out);
              EXPECT_EQ(j["meta"]["image"], "out.png");
          }},
         {"editor -b hero.aseprite --filename-format {title}_{frame001}.{extension} --sheet f.png --data f.json",
          {"f.json", "f.png"},
-         [](const fs::path& dir, const RunResult&) { EXPECT_EQ(Names(ReadOrderedJson(dir / "f.json")["frames"])[0], "hero_001.aseprite"); }},
+         [](const fs::path& dir, const RunResult&) {
+             EXPECT_EQ(Names(ReadOrderedJson(dir / "f.json")["frames"])[0], "hero_001.aseprite");
+         }},
         {"editor -b --split-layers --ignore-layer legs hero.aseprite --sheet {layer}.png --data {layer}.json",
          {"arm.json", "arm.png", "back.json", "back.png"},
          [](const fs::path& dir, const RunResult&) { EXPECT_EQ(ReadJson(dir / "arm.json")["meta"]["image"], "arm.png"); }},

@@ -75,10 +75,12 @@ TEST(EditorRules, AnOpaqueBackdropStaysOpaqueUnderEveryModeAndOpacity) {
             std::vector<Rgba> row = backdrops;
             editorpixels::BlendRow(mode, row.data(), sources.data(), row.size(), opacity, SaturationRule::Strict);
             std::vector<Grey> grey(backdrops.size()), greySources(sources.size());
-            for (size_t i = 0; i < grey.size(); ++i) grey[i] = Grey{backdrops[i].r, 255}, greySources[i] = Grey{sources[i].g, sources[i].a};
+            for (size_t i = 0; i < grey.size(); ++i)
+                grey[i] = Grey{backdrops[i].r, 255}, greySources[i] = Grey{sources[i].g, sources[i].a};
             editorpixels::BlendRowGrey(mode, grey.data(), greySources.data(), grey.size(), opacity);
             for (size_t i = 0; i < row.size(); ++i) {
-                ASSERT_EQ(editorpixels::Blend(mode, backdrops[i], sources[i], opacity).a, 255) << "mode " << mode << " opacity " << opacity;
+                ASSERT_EQ(editorpixels::Blend(mode, backdrops[i], sources[i], opacity).a, 255)
+                    << "mode " << mode << " opacity " << opacity;
                 ASSERT_EQ(row[i].a, 255) << "mode " << mode << " opacity " << opacity << " pixel " << i;
                 ASSERT_EQ(grey[i].a, 255) << "grey, mode " << mode << " opacity " << opacity << " pixel " << i;
             }
@@ -95,7 +97,8 @@ Rgba At(const asefile::RgbaImage& image, uint32_t x, uint32_t y) { return image.
 TEST(EditorFrames, GroupsAreFlattenedWhateverTheHeaderFlagAndHiddenGroupsHideTheirChildren) {
     DocumentSpec d = Canvas(1, 1);
     d.layers = {Layer("back"), Layer("group", 1 /* multiply */, 0, 0, LayerType::Group), Layer("child", 0, 255, 1)};
-    d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 1, 1, Rows({{200, 100, 50, 255}})), ImageCel(2, 0, 0, 1, 1, Rows({kGreen}))}, {}}};
+    d.frames = {
+        FrameSpec{100, {ImageCel(0, 0, 0, 1, 1, Rows({{200, 100, 50, 255}})), ImageCel(2, 0, 0, 1, 1, Rows({kGreen}))}, {}}};
     EXPECT_EQ(At(EditorRender(d), 0, 0), kGreen);
     d.flags |= kGroupBlendValid;
     EXPECT_EQ(At(EditorRender(d), 0, 0), kGreen);
@@ -185,7 +188,7 @@ TEST(EditorFrames, TilesAreDrawnOneByOneWithFlipsAndTheDiagonalQuirk) {
     EXPECT_EQ(At(image, 0, 0), (Rgba{128, 0, 0, 255}));
     EXPECT_EQ(At(image, 1, 0), (Rgba{0, 0, 128, 255}));
     EXPECT_EQ(At(image, 2, 0), (Rgba{0, 0, 128, 255}));  // x-flipped
-    EXPECT_EQ(At(image, 0, 1), grey);                     // no tile
+    EXPECT_EQ(At(image, 0, 1), grey);                    // no tile
     EXPECT_EQ(At(image, 2, 1), (Rgba{128, 0, 0, 255}));
     // Diagonal on a 2x1 tile: the 1x1 square is read, the pixel outside it is cleared.
     EXPECT_EQ(At(image, 0, 2), (Rgba{128, 0, 0, 255}));

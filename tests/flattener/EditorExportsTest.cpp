@@ -42,8 +42,8 @@ struct Tolerance {
 
 struct Comparison {
     size_t pixels = 0;
-    size_t identical = 0;     // all four channels equal
-    int maxChannel = 0;       // over every pixel and channel
+    size_t identical = 0;  // all four channels equal
+    int maxChannel = 0;    // over every pixel and channel
     int maxAlpha = 0;
     size_t referencePixels = 0;
     size_t referenceIdentical = 0;
@@ -138,10 +138,9 @@ struct ExportCase {
 // Test listings name the file, not a dump of the record's bytes.
 void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.file; }
 
-const char* const kModeFiles[19] = {"normal",     "multiply",   "screen",    "overlay",    "darken",
-                                    "lighten",    "colordodge", "colorburn", "hardlight",  "softlight",
-                                    "difference", "exclusion",  "hue",       "saturation", "color",
-                                    "luminosity", "addition",   "subtract",  "divide"};
+const char* const kModeFiles[19] = {"normal",    "multiply",   "screen",    "overlay",    "darken",    "lighten", "colordodge",
+                                    "colorburn", "hardlight",  "softlight", "difference", "exclusion", "hue",     "saturation",
+                                    "color",     "luminosity", "addition",  "subtract",   "divide"};
 
 std::vector<ExportCase> AllCases() {
     std::vector<ExportCase> cases = {
@@ -174,8 +173,8 @@ std::string Describe(const Comparison& c) {
     std::snprintf(text, sizeof text,
                   "identical %.2f%%, max diff %d, alpha %d; reference pixels %zu: identical %.2f%%, colour max %d; "
                   "premultiplied %.2f",
-                  c.pixels ? 100.0 * double(c.identical) / double(c.pixels) : 0.0, c.maxChannel, c.maxAlpha,
-                  c.referencePixels, c.referencePixels ? 100.0 * double(c.referenceIdentical) / double(c.referencePixels) : 0.0,
+                  c.pixels ? 100.0 * double(c.identical) / double(c.pixels) : 0.0, c.maxChannel, c.maxAlpha, c.referencePixels,
+                  c.referencePixels ? 100.0 * double(c.referenceIdentical) / double(c.referencePixels) : 0.0,
                   c.maxReferenceColour, c.maxPremultiplied);
     return text;
 }
@@ -194,18 +193,17 @@ TEST_P(EditorExports, MatchesTheEditorsPngWithinTolerance) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFiles, EditorExports, ::testing::ValuesIn(AllCases()),
-                         [](const auto& info) {
-                             std::string name = info.param.file.substr(0, info.param.file.find('.'));
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(AllFiles, EditorExports, ::testing::ValuesIn(AllCases()), [](const auto& info) {
+    std::string name = info.param.file.substr(0, info.param.file.find('.'));
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 // A rendering that is wrong in one way must fail the tolerance that the true one passes.
 void ExpectRejected(const ExportCase& c, const Document& mutated, size_t frame, const std::string& mutation) {
     Comparison result = RenderAndCompare(mutated, c, frame);
-    EXPECT_FALSE(result.Passes(c.tolerance)) << c.file << " frame " << frame << " with " << mutation
-                                             << " still passes: " << Describe(result);
+    EXPECT_FALSE(result.Passes(c.tolerance))
+        << c.file << " frame " << frame << " with " << mutation << " still passes: " << Describe(result);
 }
 
 // The layer's cels upside down, as a renderer that got the merge's vertical order wrong.

@@ -28,8 +28,12 @@ inline asefile::writer::DocumentSpec Animation() {
     DocumentSpec d;
     d.width = 8;
     d.height = 6;
-    d.layers = {Layer("back"), Layer("body", 0, 255, 0, LayerType::Group), Layer("arm", 0, 255, 1),
-                Layer("legs", 0, 255, 0, LayerType::Group), Layer("arm", 2 /* screen */, 200, 1), Layer("ghost")};
+    d.layers = {Layer("back"),
+                Layer("body", 0, 255, 0, LayerType::Group),
+                Layer("arm", 0, 255, 1),
+                Layer("legs", 0, 255, 0, LayerType::Group),
+                Layer("arm", 2 /* screen */, 200, 1),
+                Layer("ghost")};
     d.layers[5].flags = kLayerEditable;  // hidden
     for (int f = 0; f < 4; ++f) {
         FrameSpec frame;

@@ -33,9 +33,9 @@ std::vector<ExportFrames> AllExports() {
          {"layers_and_tags_01.png", "layers_and_tags_02.png", "layers_and_tags_03.png", "layers_and_tags_04.png"}},
         {"blend_saturation_bug", {"blend_saturation_bug.png"}},
     };
-    for (const char* mode : {"normal", "multiply", "screen", "overlay", "darken", "lighten", "colordodge", "colorburn",
-                             "hardlight", "softlight", "difference", "exclusion", "hue", "saturation", "color",
-                             "luminosity", "addition", "subtract", "divide"})
+    for (const char* mode :
+         {"normal", "multiply", "screen", "overlay", "darken", "lighten", "colordodge", "colorburn", "hardlight", "softlight",
+          "difference", "exclusion", "hue", "saturation", "color", "luminosity", "addition", "subtract", "divide"})
         cases.push_back({std::string("blend_") + mode, {std::string("blend_") + mode + ".png"}});
     return cases;
 }
@@ -43,8 +43,8 @@ std::vector<ExportFrames> AllExports() {
 // Empty when equal; otherwise how many pixels differ and the first of them.
 std::string Differences(const std::vector<Rgba>& ours, uint32_t width, uint32_t height, const asefile::RgbaImage& theirs) {
     if (width != theirs.width || height != theirs.height)
-        return "size " + std::to_string(width) + "x" + std::to_string(height) + " against " +
-               std::to_string(theirs.width) + "x" + std::to_string(theirs.height);
+        return "size " + std::to_string(width) + "x" + std::to_string(height) + " against " + std::to_string(theirs.width) + "x" +
+               std::to_string(theirs.height);
     size_t count = 0, first = 0;
     for (size_t i = ours.size(); i-- > 0;)
         if (!(ours[i] == theirs.pixels[i])) ++count, first = i;
@@ -73,8 +73,8 @@ TEST_P(EditorPixelsExports, TheCommandLinesDefaultWritesTheEditorsPixels) {
     SKIP_WITHOUT_EXPORTS();
     const ExportFrames& c = GetParam();
     ScratchDir dir;
-    const RunResult run = ExportInProcess({"-b", (ExportsDir() / (c.file + ".aseprite")).string(), "--save-as",
-                                         (dir / "out{frame}.png").string(), "-q"});
+    const RunResult run = ExportInProcess(
+        {"-b", (ExportsDir() / (c.file + ".aseprite")).string(), "--save-as", (dir / "out{frame}.png").string(), "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
     const size_t written = dir.Entries().size();
     ASSERT_GE(written, c.pngs.size());
@@ -94,7 +94,7 @@ TEST_P(EditorPixelsExports, PixelsImporterWritesTheLibrarysFrames) {
     const asefile::Document d = ReadExport(c.file + ".aseprite");
     ScratchDir dir;
     const RunResult run = ExportInProcess({(ExportsDir() / (c.file + ".aseprite")).string(), "--pixels", "importer", "-o",
-                                         (dir / "out{frame}.png").string(), "-q"});
+                                           (dir / "out{frame}.png").string(), "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
     const size_t written = dir.Entries().size();
     for (size_t f = 0; f < c.pngs.size(); ++f) {
@@ -115,11 +115,12 @@ INSTANTIATE_TEST_SUITE_P(AllFiles, EditorPixelsExports, ::testing::ValuesIn(AllE
 TEST(EditorPixelsSheet, TheEditorsStripOfFourFramesComesOutTheSame) {
     SKIP_WITHOUT_EXPORTS();
     ScratchDir dir;
-    const RunResult run = ExportInProcess({"-b", (ExportsDir() / "layers_and_tags.aseprite").string(), "--sheet",
-                                         (dir / "sheet.png").string(), "-q"});
+    const RunResult run = ExportInProcess(
+        {"-b", (ExportsDir() / "layers_and_tags.aseprite").string(), "--sheet", (dir / "sheet.png").string(), "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
     const asefile::RgbaImage ours = flatten::ReadPng((dir / "sheet.png").string());
-    EXPECT_EQ(Differences(ours.pixels, ours.width, ours.height, flatten::ReadPng((ExportsDir() / "layers_and_tags.png").string())),
+    EXPECT_EQ(Differences(ours.pixels, ours.width, ours.height,
+                          flatten::ReadPng((ExportsDir() / "layers_and_tags.png").string())),
               "");
 }
 

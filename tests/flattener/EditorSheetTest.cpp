@@ -43,8 +43,8 @@ TEST(EditorSheet, CommandLineSheetAndRecordsMatchTheEditorsSheet) {
     SKIP_WITHOUT_EXPORTS();
     ScratchDir dir;
     RunResult r = ExportInProcess({"-b", (ExportsDir() / "layers_and_tags.aseprite").string(), "--sheet-type", "horizontal",
-                                 "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(), "--format",
-                                 "json-array"});
+                                   "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(), "--format",
+                                   "json-array"});
     ASSERT_EQ(r.status, 0) << r.err;
     const asefile::RgbaImage ours = flatten::ReadPng((dir / "s.png").string());
     const asefile::RgbaImage editor = flatten::ReadPng((ExportsDir() / "layers_and_tags.png").string());

@@ -18,9 +18,9 @@ using editorpixels::SaturationRule;
 // Every pairing of edge values of alpha and colour, with ties and greys among the colours.
 std::vector<Rgba> StructuredPixels() {
     const uint8_t alphas[] = {0, 1, 2, 127, 128, 129, 254, 255};
-    const Rgba colours[] = {{0, 0, 0, 0},       {255, 255, 255, 0}, {1, 1, 1, 0},     {128, 128, 128, 0},
-                            {200, 50, 10, 0},   {30, 30, 90, 0},    {90, 30, 30, 0},  {30, 90, 90, 0},
-                            {255, 0, 0, 0},     {0, 255, 255, 0},   {127, 128, 129, 0}, {254, 1, 128, 0}};
+    const Rgba colours[] = {{0, 0, 0, 0},     {255, 255, 255, 0}, {1, 1, 1, 0},       {128, 128, 128, 0},
+                            {200, 50, 10, 0}, {30, 30, 90, 0},    {90, 30, 30, 0},    {30, 90, 90, 0},
+                            {255, 0, 0, 0},   {0, 255, 255, 0},   {127, 128, 129, 0}, {254, 1, 128, 0}};
     std::vector<Rgba> out;
     for (const Rgba& c : colours)
         for (uint8_t a : alphas) out.push_back(Rgba{c.r, c.g, c.b, a});
@@ -86,10 +86,10 @@ TEST(EditorVectors, RowsEqualTheScalarRuleOnEveryTarget) {
                             editorpixels::BlendRow(mode, actual.data(), in.source.data() + offset, count, opacity, rule);
                             for (size_t i = 0; i < expected.size(); ++i)
                                 ASSERT_EQ(actual[i], expected[i])
-                                    << target << ", mode " << mode << ", opacity " << opacity << ", pixel " << i
-                                    << ": backdrop " << int(in.backdrop[i + offset].r) << "," << int(in.backdrop[i + offset].g)
-                                    << "," << int(in.backdrop[i + offset].b) << "," << int(in.backdrop[i + offset].a)
-                                    << " source " << int(in.source[i + offset].r) << "," << int(in.source[i + offset].g) << ","
+                                    << target << ", mode " << mode << ", opacity " << opacity << ", pixel " << i << ": backdrop "
+                                    << int(in.backdrop[i + offset].r) << "," << int(in.backdrop[i + offset].g) << ","
+                                    << int(in.backdrop[i + offset].b) << "," << int(in.backdrop[i + offset].a) << " source "
+                                    << int(in.source[i + offset].r) << "," << int(in.source[i + offset].g) << ","
                                     << int(in.source[i + offset].b) << "," << int(in.source[i + offset].a);
                         }
                     }
@@ -108,8 +108,8 @@ TEST(EditorVectors, EveryShortRowAndTailEqualsTheScalarRule) {
                     const Rgba* source = noise.source.data() + count;
                     editorpixels::BlendRowScalar(mode, expected.data(), source, count, opacity, SaturationRule::Strict);
                     editorpixels::BlendRow(mode, actual.data(), source, count, opacity, SaturationRule::Strict);
-                    ASSERT_EQ(actual, expected) << target << ", mode " << mode << ", opacity " << opacity << ", " << count
-                                                << " pixels";
+                    ASSERT_EQ(actual, expected)
+                        << target << ", mode " << mode << ", opacity " << opacity << ", " << count << " pixels";
                 }
     });
 }
@@ -154,12 +154,13 @@ TEST(EditorVectors, EveryPairOfChannelBytesEqualsTheScalarRule) {
                 }
             for (int mode : {0, 1, 2, 3, 8, 11}) {
                 std::vector<Rgba> expected = backdrop, actual = backdrop;
-                editorpixels::BlendRowScalar(mode, expected.data(), source.data(), expected.size(), a.opacity, SaturationRule::Strict);
+                editorpixels::BlendRowScalar(mode, expected.data(), source.data(), expected.size(), a.opacity,
+                                             SaturationRule::Strict);
                 editorpixels::BlendRow(mode, actual.data(), source.data(), actual.size(), a.opacity, SaturationRule::Strict);
                 for (size_t i = 0; i < actual.size(); ++i)
-                    ASSERT_EQ(actual[i], expected[i]) << target << ", mode " << mode << ", alphas " << int(a.backdrop) << "/"
-                                                      << int(a.source) << ", opacity " << a.opacity << ", bytes " << i / 256
-                                                      << "," << i % 256;
+                    ASSERT_EQ(actual[i], expected[i])
+                        << target << ", mode " << mode << ", alphas " << int(a.backdrop) << "/" << int(a.source) << ", opacity "
+                        << a.opacity << ", bytes " << i / 256 << "," << i % 256;
             }
         }
     });
@@ -177,13 +178,15 @@ TEST(EditorVectors, StacksOfLayersEqualTheScalarRuleOnEveryTarget) {
             const uint32_t v = random();
             // Runs of clear, opaque and partial pixels, as drawn art has.
             const int kind = int((&p - layers[l].data()) / 37 + l) % 3;
-            p = kind == 0 ? Rgba{} : Rgba{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), kind == 1 ? uint8_t(255) : uint8_t(v >> 24)};
+            p = kind == 0 ? Rgba{}
+                          : Rgba{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), kind == 1 ? uint8_t(255) : uint8_t(v >> 24)};
         }
     }
     OnEveryTarget([&](const std::string& target) {
         std::vector<Rgba> expected(width), actual(width);
         for (size_t l = 0; l < layers.size(); ++l) {
-            editorpixels::BlendRowScalar(modes[l], expected.data(), layers[l].data(), width, opacities[l], SaturationRule::Strict);
+            editorpixels::BlendRowScalar(modes[l], expected.data(), layers[l].data(), width, opacities[l],
+                                         SaturationRule::Strict);
             editorpixels::BlendRow(modes[l], actual.data(), layers[l].data(), width, opacities[l], SaturationRule::Strict);
             ASSERT_EQ(actual, expected) << target << " after layer " << l << " (mode " << modes[l] << ")";
         }

@@ -14,15 +14,16 @@ namespace {
 using nlohmann::json;
 
 std::string Replace(std::string text, const std::string& key, const std::string& value) {
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) text.replace(at, key.size(), value);
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
     return text;
 }
 
 struct OptionCase {
-    std::vector<std::string> args;      // $IN: the animation, $IN2: a copy named apart, $OUT/: the output folder
+    std::vector<std::string> args;  // $IN: the animation, $IN2: a copy named apart, $OUT/: the output folder
     int status;
-    std::string message;                // in standard error, or standard output on success
-    std::vector<std::string> files;     // the output folder afterwards
+    std::string message;             // in standard error, or standard output on success
+    std::vector<std::string> files;  // the output folder afterwards
 };
 
 TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
@@ -49,13 +50,20 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
         {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--ignore-layer", "legs", "--all-layers"}, 0, "", {"f.png"}},
         {{"$IN", "-o", "$OUT/{layer}.png", "--frame", "0"}, 2, "arm.png'; put {group} in the name", none},
         {{"$IN", "-o", "$OUT/{group}-{layer}.png", "--frame", "0"}, 0, "", {"_-back.png", "body-arm.png", "legs-arm.png"}},
-        {{"$IN", "-o", "$OUT/x.png", "--frame", "0", "--split-layers", "--all-layers", "--ignore-layer", "legs"}, 0, "",
+        {{"$IN", "-o", "$OUT/x.png", "--frame", "0", "--split-layers", "--all-layers", "--ignore-layer", "legs"},
+         0,
+         "",
          {"x (arm).png", "x (back).png", "x (ghost).png"}},
-        {{"$IN", "-o", "$OUT/{tag}-{tagframe1}.png", "--split-tags"}, 0, "",
+        {{"$IN", "-o", "$OUT/{tag}-{tagframe1}.png", "--split-tags"},
+         0,
+         "",
          {"jump-1.png", "jump-2.png", "walk-1.png", "walk-2.png", "walk-3.png"}},
         {{"$IN", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json"}, 0, "", sheet},
         {{"$IN", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--format", "json-array"}, 0, "", sheet},
-        {{"$IN", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--format", "xml"}, 2, "--format xml: expected json-hash", none},
+        {{"$IN", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--format", "xml"},
+         2,
+         "--format xml: expected json-hash",
+         none},
         {{"$IN", "--sheet", "$OUT/s.png", "--sheet-type", "vertical"}, 0, "", {"s.png"}},
         {{"$IN", "--sheet", "$OUT/s.png", "--sheet-type", "rows", "--sheet-columns", "3"}, 0, "", {"s.png"}},
         {{"$IN", "--sheet", "$OUT/s.png", "--sheet-type", "columns", "--sheet-rows", "3"}, 0, "", {"s.png"}},
@@ -69,28 +77,53 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
         {{"$IN", "--list", "--format", "json"}, 0, "\"path\": \"legs/arm\"", none},
         {{"$IN", "-o", "$OUT/f{frame}.png", "--color-mode", "rgb"}, 0, "", {"f0.png", "f1.png", "f2.png", "f3.png"}},
         {{"$IN", "-o", "$OUT/f{frame}.png", "--color-mode", "indexed"}, 0, "", {"f0.png", "f1.png", "f2.png", "f3.png"}},
-        {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--color-mode", "indexed", "--dithering-algorithm", "ordered"}, 0, "", {"f.png"}},
+        {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--color-mode", "indexed", "--dithering-algorithm", "ordered"},
+         0,
+         "",
+         {"f.png"}},
         {{"$IN", "--sheet", "$OUT/s.png", "--color-mode", "grayscale"}, 0, "", {"s.png"}},
         {{"$IN", "-o", "$OUT/f.png", "--color-mode", "sepia"}, 2, "--color-mode sepia: expected rgb, indexed or grayscale", none},
-        {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--palette", "$IN2"}, 2, "--palette sets the colours of indexed outputs: add --color-mode indexed", none},
-        {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--color-mode", "indexed", "--palette", "$IN2"}, 1, "villain.aseprite: no colours in it", none},
-        {{"$IN", "-o", "$OUT/a.gif", "--color-mode", "grayscale"}, 0, "", {"a.gif"}},
-        {{"$IN", "--split-layers", "-o", "$OUT/{layer}.gif"}, 2, "two animations would be written to '$OUT/arm.gif'; put {group} in the name",
+        {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--palette", "$IN2"},
+         2,
+         "--palette sets the colours of indexed outputs: add --color-mode indexed",
          none},
-        {{"$IN", "-o", "$OUT/a.gif", "--crop", "0,0,4096,1", "--scale", "16"}, 2,
-         "the frames would be 65536x16 pixels; a GIF holds at most 65535 a side", none},
+        {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--color-mode", "indexed", "--palette", "$IN2"},
+         1,
+         "villain.aseprite: no colours in it",
+         none},
+        {{"$IN", "-o", "$OUT/a.gif", "--color-mode", "grayscale"}, 0, "", {"a.gif"}},
+        {{"$IN", "--split-layers", "-o", "$OUT/{layer}.gif"},
+         2,
+         "two animations would be written to '$OUT/arm.gif'; put {group} in the name",
+         none},
+        {{"$IN", "-o", "$OUT/a.gif", "--crop", "0,0,4096,1", "--scale", "16"},
+         2,
+         "the frames would be 65536x16 pixels; a GIF holds at most 65535 a side",
+         none},
         {{"$IN", "-o", "$OUT/f{fame}.png"}, 2, "unknown placeholder '{fame}'", none},
         {{"$IN", "--sheet", "$OUT/s.png", "--filename-format", "{title}_{frame001}"}, 0, "", {"s.png"}},
-        {{"$IN", "--sheet", "$OUT/s.png", "--filename-format", "{nope}"}, 2, "--filename-format '{nope}': unknown placeholder", none},
-        {{"$IN", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{title}"}, 2,
-         "two frames are named 'hero'; frame names must differ (add {frame}, {layer} or {tag})", none},
-        {{"$IN", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{title}", "--format", "json-array"}, 2,
-         "two frames are named 'hero'", none},
-        {{"$IN", "$IN2", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{frame}", "--format", "json-array"},
-         2, "two frames are named '0'; frame names must differ (add {title} for several files)", none},
+        {{"$IN", "--sheet", "$OUT/s.png", "--filename-format", "{nope}"},
+         2,
+         "--filename-format '{nope}': unknown placeholder",
+         none},
+        {{"$IN", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{title}"},
+         2,
+         "two frames are named 'hero'; frame names must differ (add {frame}, {layer} or {tag})",
+         none},
+        {{"$IN", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{title}", "--format", "json-array"},
+         2,
+         "two frames are named 'hero'",
+         none},
+        {{"$IN", "$IN2", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{frame}", "--format",
+          "json-array"},
+         2,
+         "two frames are named '0'; frame names must differ (add {title} for several files)",
+         none},
         {{"$IN", "$IN2", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json", "--filename-format", "{title} {frame}"}, 0, "", sheet},
         {{"$IN", "--sheet", "$OUT/s.png", "--tagname-format", "{tag}-{bad}"}, 2, "unknown placeholder", none},
-        {{"$IN", "--sheet", "$OUT/s.png", "--data", "", "--list-tags", "--tagname-format", "{title}-{tag}"}, 0, "\"hero-jump\"",
+        {{"$IN", "--sheet", "$OUT/s.png", "--data", "", "--list-tags", "--tagname-format", "{title}-{tag}"},
+         0,
+         "\"hero-jump\"",
          {"s.png"}},
         {{"$IN", "--sheet", "$OUT/s.png", "--data", "-", "--sheet-rows", "2"}, 0, "\"h\": 12", {"s.png"}},
         {{"$IN", "-o", "$OUT/f.png"}, 2, "4 frames would get this name", none},
@@ -100,42 +133,54 @@ TEST(EditorOptions, EveryOptionDoesWhatItSaysOrIsRefused) {
         {{"$IN", "-o", "$OUT/c.png", "--crop", "1,1,4"}, 2, "--crop '1,1,4': expected X,Y,WIDTH,HEIGHT", none},
         {{"$IN", "-o", "$OUT/c.png", "--crop", "1,1,0,3"}, 2, "expected X,Y,WIDTH,HEIGHT", none},
         {{"$IN", "-o", "$OUT/s{frame}.png", "--slice", "hitbox", "--tag", "jump"}, 0, "", {"s2.png", "s3.png"}},
-        {{"$IN", "-o", "$OUT/s.png", "--slice", "nope"}, 2, "--slice 'nope': no slice has this name (the file's slices: 'hitbox')",
+        {{"$IN", "-o", "$OUT/s.png", "--slice", "nope"},
+         2,
+         "--slice 'nope': no slice has this name (the file's slices: 'hitbox')",
          none},
         {{"$IN", "-o", "$OUT/x.png", "--frame", "0", "--split-slices"}, 0, "", {"x (hitbox).png"}},
         {{"$IN", "-o", "$OUT/{slice}-{frame}.png", "--frames", "1-2"}, 0, "", {"hitbox-1.png", "hitbox-2.png"}},
-        {{"$IN", "--sheet", "$OUT/s.png", "--data", "-", "--split-slices", "--frame", "0"}, 0, "\"hero (hitbox) 0.aseprite\"",
+        {{"$IN", "--sheet", "$OUT/s.png", "--data", "-", "--split-slices", "--frame", "0"},
+         0,
+         "\"hero (hitbox) 0.aseprite\"",
          {"s.png"}},
         {{"$IN", "-o", "$OUT/{slice}.png", "--frame", "0", "--split-grid"}, 0, "", {"0_0.png", "0_1.png", "1_0.png", "1_1.png"}},
         {{"$IN", "-o", "$OUT/g.png", "--slice", "hitbox", "--split-grid"}, 2, "choose one way of cutting", none},
-        {{"$IN", "-o", "$OUT/{slice}.png", "--split-grid", "--crop", "0,0,4000,3000"}, 2,
-         "--split-grid: 1000000 cells of 4 frames are more than 1048576 images", none},
+        {{"$IN", "-o", "$OUT/{slice}.png", "--split-grid", "--crop", "0,0,4000,3000"},
+         2,
+         "--split-grid: 1000000 cells of 4 frames are more than 1048576 images",
+         none},
         {{"$IN", "-o", "$OUT/new/f{frame}.png", "--preview"}, 0, "would write $OUT/new/f3.png\n", none},
-        {{"$IN", "-p", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json"}, 0, "would write $OUT/s.png\nwould write $OUT/s.json\n", none},
+        {{"$IN", "-p", "--sheet", "$OUT/s.png", "--data", "$OUT/s.json"},
+         0,
+         "would write $OUT/s.png\nwould write $OUT/s.json\n",
+         none},
         {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "--verbose"}, 0, "", {"f.png"}},
         {{"$IN", "-o", "$OUT/f.png", "--frame", "0", "-v", "--debug"}, 0, "", {"f.png"}},
     };
     // The layout options: each makes a sheet (the layout tests check what it holds).
-    for (const char* flag : {"--trim", "--trim-sprite", "--trim-by-grid", "--ignore-empty", "--extrude", "--merge-duplicates",
-                             "--sheet-pack"})
+    for (const char* flag :
+         {"--trim", "--trim-sprite", "--trim-by-grid", "--ignore-empty", "--extrude", "--merge-duplicates", "--sheet-pack"})
         const_cast<std::vector<OptionCase>&>(cases).push_back({{"$IN", "--sheet", "$OUT/s.png", flag}, 0, "", {"s.png"}});
     for (const char* option : {"--shape-padding", "--border-padding", "--inner-padding", "--scale"})
         const_cast<std::vector<OptionCase>&>(cases).push_back({{"$IN", "--sheet", "$OUT/s.png", option, "2"}, 0, "", {"s.png"}});
     for (const char* option : {"--sheet-width", "--sheet-height"})
-        const_cast<std::vector<OptionCase>&>(cases).push_back({{"$IN", "--sheet", "$OUT/s.png", option, "4096"}, 0, "", {"s.png"}});
+        const_cast<std::vector<OptionCase>&>(cases).push_back(
+            {{"$IN", "--sheet", "$OUT/s.png", option, "4096"}, 0, "", {"s.png"}});
     const_cast<std::vector<OptionCase>&>(cases).push_back(
         {{"$IN", "--sheet", "$OUT/s.png", "--scale", "2.5"}, 2, "--scale 2.5: expected a whole number from 1 to 16", none});
     for (const OptionCase& c : cases) {
         ScratchDir out;
         std::vector<std::string> args;
         for (const std::string& a : c.args)
-            args.push_back(Replace(Replace(Replace(a, "$IN2", second.string()), "$IN", input.string()), "$OUT", out.path().string()));
+            args.push_back(
+                Replace(Replace(Replace(a, "$IN2", second.string()), "$IN", input.string()), "$OUT", out.path().string()));
         RunResult r = RunAseflatten(args);
         std::string where = c.args.size() > 1 ? c.args[1] + " " + (c.args.size() > 2 ? c.args[2] : "") : c.args[0];
         for (size_t i = 3; i < c.args.size(); ++i) where += " " + c.args[i];
         EXPECT_EQ(r.status, c.status) << where << "\n" << r.err;
         const std::string& text = c.status == 0 && !c.message.empty() ? r.out : r.err;
-        EXPECT_NE(text.find(Replace(c.message, "$OUT", out.path().string())), std::string::npos) << where << "\nstdout: " << r.out << "\nstderr: " << r.err;
+        EXPECT_NE(text.find(Replace(c.message, "$OUT", out.path().string())), std::string::npos)
+            << where << "\nstdout: " << r.out << "\nstderr: " << r.err;
         EXPECT_EQ(out.Entries(), c.files) << where;
     }
 }
@@ -181,7 +226,8 @@ TEST(EditorOptions, CutsShowThePartOfTheCanvasTheyName) {
     }
     // --verbose says what was read and written; --debug every image rendered.
     RunResult verbose = RunAseflatten({input, "-o", (dir / "v.png").string(), "--frame", "1", "--verbose"});
-    EXPECT_NE(verbose.err.find("verbose: read " + input + ": 8x6, 4 frames, 6 layers, 2 tags, 1 slice"), std::string::npos) << verbose.err;
+    EXPECT_NE(verbose.err.find("verbose: read " + input + ": 8x6, 4 frames, 6 layers, 2 tags, 1 slice"), std::string::npos)
+        << verbose.err;
     EXPECT_NE(verbose.err.find("verbose: wrote " + (dir / "v.png").string()), std::string::npos) << verbose.err;
     EXPECT_EQ(verbose.err.find("debug:"), std::string::npos);
     RunResult debug = RunAseflatten({input, "-o", (dir / "d.png").string(), "--frame", "1", "--debug", "--crop", "0,0,2,2"});
@@ -204,8 +250,8 @@ TEST(EditorJson, FramesAndMetaFollowTheEditorsLayout) {
     const fs::path input = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
     fs::create_directories(dir / "data");  // the sheet's folder is made by the run
     RunResult r = ExportInProcess({"-b", input.string(), "--sheet", (dir / "img" / "hero.png").string(), "--data",
-                                 (dir / "data" / "hero.json").string(), "--list-tags", "--list-layers", "--list-slices",
-                                 "--sheet-columns", "2"});
+                                   (dir / "data" / "hero.json").string(), "--list-tags", "--list-layers", "--list-slices",
+                                   "--sheet-columns", "2"});
     ASSERT_EQ(r.status, 0) << r.err;
     json j = ReadJson(dir / "data" / "hero.json");
     ASSERT_TRUE(j["frames"].is_object());
@@ -227,7 +273,8 @@ TEST(EditorJson, FramesAndMetaFollowTheEditorsLayout) {
     std::string text(bytes.begin(), bytes.end());
     const size_t record = text.find("\"hero 0.aseprite\"");
     size_t last = record;
-    for (const char* field : {"\"frame\"", "\"rotated\"", "\"trimmed\"", "\"spriteSourceSize\"", "\"sourceSize\"", "\"duration\""}) {
+    for (const char* field :
+         {"\"frame\"", "\"rotated\"", "\"trimmed\"", "\"spriteSourceSize\"", "\"sourceSize\"", "\"duration\""}) {
         size_t at = text.find(field, record);
         EXPECT_GT(at, last) << field << " out of the editor's order";
         last = at;
@@ -251,8 +298,8 @@ TEST(EditorJson, FramesAndMetaFollowTheEditorsLayout) {
               json({{"frame", 2}, {"bounds", {{"x", 3}, {"y", 1}, {"w", 2}, {"h", 3}}}, {"pivot", {{"x", 1}, {"y", 2}}}}));
 
     // Without the list flags the arrays are not written, as the editor does.
-    ASSERT_EQ(ExportInProcess({input.string(), "--sheet", (dir / "b.png").string(), "--data", (dir / "b.json").string(), "--format",
-                             "json-array"})
+    ASSERT_EQ(ExportInProcess({input.string(), "--sheet", (dir / "b.png").string(), "--data", (dir / "b.json").string(),
+                               "--format", "json-array"})
                   .status,
               0);
     json b = ReadJson(dir / "b.json");
@@ -277,8 +324,9 @@ TEST(EditorJson, TagsAndSliceKeysAreRenumberedToTheSheetsFrames) {
              {{"--frame", "3"}, json::parse(R"([["jump",0,0]])"), json::parse("[[0,3]]")},
              {{"--split-tags"}, json::parse(R"([["walk",0,2],["jump",3,4]])"), json::parse("[[0,1],[2,3]]")},
          }) {
-        std::vector<std::string> args = {input.string(), "--sheet", (dir / "s.png").string(), "--data",
-                                         (dir / "s.json").string(), "--list-tags", "--list-slices"};
+        std::vector<std::string> args = {
+            input.string(), "--sheet",      (dir / "s.png").string(), "--data", (dir / "s.json").string(),
+            "--list-tags",  "--list-slices"};
         args.insert(args.end(), c.selection.begin(), c.selection.end());
         RunResult r = ExportInProcess(args);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -317,7 +365,7 @@ TEST(EditorJson, SeveralInputsMakeOneAtlasAndTitleKeepsFramesApart) {
     const fs::path hero = dir.Write("hero.aseprite", asefile::writer::Write(Animation()));
     const fs::path coin = dir.Write("coin.aseprite", asefile::writer::Write(Gray()));
     RunResult r = ExportInProcess({hero.string(), coin.string(), "--sheet", (dir / "atlas.png").string(), "--data",
-                                 (dir / "atlas.json").string(), "--list-tags", "-j", "4"});
+                                   (dir / "atlas.json").string(), "--list-tags", "-j", "4"});
     ASSERT_EQ(r.status, 0) << r.err;
     json j = ReadJson(dir / "atlas.json");
     ASSERT_EQ(j["frames"].size(), 5u);
@@ -343,7 +391,8 @@ TEST(EditorJson, SeveralInputsMakeOneAtlasAndTitleKeepsFramesApart) {
         asefile::RgbaImage frame = flatten::ReadPng((dir / name).string());
         for (uint32_t y = 0; y < frame.height; ++y)
             for (uint32_t fx = 0; fx < frame.width; ++fx)
-                ASSERT_EQ(atlas.pixels[y * atlas.width + x + fx], frame.pixels[y * frame.width + fx]) << name << " " << fx << "," << y;
+                ASSERT_EQ(atlas.pixels[y * atlas.width + x + fx], frame.pixels[y * frame.width + fx])
+                    << name << " " << fx << "," << y;
     }
 }
 
@@ -437,7 +486,8 @@ TEST(EditorPng, IndexedAndGraySpritesKeepTheirModeWithTheSamePixels) {
     asefile::writer::DocumentSpec blended = Indexed();
     blended.layers[0].opacity = 128;
     const fs::path mixed = dir.Write("mixed.aseprite", asefile::writer::Write(blended));
-    ASSERT_EQ(ExportInProcess({mixed.string(), "--frame", "0", "-o", (dir / "m.png").string(), "--pixels", "importer"}).status, 0);
+    ASSERT_EQ(ExportInProcess({mixed.string(), "--frame", "0", "-o", (dir / "m.png").string(), "--pixels", "importer"}).status,
+              0);
     EXPECT_EQ(PngColorType(dir / "m.png"), 6);
     ASSERT_EQ(ExportInProcess({mixed.string(), "--frame", "0", "-o", (dir / "e.png").string()}).status, 0);
     EXPECT_EQ(PngColorType(dir / "e.png"), 3);

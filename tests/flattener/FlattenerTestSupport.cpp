@@ -78,7 +78,9 @@ std::string SchemaErrors(const fs::path& json, const fs::path& schema) {
     return r.status == 0 ? "" : "schema check failed (" + std::to_string(r.status) + "): " + r.err;
 }
 
-std::string SheetDataSchemaErrors(const fs::path& json) { return SchemaErrors(json, fs::path(SCHEMA_DIR) / "sheet-data.schema.json"); }
+std::string SheetDataSchemaErrors(const fs::path& json) {
+    return SchemaErrors(json, fs::path(SCHEMA_DIR) / "sheet-data.schema.json");
+}
 
 RunResult RunAseflatten(const std::vector<std::string>& arguments) { return RunAseflattenIn({}, arguments); }
 
@@ -151,8 +153,8 @@ RunResult ExportInProcess(const std::vector<std::string>& arguments) {
     return result;
 }
 
-StartedAseflatten::StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program,
-                                     bool measurePeak, const fs::path& folder)
+StartedAseflatten::StartedAseflatten(const std::vector<std::string>& arguments, const std::string& program, bool measurePeak,
+                                     const fs::path& folder)
     : program_(program), measurePeak_(measurePeak) {
     const std::string outPath = (capture_ / "stdout").string(), errPath = (capture_ / "stderr").string();
     posix_spawn_file_actions_t actions;

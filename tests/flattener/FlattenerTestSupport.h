@@ -98,8 +98,8 @@ private:
 std::vector<uint8_t> ReadBytes(const fs::path& path);
 
 // Fixture-writer pieces from their main fields.
-inline asefile::writer::LayerSpec Layer(const std::string& name, uint16_t mode = 0, uint8_t opacity = 255,
-                                        uint16_t level = 0, asefile::LayerType type = asefile::LayerType::Image) {
+inline asefile::writer::LayerSpec Layer(const std::string& name, uint16_t mode = 0, uint8_t opacity = 255, uint16_t level = 0,
+                                        asefile::LayerType type = asefile::LayerType::Image) {
     asefile::writer::LayerSpec l;
     l.name = name;
     l.blendMode = mode;

@@ -15,8 +15,8 @@ TEST(Help, GroupsTheOptionsWithin100Columns) {
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 100u) << line;
     size_t last = 0;
-    for (const char* group : {"Inputs and selection:", "Outputs and names:", "Sheets:", "JSON and lists:", "Limits:", "Performance:",
-                              "Messages:"}) {
+    for (const char* group :
+         {"Inputs and selection:", "Outputs and names:", "Sheets:", "JSON and lists:", "Limits:", "Performance:", "Messages:"}) {
         const size_t at = r.out.find(std::string("\n") + group + "\n");
         ASSERT_NE(at, std::string::npos) << group;
         EXPECT_GT(at, last) << group;

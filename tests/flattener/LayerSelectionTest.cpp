@@ -88,12 +88,15 @@ TEST_F(LayerSelection, FiltersMatchFullPaths) {
         std::vector<std::string> drawn;
         std::string warning;  // on standard error; empty: none
     };
-    const std::string sharedArm = "--layer 'arm': 3 layers have this name ('body/arm', 'fx/arm', 'arm'); it matches only the top-level one";
+    const std::string sharedArm =
+        "--layer 'arm': 3 layers have this name ('body/arm', 'fx/arm', 'arm'); it matches only the top-level one";
     const std::vector<Case> cases = {
         {{}, {"back", "body/arm", "body/limbs/leg", "body/limbs/tip", "arm"}, ""},
         {{"--all-layers"}, kImagePaths, ""},
         {{"--layer", "arm"}, {"arm"}, sharedArm},
-        {{"--layer", "leg"}, {}, "--layer 'leg': 2 layers have this name ('body/limbs/leg', 'fx/leg') and none is at the top level"},
+        {{"--layer", "leg"},
+         {},
+         "--layer 'leg': 2 layers have this name ('body/limbs/leg', 'fx/leg') and none is at the top level"},
         {{"--layer", "body/arm"}, {"body/arm"}, ""},
         {{"--layer", "body/*"}, {"body/arm", "body/limbs/leg", "body/limbs/tip"}, ""},
         {{"--layer", "*/arm"}, {"body/arm", "fx/arm"}, ""},

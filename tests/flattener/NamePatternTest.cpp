@@ -90,9 +90,8 @@ TEST(NamePattern, NamesFromTheFileCannotChooseAFolder) {
 // text names: expansions cannot add components, empty, "." or ".." ones, nor hide one.
 TEST(NamePattern, RandomPatternsAndNamesStayInTheirFolder) {
     std::mt19937_64 random(22);
-    const std::vector<std::string> placeholders = {"{layer}",  "{group}",   "{tag}",      "{innertag}", "{outertag}",
-                                                   "{title}",  "{name}",    "{extension}", "{frame}",   "{tagframe1}",
-                                                   "{duration}"};
+    const std::vector<std::string> placeholders = {"{layer}", "{group}",     "{tag}",   "{innertag}",  "{outertag}", "{title}",
+                                                   "{name}",  "{extension}", "{frame}", "{tagframe1}", "{duration}"};
     const std::vector<std::string> literals = {"/", "/", "a", ".", "..", "-", " ", ".png", "x.", "_"};
     const auto name = [&] {
         switch (random() % 8) {
@@ -123,7 +122,8 @@ TEST(NamePattern, RandomPatternsAndNamesStayInTheirFolder) {
         const std::string path = NamePattern(pattern).Expand(c);
         // Placeholders hold no '/', so the output's components stand for the pattern's.
         std::vector<std::string> want, got;
-        for (const auto& [text, into] : {std::pair<const std::string*, std::vector<std::string>*>{&pattern, &want}, {&path, &got}}) {
+        for (const auto& [text, into] :
+             {std::pair<const std::string*, std::vector<std::string>*>{&pattern, &want}, {&path, &got}}) {
             size_t at = 0;
             for (size_t slash; (slash = text->find('/', at)) != std::string::npos; at = slash + 1)
                 into->push_back(text->substr(at, slash - at));
@@ -173,7 +173,7 @@ TEST(NamePattern, SplitNamesGoBeforeTheExtensionAndCountersFollowTrailingNumbers
              {"dir.v2/file", " ({tag})", "dir.v2/file (walk)"},
              {"frame001.png", "", "frame004.png"},  // sequence 3 counted from 1, three digits
              {"f9.png", "", "f12.png"},
-             {"{title}.png", "", "hero 7.png"},     // no number: the file frame appended
+             {"{title}.png", "", "hero 7.png"},  // no number: the file frame appended
              {"{layer}.png", "", "arm 7.png"},
          }) {
         NamePattern p(c.pattern);
@@ -191,9 +191,9 @@ TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
     for (const Case& c : std::vector<Case>{
              {"plain", "plain", false},
              {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", false},
-             {"caf\xe9", "caf\xef\xbf\xbd", true},                  // Latin-1 byte
-             {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd", true},        // overlong '/'
-             {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", true},  // surrogate
+             {"caf\xe9", "caf\xef\xbf\xbd", true},                                            // Latin-1 byte
+             {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd", true},                                  // overlong '/'
+             {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", true},                  // surrogate
              {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", true},  // past U+10FFFF
              {"cut \xe2\x82", "cut \xef\xbf\xbd\xef\xbf\xbd", true},
          }) {

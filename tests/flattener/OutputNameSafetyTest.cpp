@@ -37,8 +37,8 @@ std::vector<std::string> Tree(const fs::path& root) {
 struct Row {
     std::vector<std::string> args;  // after the input; relative names are in the run's folder
     int status;
-    std::string message;            // a part of standard error (or of standard output on success)
-    std::vector<std::string> files; // the folder afterwards, folders ending in '/'
+    std::string message;             // a part of standard error (or of standard output on success)
+    std::vector<std::string> files;  // the folder afterwards, folders ending in '/'
 };
 
 TEST(OutputNameSafety, NamesFromTheFileStayInTheirFolderAndJsonKeepsThem) {
@@ -48,16 +48,22 @@ TEST(OutputNameSafety, NamesFromTheFileStayInTheirFolderAndJsonKeepsThem) {
         {{"--layer", "", "--frame", "0", "-o", "{layer}/x.png"}, 0, "", {"_/", "_/x.png"}},
         {{"--layer", "", "--frame", "0", "-o", "o3/{layer}.png"}, 0, "", {"o3/", "o3/_.png"}},
         // A frame no tag holds; a top-level layer has no group.
-        {{"--layer", "", "-o", "{innertag}/{group}-{frame}.png"}, 0, "",
+        {{"--layer", "", "-o", "{innertag}/{group}-{frame}.png"},
+         0,
+         "",
          {"a_b/", "a_b/_-1.png", "untagged/", "untagged/_-2.png", "a_b/_-0.png"}},
         // Two tags that one file name stands for: refused like two frames on one file.
         {{"--layer", "", "--split-tags", "--sheet", "ts/{tag}.png"}, 2, "two sheets would be written to 'ts/a_b.png'", {}},
         {{"--layer", "", "--split-tags", "--sheet", "ts/{tag}.png", "--data", "-"}, 2, "two sheets would be written", {}},
         // JSON names are the file's, escaped as JSON only.
-        {{"--layer", "", "--split-tags", "--sheet", "s.png", "--data", "-", "--filename-format", "{tag}", "--list-tags"}, 0,
-         "\"a/b\": {", {"s.png"}},
-        {{"--layer", "", "--split-tags", "--sheet", "s.png", "--data", "-", "--tagname-format", "<{tag}>", "--list-tags"}, 0,
-         "\"name\": \"<a/b>\"", {"s.png"}},
+        {{"--layer", "", "--split-tags", "--sheet", "s.png", "--data", "-", "--filename-format", "{tag}", "--list-tags"},
+         0,
+         "\"a/b\": {",
+         {"s.png"}},
+        {{"--layer", "", "--split-tags", "--sheet", "s.png", "--data", "-", "--tagname-format", "<{tag}>", "--list-tags"},
+         0,
+         "\"name\": \"<a/b>\"",
+         {"s.png"}},
         // The names of standard output are standard output: the image is named from the working folder.
         {{"--sheet", "s.png", "--data", "/dev/stdout"}, 0, "\"image\": \"s.png\"", {"s.png"}},
         {{"--sheet", "s.png", "--data", "/dev/fd/1"}, 0, "\"image\": \"s.png\"", {"s.png"}},

@@ -71,7 +71,8 @@ std::vector<uint8_t> Banded(uint32_t w, uint32_t h, const std::vector<Rgba>& pix
                             uint32_t bandRows) {
     std::vector<uint8_t> bytes;
     flatten::WriteBandedPng(flatten::PngPixels{w, h, reinterpret_cast<const uint8_t*>(pixels.data()), 4, nullptr},
-                            {best, threads, bandRows}, [&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
+                            {best, threads, bandRows},
+                            [&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
     return bytes;
 }
 
@@ -80,12 +81,12 @@ TEST(PngBands, OneValidStreamWithThePixelsAndTheSameBytesOnAnyThreadCount) {
         uint32_t w, h, bandRows;  // bands: 1, 2, or many with a short last one
         bool noise;
     };
-    for (const Case& c : std::vector<Case>{{37, 5, 8, true}, {64, 16, 8, false}, {33, 17, 8, true}, {300, 97, 4, false},
-                                           {129, 61, 1, true}, {5, 1, 3, false}}) {
+    for (const Case& c : std::vector<Case>{
+             {37, 5, 8, true}, {64, 16, 8, false}, {33, 17, 8, true}, {300, 97, 4, false}, {129, 61, 1, true}, {5, 1, 3, false}}) {
         const std::vector<Rgba> pixels = c.noise ? Noise(c.w, c.h) : PixelArt(c.w, c.h);
         for (bool best : {false, true}) {
-            const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " bands of " +
-                                     std::to_string(c.bandRows) + (best ? " best" : " fast");
+            const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " bands of " + std::to_string(c.bandRows) +
+                                     (best ? " best" : " fast");
             const std::vector<uint8_t> one = Banded(c.w, c.h, pixels, best, 1, c.bandRows);
             ExpectOneZlibStream(one, c.w, c.h, what);
             ExpectPixels(one, c.w, c.h, pixels, what);
@@ -101,9 +102,12 @@ TEST(PngBands, ImagesAroundTheThresholdKeepTheirPixels) {
             const std::vector<Rgba> pixels = noise ? Noise(2048, h) : PixelArt(2048, h);
             for (flatten::PngCompression c : {flatten::PngCompression::Fast, flatten::PngCompression::Best}) {
                 if (noise && c == flatten::PngCompression::Best && h != 2049) continue;  // level 9 on noise is slow
-                const std::string what = "2048x" + std::to_string(h) + (noise ? " noise " : " art ") + flatten::PngCompressionName(c);
+                const std::string what = "2048x" + std::to_string(h) + (noise ? " noise " : " art ") +
+                                         flatten::PngCompressionName(c);
                 std::vector<uint8_t> bytes;
-                flatten::WritePng(2048, h, pixels.data(), c, [&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); }, 4);
+                flatten::WritePng(
+                    2048, h, pixels.data(), c,
+                    [&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); }, 4);
                 ExpectOneZlibStream(bytes, 2048, h, what);
                 ExpectPixels(bytes, 2048, h, pixels, what);
             }

@@ -83,8 +83,8 @@ TEST(Png, TheRowFilterChoiceIsTheByteByByteOne) {
     const uint8_t edges[] = {0, 1, 2, 63, 64, 126, 127, 128, 129, 130, 191, 192, 253, 254, 255};
     size_t checked = 0;
     for (size_t bpp = 1; bpp <= 4; ++bpp)
-        for (size_t n : {size_t(0), size_t(4), size_t(12), size_t(15), size_t(16), size_t(17), size_t(20), size_t(31),
-                         size_t(32), size_t(36), size_t(44), size_t(64), size_t(68), size_t(1020), size_t(4096)})
+        for (size_t n : {size_t(0), size_t(4), size_t(12), size_t(15), size_t(16), size_t(17), size_t(20), size_t(31), size_t(32),
+                         size_t(36), size_t(44), size_t(64), size_t(68), size_t(1020), size_t(4096)})
             for (int kind = 0; kind < 5; ++kind)
                 for (int trial = 0; trial < 40; ++trial) {
                     std::vector<uint8_t> row(n), up(n);
@@ -92,14 +92,15 @@ TEST(Png, TheRowFilterChoiceIsTheByteByByteOne) {
                         switch (kind) {
                             case 0: row[i] = uint8_t(random()), up[i] = uint8_t(random()); break;
                             case 1: row[i] = edges[random() % 15], up[i] = edges[random() % 15]; break;
-                            case 2: row[i] = up[i] = uint8_t(i % bpp * 40 + trial); break;              // repeated rows
+                            case 2: row[i] = up[i] = uint8_t(i % bpp * 40 + trial); break;                       // repeated rows
                             case 3: row[i] = uint8_t(i / bpp * 3 + trial), up[i] = uint8_t(i / bpp * 3); break;  // gradients
                             default: row[i] = uint8_t(128 + int(random() % 5) - 2), up[i] = uint8_t(128 + int(random() % 5) - 2);
                         }
                     }
                     const flatten::RowFilter vector = flatten::ChooseRowFilter(row.data(), up.data(), n, bpp);
                     const flatten::RowFilter scalar = flatten::ChooseRowFilterScalar(row.data(), up.data(), n, bpp);
-                    ASSERT_EQ(int(vector), int(scalar)) << "bpp " << bpp << ", " << n << " bytes, kind " << kind << ", trial " << trial;
+                    ASSERT_EQ(int(vector), int(scalar))
+                        << "bpp " << bpp << ", " << n << " bytes, kind " << kind << ", trial " << trial;
                     ++checked;
                 }
     EXPECT_GT(checked, 0u);
@@ -172,7 +173,8 @@ TEST(Png, EachFilterAndLevelOfTheDeflateWriterKeepsThePixels) {
                 EXPECT_EQ(decoded.height, image.height) << shape << name;
                 EXPECT_TRUE(decoded.pixels == *expected) << shape << name;
             };
-            for (RowFilter f : {RowFilter::None, RowFilter::Sub, RowFilter::Up, RowFilter::Average, RowFilter::Paeth, RowFilter::Adaptive})
+            for (RowFilter f :
+                 {RowFilter::None, RowFilter::Sub, RowFilter::Up, RowFilter::Average, RowFilter::Paeth, RowFilter::Adaptive})
                 for (int level : {1, 12}) {
                     flatten::WriteDeflatedPng(pixels, f, level, bytes);
                     check("-" + std::to_string(int(f)) + "-" + std::to_string(level));
@@ -204,7 +206,7 @@ TEST(Png, OutputsAreTheEditorsOwnBytes) {
     SKIP_WITHOUT_EXPORTS();
     struct Case {
         std::string file;
-        std::vector<std::string> arguments;  // after the input, with OUT for the scratch folder
+        std::vector<std::string> arguments;                     // after the input, with OUT for the scratch folder
         std::vector<std::pair<std::string, std::string>> same;  // written, editor's
     };
     const std::vector<Case> cases = {

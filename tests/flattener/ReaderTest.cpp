@@ -160,8 +160,8 @@ std::vector<uint8_t> Zlib(const std::vector<uint8_t>& raw) { return Deflate(raw.
 struct Malformed {
     std::string name;
     std::function<std::vector<uint8_t>()> make;
-    std::string message;                // part of the error text
-    std::optional<LimitKind> limit{};   // refused by this limit rather than as malformed
+    std::string message;               // part of the error text
+    std::optional<LimitKind> limit{};  // refused by this limit rather than as malformed
     Limits limits{};
 };
 void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
@@ -170,15 +170,43 @@ std::vector<Malformed> MalformedCases() {
     Limits smallInflate;
     smallInflate.maxDecompressedBytes = 1 << 20;
     return {
-        {"truncated_header", [] { auto f = Write(Base()); f.resize(100); return f; }, "too short for the 128-byte header"},
-        {"truncated_file", [] { auto f = Write(Base()); f.resize(f.size() - 10); return f; }, "file is truncated"},
-        {"bad_magic", [] { auto f = Write(Base()); f[4] = 0; return f; }, "not an .aseprite file"},
-        {"frame_size_past_end", [] { auto f = Write(Base()); Put32(f, 128, 1 << 30); return f; }, "runs past the end of the file"},
+        {"truncated_header",
+         [] {
+             auto f = Write(Base());
+             f.resize(100);
+             return f;
+         },
+         "too short for the 128-byte header"},
+        {"truncated_file",
+         [] {
+             auto f = Write(Base());
+             f.resize(f.size() - 10);
+             return f;
+         },
+         "file is truncated"},
+        {"bad_magic",
+         [] {
+             auto f = Write(Base());
+             f[4] = 0;
+             return f;
+         },
+         "not an .aseprite file"},
+        {"frame_size_past_end",
+         [] {
+             auto f = Write(Base());
+             Put32(f, 128, 1 << 30);
+             return f;
+         },
+         "runs past the end of the file"},
         {"chunk_size_past_end",
-         [] { return Write(WithFirstFrame([](DocumentSpec& d) { d.frames[0].extraChunks = {{0x2222, {1, 2}, 5000}}; })); },
+         [] { return Write(WithFirstFrame([](DocumentSpec& d) {
+                  d.frames[0].extraChunks = {{0x2222, {1, 2}, 5000}};
+              })); },
          "runs past the end of its frame"},
         {"chunk_size_below_6",
-         [] { return Write(WithFirstFrame([](DocumentSpec& d) { d.frames[0].extraChunks = {{0x2222, {1, 2}, 3}}; })); },
+         [] { return Write(WithFirstFrame([](DocumentSpec& d) {
+                  d.frames[0].extraChunks = {{0x2222, {1, 2}, 3}};
+              })); },
          "is below 6"},
         {"raw_cel_size_lies",
          [] {
@@ -190,14 +218,16 @@ std::vector<Malformed> MalformedCases() {
          "raw cel 100x100 needs 40000 bytes"},
         {"zlib_stream_short",
          [] {
-             return Write(WithFirstFrame(
-                 [](DocumentSpec& d) { d.frames[0].cels[1].bodyOverride = CelBody(8, 8, Zlib(Fill(16, {1, 1, 1, 1}))); }));
+             return Write(WithFirstFrame([](DocumentSpec& d) {
+                 d.frames[0].cels[1].bodyOverride = CelBody(8, 8, Zlib(Fill(16, {1, 1, 1, 1})));
+             }));
          },
          "zlib stream ends early, 64 of 256 bytes"},
         {"zlib_stream_long",
          [] {
-             return Write(WithFirstFrame(
-                 [](DocumentSpec& d) { d.frames[0].cels[1].bodyOverride = CelBody(2, 2, Zlib(Fill(64, {1, 1, 1, 1}))); }));
+             return Write(WithFirstFrame([](DocumentSpec& d) {
+                 d.frames[0].cels[1].bodyOverride = CelBody(2, 2, Zlib(Fill(64, {1, 1, 1, 1})));
+             }));
          },
          "inflates to more than the expected 16 bytes"},
         {"zlib_stream_cut",
@@ -211,21 +241,20 @@ std::vector<Malformed> MalformedCases() {
          "zlib stream"},
         {"zlib_stream_corrupt",
          [] {
-             return Write(WithFirstFrame(
-                 [](DocumentSpec& d) { d.frames[0].cels[1].bodyOverride = CelBody(2, 2, {0x78, 0x9c, 0xff, 0xff, 0xff, 0xff}); }));
+             return Write(WithFirstFrame([](DocumentSpec& d) {
+                 d.frames[0].cels[1].bodyOverride = CelBody(2, 2, {0x78, 0x9c, 0xff, 0xff, 0xff, 0xff});
+             }));
          },
          "corrupt zlib stream"},
         {"link_to_missing_frame",
          [] { return Write(WithFirstFrame([](DocumentSpec& d) { d.frames[3].cels[0].linkedFrame = 9; })); },
          "links to frame 9, which is not an earlier frame"},
-        {"link_forward",
-         [] { return Write(WithFirstFrame([](DocumentSpec& d) { d.frames[1].cels[0].linkedFrame = 2; })); },
+        {"link_forward", [] { return Write(WithFirstFrame([](DocumentSpec& d) { d.frames[1].cels[0].linkedFrame = 2; })); },
          "which is not an earlier frame"},
         {"link_to_frame_without_cel",
          [] { return Write(WithFirstFrame([](DocumentSpec& d) { d.frames[2].cels[1].linkedFrame = 0; })); },
          "which has no cel on that layer"},
-        {"layer_index_out_of_range",
-         [] { return Write(WithFirstFrame([](DocumentSpec& d) { d.frames[0].cels[1].layer = 7; })); },
+        {"layer_index_out_of_range", [] { return Write(WithFirstFrame([](DocumentSpec& d) { d.frames[0].cels[1].layer = 7; })); },
          "cel refers to layer 7, but only 4 layers are defined"},
         {"cel_on_group", [] { return Write(WithFirstFrame([](DocumentSpec& d) { d.frames[0].cels[1].layer = 1; })); },
          "which is a group"},
@@ -237,11 +266,26 @@ std::vector<Malformed> MalformedCases() {
         {"parent_not_group", [] { return Write(WithFirstFrame([](DocumentSpec& d) { d.layers[1].type = LayerType::Image; })); },
          "which is not a group"},
         {"layer_name_past_chunk",
-         [] { auto f = Write(Base()); Put16(f, FirstChunkOffset(f, 0x2004) + 6 + 16, 1000); return f; },
+         [] {
+             auto f = Write(Base());
+             Put16(f, FirstChunkOffset(f, 0x2004) + 6 + 16, 1000);
+             return f;
+         },
          "layer name needs 1000 bytes"},
-        {"unknown_cel_type", [] { auto f = Write(Base()); Put16(f, FirstChunkOffset(f, 0x2005) + 6 + 7, 9); return f; },
+        {"unknown_cel_type",
+         [] {
+             auto f = Write(Base());
+             Put16(f, FirstChunkOffset(f, 0x2005) + 6 + 7, 9);
+             return f;
+         },
          "unknown cel type 9"},
-        {"unsupported_depth", [] { auto f = Write(Base()); Put16(f, 12, 24); return f; }, "unsupported colour depth 24"},
+        {"unsupported_depth",
+         [] {
+             auto f = Write(Base());
+             Put16(f, 12, 24);
+             return f;
+         },
+         "unsupported colour depth 24"},
         {"tag_past_last_frame", [] { return Write(WithFirstFrame([](DocumentSpec& d) { d.tags[1].to = 4; })); },
          "tag 'idle' spans frames 2..4"},
         {"palette_range",
@@ -251,7 +295,13 @@ std::vector<Malformed> MalformedCases() {
              return f;
          },
          "does not fit a palette of 2"},
-        {"huge_canvas", [] { auto f = Write(Base()); Put16(f, 8, 65535); Put16(f, 10, 65535); return f; },
+        {"huge_canvas",
+         [] {
+             auto f = Write(Base());
+             Put16(f, 8, 65535);
+             Put16(f, 10, 65535);
+             return f;
+         },
          "canvas 65535x65535 is 4294836225 pixels, above the limit", LimitKind::CanvasPixels},
         {"huge_cel",
          [] {
@@ -279,17 +329,40 @@ std::vector<Malformed> MalformedCases() {
         // Tilemaps are expanded through their tileset while rendering: every refusal below
         // stands between a file and a read outside the tileset's image.
         {"tile_id_past_tileset",
-         [] { DocumentSpec d = Tilemaps(); d.frames[0].cels[0].tiles[2] = 2; return Write(d); },
+         [] {
+             DocumentSpec d = Tilemaps();
+             d.frames[0].cels[0].tiles[2] = 2;
+             return Write(d);
+         },
          "tile id 2 is past the tileset's 2 tiles"},
-        {"tileset_missing", [] { DocumentSpec d = Tilemaps(); d.layers[0].tilesetIndex = 3; return Write(d); },
+        {"tileset_missing",
+         [] {
+             DocumentSpec d = Tilemaps();
+             d.layers[0].tilesetIndex = 3;
+             return Write(d);
+         },
          "tileset 3 is missing"},
         {"tileset_not_in_file",
-         [] { DocumentSpec d = Tilemaps(); d.tilesets[0].flags = kTilesetZeroIsEmpty; d.tilesets[0].name = "ext"; return Write(d); },
+         [] {
+             DocumentSpec d = Tilemaps();
+             d.tilesets[0].flags = kTilesetZeroIsEmpty;
+             d.tilesets[0].name = "ext";
+             return Write(d);
+         },
          "tileset 'ext' is not stored in this file"},
         {"tilemap_bits_per_tile",
-         [] { auto f = Write(Tilemaps()); Put16(f, FirstChunkOffset(f, 0x2005) + 6 + 16 + 4, 12); return f; },
+         [] {
+             auto f = Write(Tilemaps());
+             Put16(f, FirstChunkOffset(f, 0x2005) + 6 + 16 + 4, 12);
+             return f;
+         },
          "tilemap with 12 bits per tile"},
-        {"tileset_id_twice", [] { DocumentSpec d = Tilemaps(); d.tilesets.push_back(d.tilesets[0]); return Write(d); },
+        {"tileset_id_twice",
+         [] {
+             DocumentSpec d = Tilemaps();
+             d.tilesets.push_back(d.tilesets[0]);
+             return Write(d);
+         },
          "second tileset with id 0"},
         {"image_cel_on_tilemap_layer",
          [] {
@@ -299,7 +372,11 @@ std::vector<Malformed> MalformedCases() {
          },
          "image cel on tilemap layer"},
         {"tilemap_cel_on_image_layer",
-         [] { DocumentSpec d = Tilemaps(); d.layers[0].type = LayerType::Image; return Write(d); },
+         [] {
+             DocumentSpec d = Tilemaps();
+             d.layers[0].type = LayerType::Image;
+             return Write(d);
+         },
          "tilemap cel on image layer"},
     };
 }
@@ -329,8 +406,13 @@ TEST_P(MalformedFiles, AseflattenFailsWithOneLineAndWritesNothing) {
     const Malformed& m = GetParam();
     ScratchDir dir;
     fs::path input = dir.Write("bad.aseprite", m.make());
-    std::vector<std::string> args = {input.string(), "-o", (dir / "out{frame}.png").string(),
-                                     "--sheet", (dir / "sheet.png").string(), "--data", (dir / "sheet.json").string()};
+    std::vector<std::string> args = {input.string(),
+                                     "-o",
+                                     (dir / "out{frame}.png").string(),
+                                     "--sheet",
+                                     (dir / "sheet.png").string(),
+                                     "--data",
+                                     (dir / "sheet.json").string()};
     if (m.limits.maxDecompressedBytes != Limits{}.maxDecompressedBytes)
         args.insert(args.end(), {"--max-decompressed-bytes", std::to_string(m.limits.maxDecompressedBytes)});
     RunResult r = RunAseflatten(args);
@@ -338,7 +420,8 @@ TEST_P(MalformedFiles, AseflattenFailsWithOneLineAndWritesNothing) {
     EXPECT_EQ(r.err.rfind("aseflatten: " + input.string() + ": ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(m.message), std::string::npos) << r.err;
     if (m.limit) {
-        EXPECT_NE(r.err.find(std::string("(raise it with ") + flatten::LimitOption(*m.limit) + ")\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string("(raise it with ") + flatten::LimitOption(*m.limit) + ")\n"), std::string::npos)
+            << r.err;
     }
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bad.aseprite"});
@@ -351,8 +434,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, MalformedFiles, ::testing::ValuesIn(Malformed
 TEST(ReaderLimits, EveryHintNamesAnOptionOfAseflatten) {
     ScratchDir dir;
     fs::path input = dir.Write("ok.aseprite", Write(Base()));
-    for (LimitKind kind : {LimitKind::FileBytes, LimitKind::CanvasPixels, LimitKind::CelPixels,
-                           LimitKind::DecompressedBytes, LimitKind::GroupDepth, LimitKind::WorkPixels}) {
+    for (LimitKind kind : {LimitKind::FileBytes, LimitKind::CanvasPixels, LimitKind::CelPixels, LimitKind::DecompressedBytes,
+                           LimitKind::GroupDepth, LimitKind::WorkPixels}) {
         RunResult r = RunAseflatten({input.string(), "--list", flatten::LimitOption(kind), "1000000"});
         EXPECT_EQ(r.status, 0) << flatten::LimitOption(kind) << ": " << r.err;
     }

@@ -25,8 +25,8 @@ TEST(Render, CelsLandRightWayUpAtTheirPositionCroppedToTheCanvas) {
     asefile::RgbaImage image = Render(d);
     ASSERT_EQ(image.width, 3u);
     ASSERT_EQ(image.height, 3u);
-    EXPECT_EQ(At(image, 0, 0), kRed);    // cel row 1, column 1
-    EXPECT_EQ(At(image, 0, 1), kBlue);   // cel row 2, column 1
+    EXPECT_EQ(At(image, 0, 0), kRed);   // cel row 1, column 1
+    EXPECT_EQ(At(image, 0, 1), kBlue);  // cel row 2, column 1
     EXPECT_EQ(At(image, 1, 0), kClear);
     EXPECT_EQ(At(image, 2, 2), kClear);
 }
@@ -111,7 +111,8 @@ TEST(Render, GroupModeAndOpacityCountOnlyWithTheHeaderFlag) {
     d.layers = {Layer("back"), Layer("group", 1, 0), Layer("child")};
     d.layers[1].type = LayerType::Group;
     d.layers[2].childLevel = 1;
-    d.frames = {FrameSpec{100, {ImageCel(0, 0, 0, 1, 1, Rows({{200, 100, 50, 255}})), ImageCel(2, 0, 0, 1, 1, Rows({kGreen}))}, {}}};
+    d.frames = {
+        FrameSpec{100, {ImageCel(0, 0, 0, 1, 1, Rows({{200, 100, 50, 255}})), ImageCel(2, 0, 0, 1, 1, Rows({kGreen}))}, {}}};
     EXPECT_EQ(At(Render(d), 0, 0), kGreen);
 
     d.flags |= kGroupBlendValid;  // now the group is composited apart and fades out entirely
@@ -177,9 +178,11 @@ TEST(Render, EveryArrayTheLibraryHandsBackIsDisposed) {
     d.layers = {Layer("a", 0, 100), Layer("group", 2, 200), Layer("child", 1)};
     d.layers[1].type = LayerType::Group;
     d.layers[2].childLevel = 1;
-    d.frames = {FrameSpec{100, {ImageCel(0, -2, -1, 4, 4, Rows({kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed,
-                                                         kRed, kRed, kRed, kRed, kRed, kRed})),
-                                 ImageCel(2, 1, 0, 1, 1, Rows({kGreen}))},
+    d.frames = {FrameSpec{100,
+                          {ImageCel(0, -2, -1, 4, 4,
+                                    Rows({kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed,
+                                          kRed, kRed})),
+                           ImageCel(2, 1, 0, 1, 1, Rows({kGreen}))},
                           {}}};
     Document doc = ReadAseFile(Write(d));
     host::ClearAllocatorErrors();

@@ -29,9 +29,8 @@ DocumentSpec Sprite() {
     DocumentSpec d;
     d.width = d.height = 16;
     d.layers = {Layer("body")};
-    const std::vector<std::vector<CelSpec>> cels = {
-        {Block(2, 3, 5, 4, 10)}, {Block(6, 1, 8, 10, 50)}, {}, {Block(9, 8, 5, 4, 10)}, {Block(2, 3, 5, 4, 10)},
-        {Block(0, 0, 16, 16, 99)}};
+    const std::vector<std::vector<CelSpec>> cels = {{Block(2, 3, 5, 4, 10)}, {Block(6, 1, 8, 10, 50)}, {},
+                                                    {Block(9, 8, 5, 4, 10)}, {Block(2, 3, 5, 4, 10)},  {Block(0, 0, 16, 16, 99)}};
     for (size_t f = 0; f < cels.size(); ++f) {
         FrameSpec frame;
         frame.duration = uint16_t(100 + f);
@@ -82,8 +81,11 @@ TEST(SheetCli, PackedTrimmedPaddedScaledSheetRebuildsEveryFrame) {
     };
     for (const std::vector<std::string>& options : layouts) {
         SCOPED_TRACE(::testing::PrintToString(options));
-        std::vector<std::string> args = {input.string(), "-q", "--sheet", (dir / "s.png").string(), "--data",
-                                         (dir / "s.json").string(), "--format", "json-array", "--list-tags"};
+        std::vector<std::string> args = {input.string(), "-q",
+                                         "--sheet",      (dir / "s.png").string(),
+                                         "--data",       (dir / "s.json").string(),
+                                         "--format",     "json-array",
+                                         "--list-tags"};
         args.insert(args.end(), options.begin(), options.end());
         RunResult r = ExportInProcess(args);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -99,8 +101,8 @@ TEST(SheetCli, PackedTrimmedPaddedScaledSheetRebuildsEveryFrame) {
         ASSERT_EQ(json["frames"].size(), 6u);
         for (size_t f = 0; f < 6; ++f) {
             // The frame as -o writes it at this scale, inside the inner padding's margin.
-            ASSERT_EQ(ExportInProcess({input.string(), "-q", "--frame", std::to_string(f), "--scale", scale, "-o",
-                                     (dir / "f.png").string()})
+            ASSERT_EQ(ExportInProcess(
+                          {input.string(), "-q", "--frame", std::to_string(f), "--scale", scale, "-o", (dir / "f.png").string()})
                           .status,
                       0);
             const asefile::RgbaImage one = flatten::ReadPng((dir / "f.png").string());
@@ -172,8 +174,8 @@ TEST(SheetCli, SplitLayersInAPackedTrimmedSheet) {
     }
     const fs::path input = dir.Write("sprite.aseprite", Write(d));
     RunResult r = ExportInProcess({input.string(), "-q", "--split-layers", "--sheet", (dir / "s.png").string(), "--data",
-                                 (dir / "s.json").string(), "--format", "json-array", "--sheet-pack", "--trim",
-                                 "--ignore-empty", "--merge-duplicates", "--shape-padding", "1"});
+                                   (dir / "s.json").string(), "--format", "json-array", "--sheet-pack", "--trim",
+                                   "--ignore-empty", "--merge-duplicates", "--shape-padding", "1"});
     ASSERT_EQ(r.status, 0) << r.err;
     const nlohmann::json frames = ReadJson(dir / "s.json")["frames"];
     const asefile::RgbaImage sheet = flatten::ReadPng((dir / "s.png").string());
@@ -183,7 +185,9 @@ TEST(SheetCli, SplitLayersInAPackedTrimmedSheet) {
         names.push_back(name);
         const std::string layer = name.find("(hat)") != std::string::npos ? "hat" : "body";
         const std::string frame = name.substr(name.rfind(' ') + 1, 1);
-        ASSERT_EQ(ExportInProcess({input.string(), "-q", "--layer", layer, "--frame", frame, "-o", (dir / "f.png").string()}).status, 0);
+        ASSERT_EQ(
+            ExportInProcess({input.string(), "-q", "--layer", layer, "--frame", frame, "-o", (dir / "f.png").string()}).status,
+            0);
         EXPECT_TRUE(SameVisible(Rebuild(sheet, record), flatten::ReadPng((dir / "f.png").string()).pixels)) << name;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"sprite (body) 0.aseprite", "sprite (body) 1.aseprite", "sprite (body) 2.aseprite",
@@ -200,7 +204,8 @@ TEST(SheetCli, IgnoreEmptyWithOnlyEmptyFramesWritesAnEmptySheet) {
     empty.tags = {{0, 1, 0, "all", {1, 2, 3, 255}}};
     const fs::path input = dir.Write("empty.aseprite", Write(empty));
     RunResult r = ExportInProcess({input.string(), "-q", "--sheet", (dir / "s.png").string(), "--data", (dir / "s.json").string(),
-                                 "--list-tags", "--ignore-empty", "--sheet-pack", "--trim", "-o", (dir / "f{frame}.png").string()});
+                                   "--list-tags", "--ignore-empty", "--sheet-pack", "--trim", "-o",
+                                   (dir / "f{frame}.png").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const nlohmann::json json = ReadJson(dir / "s.json");
     EXPECT_TRUE(json["frames"].empty());
@@ -223,7 +228,7 @@ TEST(SheetCli, TrimSpriteInAnAtlasBoxesEachSpriteOnItsOwn) {
     }
     const fs::path a = dir.Write("a.aseprite", Write(Sprite())), b = dir.Write("b.aseprite", Write(small));
     RunResult r = ExportInProcess({a.string(), b.string(), "-q", "--sheet", (dir / "s.png").string(), "--data",
-                                 (dir / "s.json").string(), "--trim-sprite", "--sheet-pack"});
+                                   (dir / "s.json").string(), "--trim-sprite", "--sheet-pack"});
     ASSERT_EQ(r.status, 0) << r.err;
     const nlohmann::json frames = ReadJson(dir / "s.json")["frames"];
     for (int f = 0; f < 6; ++f)  // Sprite()'s last frame covers its canvas: its box is all of it
@@ -250,13 +255,16 @@ TEST(SheetCli, RefusesLayoutsItCannotMake) {
              {{"--scale", "17"}, "--scale 17: expected a whole number from 1 to 16"},
              {{"--scale", "2x"}, "--scale 2x: expected a whole number from 1 to 16"},
              {{"--sheet-pack", "--sheet-type", "rows"}, "--sheet-pack contradicts --sheet-type rows"},
-             {{"--sheet-width", "40"}, "--sheet " + sheet + ": the frames need a sheet of at least 96x16 pixels, more than the fixed width of 40"},
+             {{"--sheet-width", "40"},
+              "--sheet " + sheet + ": the frames need a sheet of at least 96x16 pixels, more than the fixed width of 40"},
              {{"--sheet-pack", "--sheet-width", "20", "--sheet-height", "20", "--trim"},
               "--sheet " + sheet + ": the frames need a sheet of at least"},
              // The limit holds for sheets laid out after rendering too, and for scaled frames.
              {{"--trim", "--max-canvas-pixels", "300"}, "a sheet of 6 frames has 624 pixels, above the limit of 300", 1},
              {{"--scale", "16", "--max-canvas-pixels", "65535", "-o", (dir / "f{frame}.png").string()},
-              "a frame scaled by 16 has 65536 pixels, above the limit of 65535", 1, false},
+              "a frame scaled by 16 has 65536 pixels, above the limit of 65535",
+              1,
+              false},
          }) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         std::vector<std::string> args = {input.string()};

@@ -49,7 +49,7 @@ std::vector<Image> RandomFrames(std::mt19937& rng, uint32_t maxCount) {
         f.height = sameSize ? h0 : Pick(rng, 1, 24);
         f.pixels.assign(size_t(f.width) * f.height, Rgba{});
         const uint32_t kind = Pick(rng, 0, 99);
-        if (kind < 12) {  // empty
+        if (kind < 12) {                            // empty
         } else if (kind < 30 && !frames.empty()) {  // a copy, moved when there is room
             const Image& from = frames[Pick(rng, 0, uint32_t(frames.size() - 1))];
             const int dx = int(Pick(rng, 0, 4)) - 2, dy = int(Pick(rng, 0, 4)) - 2;
@@ -184,8 +184,10 @@ void CheckLayout(const std::vector<Image>& frames, const LayoutOptions& o, const
             const auto onLine = [](int64_t v, int32_t origin, uint32_t cell, uint32_t limit) {
                 return v == 0 || v == limit || ((v - origin) % int64_t(cell) + cell) % cell == 0;
             };
-            ASSERT_TRUE(onLine(fp.source.x, f.grid.x, f.grid.w, f.width) && onLine(fp.source.x + fp.source.w, f.grid.x, f.grid.w, f.width) &&
-                        onLine(fp.source.y, f.grid.y, f.grid.h, f.height) && onLine(fp.source.y + fp.source.h, f.grid.y, f.grid.h, f.height))
+            ASSERT_TRUE(onLine(fp.source.x, f.grid.x, f.grid.w, f.width) &&
+                        onLine(fp.source.x + fp.source.w, f.grid.x, f.grid.w, f.width) &&
+                        onLine(fp.source.y, f.grid.y, f.grid.h, f.height) &&
+                        onLine(fp.source.y + fp.source.h, f.grid.y, f.grid.h, f.height))
                 << "frame " << i << " not trimmed to its grid";
         }
         for (uint32_t y = 0; y < f.height; ++y)

@@ -57,32 +57,68 @@ TEST(SheetLayout, GridTypesPlaceUntrimmedFramesWithTheirPaddings) {
     };
     const std::vector<Case> cases = {
         {"horizontal", {}, 64, 16, {{0, 0, 16, 16}, {16, 0, 16, 16}, {32, 0, 16, 16}, {48, 0, 16, 16}}},
-        {"vertical", with([](auto& o) { o.type = SheetType::Vertical; }), 16, 64,
+        {"vertical",
+         with([](auto& o) { o.type = SheetType::Vertical; }),
+         16,
+         64,
          {{0, 0, 16, 16}, {0, 16, 16, 16}, {0, 32, 16, 16}, {0, 48, 16, 16}}},
-        {"rows, squarest", with([](auto& o) { o.type = SheetType::Rows; }), 32, 32,
+        {"rows, squarest",
+         with([](auto& o) { o.type = SheetType::Rows; }),
+         32,
+         32,
          {{0, 0, 16, 16}, {16, 0, 16, 16}, {0, 16, 16, 16}, {16, 16, 16, 16}}},
-        {"rows of 3", with([](auto& o) { o.type = SheetType::Rows, o.columns = 3; }), 48, 32,
+        {"rows of 3",
+         with([](auto& o) { o.type = SheetType::Rows, o.columns = 3; }),
+         48,
+         32,
          {{0, 0, 16, 16}, {16, 0, 16, 16}, {32, 0, 16, 16}, {0, 16, 16, 16}}},
-        {"rows as many as fit 40", with([](auto& o) { o.type = SheetType::Rows, o.width = 40; }), 40, 32,
+        {"rows as many as fit 40",
+         with([](auto& o) { o.type = SheetType::Rows, o.width = 40; }),
+         40,
+         32,
          {{0, 0, 16, 16}, {16, 0, 16, 16}, {0, 16, 16, 16}, {16, 16, 16, 16}}},
-        {"columns of 3", with([](auto& o) { o.type = SheetType::Columns, o.rows = 3; }), 32, 48,
+        {"columns of 3",
+         with([](auto& o) { o.type = SheetType::Columns, o.rows = 3; }),
+         32,
+         48,
          {{0, 0, 16, 16}, {0, 16, 16, 16}, {0, 32, 16, 16}, {16, 0, 16, 16}}},
-        {"columns from a column count", with([](auto& o) { o.type = SheetType::Columns, o.columns = 2; }), 32, 32,
+        {"columns from a column count",
+         with([](auto& o) { o.type = SheetType::Columns, o.columns = 2; }),
+         32,
+         32,
          {{0, 0, 16, 16}, {0, 16, 16, 16}, {16, 0, 16, 16}, {16, 16, 16, 16}}},
         // The border around the sheet, the gap between frames (none after the last).
-        {"border 2, shape 1", with([](auto& o) { o.borderPadding = 2, o.shapePadding = 1; }), 71, 20,
+        {"border 2, shape 1",
+         with([](auto& o) { o.borderPadding = 2, o.shapePadding = 1; }),
+         71,
+         20,
          {{2, 2, 16, 16}, {19, 2, 16, 16}, {36, 2, 16, 16}, {53, 2, 16, 16}}},
         // Inner padding grows each frame's rectangle; extrusion lies outside it.
-        {"inner 1", with([](auto& o) { o.innerPadding = 1; }), 72, 18,
+        {"inner 1",
+         with([](auto& o) { o.innerPadding = 1; }),
+         72,
+         18,
          {{0, 0, 18, 18}, {18, 0, 18, 18}, {36, 0, 18, 18}, {54, 0, 18, 18}}},
-        {"extrude 1, shape 2", with([](auto& o) { o.extrude = 1, o.shapePadding = 2; }), 78, 18,
+        {"extrude 1, shape 2",
+         with([](auto& o) { o.extrude = 1, o.shapePadding = 2; }),
+         78,
+         18,
          {{1, 1, 16, 16}, {21, 1, 16, 16}, {41, 1, 16, 16}, {61, 1, 16, 16}}},
-        {"scale 2", with([](auto& o) { o.scale = 2; }), 128, 32,
+        {"scale 2",
+         with([](auto& o) { o.scale = 2; }),
+         128,
+         32,
          {{0, 0, 32, 32}, {32, 0, 32, 32}, {64, 0, 32, 32}, {96, 0, 32, 32}}},
-        {"fixed size keeps its size", with([](auto& o) { o.width = 100, o.height = 20; }), 100, 20,
+        {"fixed size keeps its size",
+         with([](auto& o) { o.width = 100, o.height = 20; }),
+         100,
+         20,
          {{0, 0, 16, 16}, {16, 0, 16, 16}, {32, 0, 16, 16}, {48, 0, 16, 16}}},
         // Equal areas: the square sheet wins over the strip.
-        {"packed", with([](auto& o) { o.type = SheetType::Packed; }), 32, 32,
+        {"packed",
+         with([](auto& o) { o.type = SheetType::Packed; }),
+         32,
+         32,
          {{0, 0, 16, 16}, {16, 0, 16, 16}, {0, 16, 16, 16}, {16, 16, 16, 16}}},
     };
     const std::vector<Image> images = FourFrames();
@@ -271,7 +307,8 @@ TEST(SheetLayout, DrawsScaledPixelsInsidePaddingWithExtrudedEdges) {
 // lie apart and inside the sheet.
 TEST(SheetLayout, VeryWideFixedSheetsStillPackApart) {
     std::vector<Image> images;
-    for (uint32_t i = 0; i < 300; ++i) images.push_back(Image(1 + i % 7, 1 + i % 5).Fill(0, 0, 1 + i % 7, 1 + i % 5, {1, 2, 3, 255}));
+    for (uint32_t i = 0; i < 300; ++i)
+        images.push_back(Image(1 + i % 7, 1 + i % 5).Fill(0, 0, 1 + i % 7, 1 + i % 5, {1, 2, 3, 255}));
     LayoutOptions o;
     o.type = SheetType::Packed;
     o.width = 70001;

@@ -135,7 +135,8 @@ TEST(Stop, ATimeoutSaysWhatHadGoneIntoAPipe) {
                                  (dir / "p.json").string(), "--timeout", "1"});
     close(reader);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("stopped after --timeout 1 second; 65536 bytes had gone into pipes or standard output, no file was written"),
+    EXPECT_NE(r.err.find(
+                  "stopped after --timeout 1 second; 65536 bytes had gone into pipes or standard output, no file was written"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(Tree(dir.path()), (std::set<std::string>{"in.aseprite", "p.json"}));
@@ -144,16 +145,17 @@ TEST(Stop, ATimeoutSaysWhatHadGoneIntoAPipe) {
 TEST(Stop, WhatAKilledRunStagedIsRemovedByTheNextRunThere) {
     size_t left = 0;
     RunResult next;
-    Stopped s = StopRun(SIGKILL, 40, 16, [](const fs::path& dir) { return StagedCount(dir) == 41; },
-                        [&](const fs::path& dir) {
-                            left = StagedCount(dir);
-                            for (const std::string& name : Tree(dir))
-                                if (name.find(".aseflatten-") != std::string::npos) {
-                                    EXPECT_EQ(fs::path(name).filename().string()[0], '.') << name;  // hidden
-                                }
-                            next = RunAseflatten({(dir / "in.aseprite").string(), "-q", "--frame", "0", "-o",
-                                                  (dir / "out/f0.png").string(), "--sheet", (dir / "s.png").string()});
-                        });
+    Stopped s = StopRun(
+        SIGKILL, 40, 16, [](const fs::path& dir) { return StagedCount(dir) == 41; },
+        [&](const fs::path& dir) {
+            left = StagedCount(dir);
+            for (const std::string& name : Tree(dir))
+                if (name.find(".aseflatten-") != std::string::npos) {
+                    EXPECT_EQ(fs::path(name).filename().string()[0], '.') << name;  // hidden
+                }
+            next = RunAseflatten({(dir / "in.aseprite").string(), "-q", "--frame", "0", "-o", (dir / "out/f0.png").string(),
+                                  "--sheet", (dir / "s.png").string()});
+        });
     EXPECT_EQ(s.result.status, 128 + SIGKILL);
     EXPECT_EQ(left, 41u);
     EXPECT_EQ(next.status, 0) << next.err;

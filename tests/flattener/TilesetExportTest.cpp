@@ -24,7 +24,8 @@ TilesetSpec Tiles(uint32_t id, uint32_t count, uint8_t seed) {
     t.tileCount = count;
     t.name = "set" + std::to_string(id);
     for (uint32_t i = 0; i < count * 16; ++i)
-        t.pixels.insert(t.pixels.end(), {uint8_t(i * 13 + seed), uint8_t(i * 7), uint8_t(seed * 3 + i / 16 * 40), uint8_t(i < 16 ? 0 : 255)});
+        t.pixels.insert(t.pixels.end(),
+                        {uint8_t(i * 13 + seed), uint8_t(i * 7), uint8_t(seed * 3 + i / 16 * 40), uint8_t(i < 16 ? 0 : 255)});
     return t;
 }
 
@@ -56,8 +57,15 @@ TEST(TilesetExport, EveryTilemapCelIsRebuiltFromTheSheet) {
     ScratchDir dir;
     const fs::path input = dir.Write("tiles.aseprite", Write(TwoTilesets()));
     for (const auto& [columns, scale] : {std::pair{"0", "1"}, std::pair{"2", "1"}, std::pair{"4", "3"}}) {
-        std::vector<std::string> args = {input.string(), "--export-tileset", "--sheet", (dir / "t.png").string(), "--data",
-                                         (dir / "t.json").string(), "--scale", scale, "-q"};
+        std::vector<std::string> args = {input.string(),
+                                         "--export-tileset",
+                                         "--sheet",
+                                         (dir / "t.png").string(),
+                                         "--data",
+                                         (dir / "t.json").string(),
+                                         "--scale",
+                                         scale,
+                                         "-q"};
         if (std::string(columns) != "0") args.insert(args.end(), {"--sheet-columns", columns});
         RunResult run = ExportInProcess(args);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -137,9 +145,22 @@ TEST(TilesetExport, HostileTileCountsAndNamesAreRefusedBeforeAnythingIsWritten) 
     const std::vector<Case> cases = {
         {"rows wrap to 4 pixels", kTilesetExternal, 0x33333334u, 1, 5, {"--sheet-columns", "1"}, 1, "the tileset sheet has"},
         {"width wraps", kTilesetExternal, 0xffffffffu, 16, 16, {}, 1, "the tileset sheet has"},
-        {"JSON past the memory budget", kTilesetExternal, 100000, 1, 1, {"--sheet-columns", "1000", "--max-memory", "100000000"}, 1,
+        {"JSON past the memory budget",
+         kTilesetExternal,
+         100000,
+         1,
+         1,
+         {"--sheet-columns", "1000", "--max-memory", "100000000"},
+         1,
          "the JSON of 100003 tiles needs about 342 MiB"},
-        {"tiles without pixels", kTilesetExternal, 0xffffffffu, 0, 16, {"--layer", "back"}, 2, "the drawn tilesets have no tile pixels"},
+        {"tiles without pixels",
+         kTilesetExternal,
+         0xffffffffu,
+         0,
+         16,
+         {"--layer", "back"},
+         2,
+         "the drawn tilesets have no tile pixels"},
         {"two tilesets of one name", kTilesetEmbedded, 2, 4, 4, {}, 2, "two tiles are named 'tiles set0 0'"},
     };
     for (const Case& c : cases) {
@@ -157,8 +178,8 @@ TEST(TilesetExport, HostileTileCountsAndNamesAreRefusedBeforeAnythingIsWritten) 
             d.frames = {FrameSpec{100, {Map(1, 0, 0, 1, {1})}, {}}};  // the stored-elsewhere tileset's layer has no cel
         }
         const fs::path input = dir.Write("tiles.aseprite", Write(d));
-        std::vector<std::string> args = {input.string(), "--export-tileset", "--sheet", (dir / "t.png").string(), "--data",
-                                         (dir / "t.json").string()};
+        std::vector<std::string> args = {input.string(),           "--export-tileset", "--sheet",
+                                         (dir / "t.png").string(), "--data",           (dir / "t.json").string()};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const RunResult run = RunAseflatten(args);
         EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;

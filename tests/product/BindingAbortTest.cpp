@@ -48,8 +48,7 @@ TEST_F(BindingAbort, AbortIsTheLastServiceTheCallReaches) {
     host::StartRecording();
     {
         host::ScopedJob job;
-        EXPECT_THROW(lib->TextureTasks.MergeTextures(textures.get(), sizes.get(), modes.get(), &output),
-                     AbortException);
+        EXPECT_THROW(lib->TextureTasks.MergeTextures(textures.get(), sizes.get(), modes.get(), &output), AbortException);
     }
     std::vector<host::ServiceCall> calls = host::RecordedCalls();
     ASSERT_FALSE(calls.empty());

@@ -83,8 +83,7 @@ TEST_F(Binding, EachBinderAsksForItsModuleServicesAndStoresOnlyThose) {
         EXPECT_EQ(NamesOf(services), ResolverCalls());
         for (int s = 1; s <= host::kServiceCount; ++s) {
             bool bound = std::find(services.begin(), services.end(), s) != services.end();
-            EXPECT_EQ(bound ? host::ServiceAddress(korro::Service(s)) : &sentinel, *lib->slots[s])
-                << "slot " << s;
+            EXPECT_EQ(bound ? host::ServiceAddress(korro::Service(s)) : &sentinel, *lib->slots[s]) << "slot " << s;
         }
     }
 }

@@ -50,8 +50,8 @@ class ConformanceReviewTest : public host::HostTest {};
 // rectangles without a layer (textureSizes longer than textures) may be anything. Cases
 // whose image would be large are not run.
 TEST_F(ConformanceReviewTest, MergeMatchesTheLiteralLoopOnAwkwardGeometry) {
-    const int32_t positions[] = {0, 1, -1, 3, -3, 7, 65535, 65536, -65536, 32768, kIntMax, kIntMin, kIntMax - 2,
-                                 kIntMin + 2, 1431655765};
+    const int32_t positions[] = {0,      1,     -1,      3,       -3,          7,           65535,     65536,
+                                 -65536, 32768, kIntMax, kIntMin, kIntMax - 2, kIntMin + 2, 1431655765};
     const int32_t extents[] = {0, 1, 2, 3, 5, -1, -2, -4, 65536, 65537, kIntMax, kIntMin, 1431655766, -65536};
     Random random{2024};
     int ran = 0, refused = 0;
@@ -59,7 +59,9 @@ TEST_F(ConformanceReviewTest, MergeMatchesTheLiteralLoopOnAwkwardGeometry) {
         auto position = [&] {
             return random.Next() % 3 ? int32_t(random.Next() % 9) - 4 : positions[random.Next() % std::size(positions)];
         };
-        auto extent = [&] { return random.Next() % 3 ? int32_t(random.Next() % 7) - 1 : extents[random.Next() % std::size(extents)]; };
+        auto extent = [&] {
+            return random.Next() % 3 ? int32_t(random.Next() % 7) - 1 : extents[random.Next() % std::size(extents)];
+        };
         std::vector<Layer> layers(random.Next() % 5);
         for (Layer& layer : layers) {
             layer.rect = RectInt{position(), position(), int32_t(random.Next() % 7) - 1, int32_t(random.Next() % 7) - 1};
@@ -146,9 +148,9 @@ TEST_F(ConformanceReviewTest, FlipMatchesTheLiteralLoopOnWrappedSizes) {
         int32_t length;
         int2 size;
     };
-    const Case cases[] = {{65536, {65536, 65537}}, {65536, {65537, 65536}}, {6, {3, 2}}, {7, {3, 2}},
-                          {4, {1, kIntMax}},       {4, {kIntMax, 1}},       {8, {2, kIntMin + 1}},
-                          {16, {-65536, -65536}},  {5, {1431655766, 3}},    {0, {1, 1}}};
+    const Case cases[] = {
+        {65536, {65536, 65537}}, {65536, {65537, 65536}}, {6, {3, 2}},          {7, {3, 2}}, {4, {1, kIntMax}}, {4, {kIntMax, 1}},
+        {8, {2, kIntMin + 1}},   {16, {-65536, -65536}},  {5, {1431655766, 3}}, {0, {1, 1}}};
     for (const Case& test : cases) {
         std::vector<Color32> source(size_t(test.length));
         Random random{uint64_t(test.length) * 31 + uint64_t(uint32_t(test.size.x))};
@@ -179,8 +181,8 @@ TEST_F(ConformanceReviewTest, FlipMatchesTheLiteralLoopOnWrappedSizes) {
             error = e.message;
             AllowLeaks();  // the new array of a refused flip stays allocated
         }
-        const std::string label = std::to_string(test.length) + " pixels, size (" + std::to_string(x) + ", " +
-                                  std::to_string(y) + ")";
+        const std::string label = std::to_string(test.length) + " pixels, size (" + std::to_string(x) + ", " + std::to_string(y) +
+                                  ")";
         EXPECT_EQ(error, expectedError) << label;
         if (!runs || !error.empty()) {
             EXPECT_EQ(std::memcmp(&texture.record(), &before, sizeof before), 0) << label;

@@ -77,8 +77,8 @@ public:
         const Elf64_Shdr& strings = sections_cache().at(dynsym->sh_link);
         for (uint64_t off = sizeof(Elf64_Sym); off + sizeof(Elf64_Sym) <= dynsym->sh_size; off += sizeof(Elf64_Sym)) {
             Elf64_Sym sym = At<Elf64_Sym>(dynsym->sh_offset + off);
-            symbols.push_back({String(strings, sym.st_name), unsigned(ELF64_ST_TYPE(sym.st_info)), unsigned(ELF64_ST_BIND(sym.st_info)),
-                               sym.st_shndx, sym.st_size});
+            symbols.push_back({String(strings, sym.st_name), unsigned(ELF64_ST_TYPE(sym.st_info)),
+                               unsigned(ELF64_ST_BIND(sym.st_info)), sym.st_shndx, sym.st_size});
         }
         return symbols;
     }
@@ -200,8 +200,7 @@ TEST_F(ElfExports, HasNoTextRelocationsAndNoIfuncs) {
         if (dyn.d_tag == DT_FLAGS) {
             EXPECT_EQ(0u, dyn.d_un.d_val & DF_TEXTREL);
         }
-    for (const DynamicSymbol& symbol : image().DynamicSymbols())
-        EXPECT_NE(unsigned(STT_GNU_IFUNC), symbol.type) << symbol.name;
+    for (const DynamicSymbol& symbol : image().DynamicSymbols()) EXPECT_NE(unsigned(STT_GNU_IFUNC), symbol.type) << symbol.name;
     for (uint32_t type : image().RelocationTypes()) EXPECT_NE(uint32_t(R_X86_64_IRELATIVE), type);
 }
 

@@ -58,9 +58,8 @@ TEST_F(FlipTextureYTest, MirrorsRowsIntoANewArrayAndDisposesTheOld) {
     const std::vector<host::ServiceCall> calls = host::RecordedCalls();
 
     EXPECT_EQ(texture.values(), (std::vector<Color32>{p[4], p[5], p[2], p[3], p[0], p[1]}));
-    ASSERT_EQ(host::RecordedServices(),
-              Then(kCreation, {Service::IsDefaultValue, Service::CheckDeallocate, Service::IsTempMemoryHandle,
-                               Service::Release, Service::FreeTracked}))
+    ASSERT_EQ(host::RecordedServices(), Then(kCreation, {Service::IsDefaultValue, Service::CheckDeallocate,
+                                                         Service::IsTempMemoryHandle, Service::Release, Service::FreeTracked}))
         << host::Describe(calls);
     EXPECT_EQ(calls[0].size, 24);
     EXPECT_EQ(calls[0].label, 4);
@@ -104,12 +103,29 @@ TEST_F(FlipTextureYTest, RefusalsDuringTheCopyLeaveTheRecordAndOnlyTheNewArray) 
         std::string message;
     };
     const Case cases[] = {
-        {"image too small for the size: the second read of the last row", 5, 0, 4, false, {2, 3},
-         "System.IndexOutOfRangeException", "Index 5 is out of range of '5' Length."},
-        {"restricted range: the first source index outside it", 6, 2, 5, false, {2, 3},
+        {"image too small for the size: the second read of the last row",
+         5,
+         0,
+         4,
+         false,
+         {2, 3},
+         "System.IndexOutOfRangeException",
+         "Index 5 is out of range of '5' Length."},
+        {"restricted range: the first source index outside it",
+         6,
+         2,
+         5,
+         false,
+         {2, 3},
          "System.IndexOutOfRangeException",
          "Index 0 is out of restricted IJobParallelFor range [2...5] in ReadWriteBuffer.\n" + kRestrictedSentence},
-        {"inside a job: the host refuses persistent memory", 4, 0, 3, true, {2, 2}, "System.InvalidOperationException",
+        {"inside a job: the host refuses persistent memory",
+         4,
+         0,
+         3,
+         true,
+         {2, 2},
+         "System.InvalidOperationException",
          "Jobs can only create Temp memory"},
     };
     for (const Case& c : cases) {
@@ -143,9 +159,8 @@ TEST_F(FlipTextureYTest, PixelsBeyondTheSizeAreZeroedWithoutHostCalls) {
     // One read (fast: the old array grants it) and one checked write per copied pixel, nothing for the rest.
     std::vector<Service> expected = kCreation;
     for (int pixel = 0; pixel < 4; ++pixel) expected.push_back(Service::CheckWrite);
-    EXPECT_EQ(host::RecordedServices(),
-              Then(expected, {Service::IsDefaultValue, Service::CheckDeallocate, Service::IsTempMemoryHandle,
-                              Service::Release, Service::FreeTracked}));
+    EXPECT_EQ(host::RecordedServices(), Then(expected, {Service::IsDefaultValue, Service::CheckDeallocate,
+                                                        Service::IsTempMemoryHandle, Service::Release, Service::FreeTracked}));
 }
 
 TEST_F(FlipTextureYTest, EverySourceReadAsksTheHostWhenReadAccessIsWithdrawn) {
@@ -170,10 +185,12 @@ TEST_F(FlipTextureYTest, OldArrayWithALabelThatCannotBeDisposedFailsAfterTheCopy
     };
     const Case cases[] = {
         {0, "The NativeArray can not be Disposed because it was not allocated with a valid allocator."},
-        {64, "The NativeArray can not be Disposed because it was allocated with a custom allocator, use "
-             "CollectionHelper.Dispose in com.orvex.collections package."},
-        {200, "The NativeArray can not be Disposed because it was allocated with a custom allocator, use "
-              "CollectionHelper.Dispose in com.orvex.collections package."},
+        {64,
+         "The NativeArray can not be Disposed because it was allocated with a custom allocator, use "
+         "CollectionHelper.Dispose in com.orvex.collections package."},
+        {200,
+         "The NativeArray can not be Disposed because it was allocated with a custom allocator, use "
+         "CollectionHelper.Dispose in com.orvex.collections package."},
     };
     for (const Case& c : cases) {
         HostArray<Color32> texture(Pixels(4));

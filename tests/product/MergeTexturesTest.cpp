@@ -67,9 +67,8 @@ protected:
     void ExpectRefusalAbandonsTheImage(MergeInputs& inputs) {
         MergeOutput output = SentinelOutput();
         const uint64_t mark = host::AllocationMark();
-        EXPECT_THROW(
-            lib->TextureTasks.MergeTextures(inputs.textures.get(), inputs.sizes.get(), inputs.modes.get(), &output),
-            host::HostSafetyException);
+        EXPECT_THROW(lib->TextureTasks.MergeTextures(inputs.textures.get(), inputs.sizes.get(), inputs.modes.get(), &output),
+                     host::HostSafetyException);
         EXPECT_TRUE(IsSentinel(output));
         EXPECT_EQ(host::LiveBlocksSince(mark).size(), 1u);
         AllowLeaks();
@@ -112,9 +111,7 @@ TEST_F(MergeTexturesTest, UnionRectangleLeavesUncoveredPixelsZero) {
     const Color32 z = kZero;
     // Row v of the image is y = v; each block's last row holds its lowest y.
     const std::vector<Color32> expected = {
-        first[2], first[3], z, z,         z,
-        first[0], first[1], z, second[2], second[3],
-        z,        z,        z, second[0], second[1],
+        first[2], first[3], z, z, z, first[0], first[1], z, second[2], second[3], z, z, z, second[0], second[1],
     };
     EXPECT_EQ(merged.pixels(), expected);
 }
@@ -188,8 +185,7 @@ TEST_F(MergeTexturesTest, NoTexturesGiveAZeroImageOfTheCombinedRectangle) {
     inputs.sizes = HostArray<RectInt>({{2, 3, 2, 1}, {0, 0, 1, 1}});
     host::StartRecording();
     Merged merged = Merge(inputs);
-    EXPECT_EQ(host::RecordedServices(),
-              Services({Service::MallocTracked, Service::CreateHandle, Service::IsExecutingJob}));
+    EXPECT_EQ(host::RecordedServices(), Services({Service::MallocTracked, Service::CreateHandle, Service::IsExecutingJob}));
     EXPECT_EQ(merged.rect, (RectInt{0, 0, 4, 4}));
     EXPECT_EQ(merged.pixels(), std::vector<Color32>(16, kZero));
 }
@@ -259,8 +255,8 @@ TEST_F(MergeTexturesTest, RandomStacksMatchADirectPerPixelComposition) {
     for (int trial = 0; trial < 300; ++trial) {
         std::vector<Layer> layers(1 + random.Next() % 5);
         for (Layer& layer : layers) {
-            layer.rect = RectInt{int32_t(random.Next() % 13) - 6, int32_t(random.Next() % 13) - 6,
-                                 int32_t(random.Next() % 8), int32_t(random.Next() % 8)};
+            layer.rect = RectInt{int32_t(random.Next() % 13) - 6, int32_t(random.Next() % 13) - 6, int32_t(random.Next() % 8),
+                                 int32_t(random.Next() % 8)};
             layer.mode = int32_t(random.Next() % 23) - 2;
             layer.block = RandomBlock(random, layer.rect);
         }
@@ -275,8 +271,7 @@ TEST_F(MergeTexturesTest, RandomStacksMatchADirectPerPixelComposition) {
 // and what is left allocated (the new image when the host made it).
 TEST_F(MergeTexturesTest, RefusalsBeforeAnyLayerIsMerged) {
     enum class Setting { Plain, InAJob, NoMemory };
-    const std::vector<Service> created = {Service::MallocTracked, Service::CreateHandle, Service::IsExecutingJob,
-                                          Service::Abort};
+    const std::vector<Service> created = {Service::MallocTracked, Service::CreateHandle, Service::IsExecutingJob, Service::Abort};
     const std::vector<Layer> layer = {{{0, 0, 2, 3}, 0, OpaqueBlock(6, 140)}};
     struct Case {
         const char* what;
@@ -288,14 +283,23 @@ TEST_F(MergeTexturesTest, RefusalsBeforeAnyLayerIsMerged) {
         int64_t leftBytes;  // the abandoned image's size; 0: nothing left
     };
     const Case cases[] = {
-        {"no texture sizes: raised before any allocation", {}, Setting::Plain, "System.IndexOutOfRangeException",
-         "Index 0 is out of range of '0' Length.", {Service::Abort}, 0},
-        {"negative pixel count: the length error before allocating", {{{0, 0, -2, 3}, 0, {}}}, Setting::Plain,
-         "System.ArgumentOutOfRangeException", "lengthLength must be >= 0", {Service::Abort}, 0},
+        {"no texture sizes: raised before any allocation",
+         {},
+         Setting::Plain,
+         "System.IndexOutOfRangeException",
+         "Index 0 is out of range of '0' Length.",
+         {Service::Abort},
+         0},
+        {"negative pixel count: the length error before allocating",
+         {{{0, 0, -2, 3}, 0, {}}},
+         Setting::Plain,
+         "System.ArgumentOutOfRangeException",
+         "lengthLength must be >= 0",
+         {Service::Abort},
+         0},
         {"inside a job: the host refuses persistent memory", layer, Setting::InAJob, "System.InvalidOperationException",
          "Jobs can only create Temp memory", created, 24},
-        {"no memory: the null block raises", layer, Setting::NoMemory, "System.ArgumentNullException", "destination",
-         created, 0},
+        {"no memory: the null block raises", layer, Setting::NoMemory, "System.ArgumentNullException", "destination", created, 0},
     };
     for (const Case& c : cases) {
         MergeInputs inputs(c.layers);
@@ -358,16 +362,15 @@ TEST_F(MergeTexturesTest, ShortModeOrSizeArrayFailsAtTheFirstMissingLayer) {
         NativeArray abandoned{};
         abandoned.buffer = left[0].address;
         abandoned.length = 2;
-        EXPECT_EQ(host::Elements<Color32>(abandoned), (std::vector<Color32>{layers[1].block[0], layers[0].block[1]}))
-            << c.what;
+        EXPECT_EQ(host::Elements<Color32>(abandoned), (std::vector<Color32>{layers[1].block[0], layers[0].block[1]})) << c.what;
     }
     AllowLeaks();
 }
 
 TEST_F(MergeTexturesTest, RestrictedRangesOnEachInput) {
     const std::vector<Layer> layers = {{{0, 0, 1, 1}, 0, OpaqueBlock(1, 90)}, {{1, 0, 1, 1}, 0, OpaqueBlock(1, 91)}};
-    const std::string index1 =
-        "Index 1 is out of restricted IJobParallelFor range [0...0] in ReadWriteBuffer.\n" + kRestrictedSentence;
+    const std::string index1 = "Index 1 is out of restricted IJobParallelFor range [0...0] in ReadWriteBuffer.\n" +
+                               kRestrictedSentence;
     struct Case {
         const char* what;
         int input;  // 0 textures, 1 sizes, 2 modes
@@ -403,7 +406,7 @@ TEST_F(MergeTexturesTest, DeniedReadsOnEachInputAskTheHostOncePerRead) {
     // textureSizes: two reads by GetCombinedRect, then four per layer (one per field).
     for (const Case& c : {Case{"textures", 0, 2}, Case{"sizes", 1, 2 + 4 * 2}, Case{"modes", 2, 2}}) {
         MergeInputs inputs(layers);
-        NativeArray& record = c.input == 0 ? inputs.textures.record()
+        NativeArray& record = c.input == 0   ? inputs.textures.record()
                               : c.input == 1 ? inputs.sizes.record()
                                              : inputs.modes.record();
         host::DenyRead(record.safety);
@@ -427,8 +430,7 @@ TEST_F(MergeTexturesTest, DeniedReadsOnEachInputAskTheHostOncePerRead) {
         host::DenyWrite(record.safety);
         host::StartRecording();
         Merged again = Merge(inputs);
-        EXPECT_EQ(host::RecordedServices(),
-                  Services({Service::MallocTracked, Service::CreateHandle, Service::IsExecutingJob}))
+        EXPECT_EQ(host::RecordedServices(), Services({Service::MallocTracked, Service::CreateHandle, Service::IsExecutingJob}))
             << c.what;
     }
 }

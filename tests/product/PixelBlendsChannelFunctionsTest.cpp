@@ -26,22 +26,16 @@ ChannelEntry Function(const std::string& name) {
 
 TEST(PixelBlendsChannelFunctions, Examples) {
     const ChannelCase cases[] = {
-        {"HardLight", 200, 127, 199}, {"HardLight", 200, 128, 200}, {"HardLight", 200, 0, 0},
-        {"HardLight", 200, 255, 255}, {"HardLight", 100, 200, 188},
-        {"SoftLight", 0, 0, 0},       {"SoftLight", 0, 127, 0},     {"SoftLight", 0, 255, 0},
-        {"SoftLight", 255, 0, 255},   {"SoftLight", 255, 128, 255}, {"SoftLight", 255, 255, 255},
-        {"SoftLight", 128, 0, 64},    {"SoftLight", 128, 255, 181}, {"SoftLight", 64, 255, 128},
-        {"SoftLight", 200, 100, 191}, {"SoftLight", 100, 127, 100}, {"SoftLight", 100, 128, 100},
-        {"SoftLight", 63, 200, 99},   {"SoftLight", 64, 200, 100},
-        {"Dodge", 0, 255, 0},         {"Dodge", 1, 255, 255},       {"Dodge", 100, 100, 164},
-        {"Dodge", 100, 155, 255},     {"Dodge", 100, 0, 100},
-        {"Burn", 255, 0, 255},        {"Burn", 254, 0, 0},          {"Burn", 100, 200, 58},
-        {"Burn", 0, 255, 0},          {"Burn", 100, 255, 100},
-        {"Divide", 0, 0, 0},          {"Divide", 5, 0, 255},        {"Divide", 100, 200, 127},
-        {"Divide", 200, 200, 255},    {"Divide", 1, 255, 1},
-        {"Difference", 10, 250, 240}, {"Difference", 250, 10, 240},
-        {"Exclusion", 128, 128, 128}, {"Exclusion", 255, 255, 0},   {"Exclusion", 255, 0, 255},
-        {"Exclusion", 100, 50, 110},
+        {"HardLight", 200, 127, 199}, {"HardLight", 200, 128, 200}, {"HardLight", 200, 0, 0},     {"HardLight", 200, 255, 255},
+        {"HardLight", 100, 200, 188}, {"SoftLight", 0, 0, 0},       {"SoftLight", 0, 127, 0},     {"SoftLight", 0, 255, 0},
+        {"SoftLight", 255, 0, 255},   {"SoftLight", 255, 128, 255}, {"SoftLight", 255, 255, 255}, {"SoftLight", 128, 0, 64},
+        {"SoftLight", 128, 255, 181}, {"SoftLight", 64, 255, 128},  {"SoftLight", 200, 100, 191}, {"SoftLight", 100, 127, 100},
+        {"SoftLight", 100, 128, 100}, {"SoftLight", 63, 200, 99},   {"SoftLight", 64, 200, 100},  {"Dodge", 0, 255, 0},
+        {"Dodge", 1, 255, 255},       {"Dodge", 100, 100, 164},     {"Dodge", 100, 155, 255},     {"Dodge", 100, 0, 100},
+        {"Burn", 255, 0, 255},        {"Burn", 254, 0, 0},          {"Burn", 100, 200, 58},       {"Burn", 0, 255, 0},
+        {"Burn", 100, 255, 100},      {"Divide", 0, 0, 0},          {"Divide", 5, 0, 255},        {"Divide", 100, 200, 127},
+        {"Divide", 200, 200, 255},    {"Divide", 1, 255, 1},        {"Difference", 10, 250, 240}, {"Difference", 250, 10, 240},
+        {"Exclusion", 128, 128, 128}, {"Exclusion", 255, 255, 0},   {"Exclusion", 255, 0, 255},   {"Exclusion", 100, 50, 110},
     };
     for (const ChannelCase& c : cases)
         EXPECT_EQ(Function(c.function)(c.a, c.b), c.expected) << c.function << "Channel(" << c.a << ", " << c.b << ")";
@@ -55,9 +49,8 @@ TEST(PixelBlendsChannelFunctions, IntegerRulesOnAllPairsAgainstDefinitions) {
         int (*reference)(int, int);
     };
     const Rule rules[] = {
-        {"HardLight", ref::HardLight}, {"Dodge", ref::Dodge},
-        {"Burn", ref::Burn},           {"Divide", ref::DivideRule},
-        {"Exclusion", ref::Exclusion}, {"Difference", ref::DifferenceRule},
+        {"HardLight", ref::HardLight}, {"Dodge", ref::Dodge},         {"Burn", ref::Burn},
+        {"Divide", ref::DivideRule},   {"Exclusion", ref::Exclusion}, {"Difference", ref::DifferenceRule},
     };
     for (const Rule& rule : rules) {
         const ChannelEntry entry = Function(rule.function);

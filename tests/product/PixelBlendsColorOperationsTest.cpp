@@ -37,9 +37,9 @@ Triple SetSaturation(Triple t, float s) {
 Triple FromRgb(ref::Rgb v) { return Triple{v.c[0], v.c[1], v.c[2]}; }
 ref::Rgb ToRgb(Triple t) { return ref::Rgb{{t.r, t.g, t.b}}; }
 
-#define EXPECT_SAME_TRIPLE(actual, expected)                                                   \
-    do {                                                                                       \
-        const Triple a_ = (actual), e_ = (expected);                                           \
+#define EXPECT_SAME_TRIPLE(actual, expected)                                                         \
+    do {                                                                                             \
+        const Triple a_ = (actual), e_ = (expected);                                                 \
         EXPECT_TRUE(Same(a_.r, e_.r) && Same(a_.g, e_.g) && Same(a_.b, e_.b)) << a_ << " vs " << e_; \
     } while (0)
 
@@ -59,7 +59,7 @@ TEST(PixelBlendsColorOperations, MinRefAndMaxRefReturnTheCallersAddress) {
         float a, b;
         bool minIsA, maxIsA;
     };
-    const Case cases[] = {{1, 2, true, false}, {2, 1, false, true}, {3, 3, false, false},
+    const Case cases[] = {{1, 2, true, false},     {2, 1, false, true},     {3, 3, false, false},
                           {kNaN, 1, false, false}, {1, kNaN, false, false}, {-kInf, kInf, true, false}};
     for (Case c : cases) {
         float a = c.a, b = c.b;
@@ -88,8 +88,10 @@ TEST(PixelBlendsColorOperations, SetSaturationExamplesAndTieRules) {
         Triple in, expected;
     };
     const Case cases[] = {
-        {{0.1f, 0.5f, 0.9f}, {0, 0.25f, 0.5f}}, {{0.5f, 0.5f, 0.5f}, {0, 0, 0}},
-        {{0.2f, 0.2f, 0.8f}, {0, 0, 0.5f}},     {{0.8f, 0.2f, 0.2f}, {0.5f, 0, 0}},
+        {{0.1f, 0.5f, 0.9f}, {0, 0.25f, 0.5f}},
+        {{0.5f, 0.5f, 0.5f}, {0, 0, 0}},
+        {{0.2f, 0.2f, 0.8f}, {0, 0, 0.5f}},
+        {{0.8f, 0.2f, 0.2f}, {0.5f, 0, 0}},
     };
     for (const Case& c : cases) {
         const Triple out = SetSaturation(c.in, 0.5f);

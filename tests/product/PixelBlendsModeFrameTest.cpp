@@ -54,7 +54,8 @@ TEST(PixelBlendsModeFrame, EveryModeMatchesReferenceFrame) {
     for (const ref::Mode& mode : ref::FramedModes()) {
         for (int n = 0; n < 100000; ++n) {
             const Color32 prev = random.Pixel(), in = random.Pixel();
-            ASSERT_EQ(ref::Blend(mode.entry, prev, in), ref::Framed(mode, prev, in)) << mode.name << ": " << in << " over " << prev;
+            ASSERT_EQ(ref::Blend(mode.entry, prev, in), ref::Framed(mode, prev, in))
+                << mode.name << ": " << in << " over " << prev;
         }
     }
 }
@@ -65,7 +66,8 @@ TEST(PixelBlendsModeFrame, OutputMayAliasEitherInputInEveryMode) {
     std::vector<ref::Mode> modes = ref::FramedModes();
     modes.push_back({"Normal", host::SharedLibrary().PixelBlends.Normal, nullptr});
     ref::Random random{8};
-    std::vector<std::pair<Color32, Color32>> pairs = {{{0, 0, 0, 0}, {10, 20, 30, 40}}, {{1, 2, 3, 0}, {10, 20, 30, 0}},
+    std::vector<std::pair<Color32, Color32>> pairs = {{{0, 0, 0, 0}, {10, 20, 30, 40}},
+                                                      {{1, 2, 3, 0}, {10, 20, 30, 0}},
                                                       {{255, 255, 255, 1}, {255, 255, 255, 1}}};
     for (int n = 0; n < 2000; ++n) pairs.push_back({random.Pixel(), random.Pixel()});
     for (const ref::Mode& mode : modes) {

@@ -28,10 +28,12 @@ TEST(PixelBlendsNonSeparableModes, MatchReference) {
         if (!mode.wholeColor) continue;
         for (const Color32& prev : edge)
             for (const Color32& in : edge)
-                ASSERT_EQ(ref::Blend(mode.entry, prev, in), ref::Framed(mode, prev, in)) << mode.name << ": " << in << " over " << prev;
+                ASSERT_EQ(ref::Blend(mode.entry, prev, in), ref::Framed(mode, prev, in))
+                    << mode.name << ": " << in << " over " << prev;
         for (int n = 0; n < 200000; ++n) {
             const Color32 prev = random.Pixel(), in = random.Pixel();
-            ASSERT_EQ(ref::Blend(mode.entry, prev, in), ref::Framed(mode, prev, in)) << mode.name << ": " << in << " over " << prev;
+            ASSERT_EQ(ref::Blend(mode.entry, prev, in), ref::Framed(mode, prev, in))
+                << mode.name << ": " << in << " over " << prev;
         }
     }
 }

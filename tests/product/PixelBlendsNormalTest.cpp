@@ -16,9 +16,9 @@ TEST(PixelBlendsNormal, Examples) {
     const Case cases[] = {
         {{200, 100, 50, 255}, {10, 20, 30, 65}, {152, 79, 45, 254}},
         {{200, 100, 50, 255}, {10, 20, 30, 0}, {200, 100, 50, 255}},  // transparent over opaque
-        {{1, 1, 1, 7}, {9, 9, 9, 0}, {0, 0, 0, 7}},                    // quotient just below 1
-        {{0, 0, 0, 0}, {1, 1, 1, 7}, {0, 0, 0, 7}},                    // no clear short-cut
-        {{50, 60, 70, 0}, {80, 90, 100, 0}, {0, 0, 0, 0}},             // both transparent
+        {{1, 1, 1, 7}, {9, 9, 9, 0}, {0, 0, 0, 7}},                   // quotient just below 1
+        {{0, 0, 0, 0}, {1, 1, 1, 7}, {0, 0, 0, 7}},                   // no clear short-cut
+        {{50, 60, 70, 0}, {80, 90, 100, 0}, {0, 0, 0, 0}},            // both transparent
         {{50, 60, 70, 128}, {80, 90, 100, 255}, {80, 90, 100, 255}},
     };
     for (const Case& c : cases) EXPECT_EQ(Normal(c.prev, c.in), c.expected) << c.in << " over " << c.prev;
@@ -66,8 +66,8 @@ TEST(PixelBlendsNormal, EveryAlphaPairMatchesSinglePrecisionReference) {
 // Every pair of colour bytes for alpha pairs at the ends of the range and where truncating
 // the alpha drops a fraction.
 TEST(PixelBlendsNormal, EveryColourPairForSelectedAlphasMatchesReference) {
-    const std::pair<uint8_t, uint8_t> alphas[] = {{1, 1}, {7, 0}, {255, 65}, {128, 128}, {255, 1},
-                                                  {3, 200}, {254, 2}, {100, 100}, {0, 77}, {60, 250}};
+    const std::pair<uint8_t, uint8_t> alphas[] = {{1, 1},   {7, 0},   {255, 65},  {128, 128}, {255, 1},
+                                                  {3, 200}, {254, 2}, {100, 100}, {0, 77},    {60, 250}};
     for (auto [pa, ia] : alphas) {
         for (int pc = 0; pc < 256; ++pc) {
             for (int ic = 0; ic < 256; ic += 3) {

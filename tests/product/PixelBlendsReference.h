@@ -139,7 +139,7 @@ inline Rgb SetSat(Rgb v, float s) {
 inline uint8_t ExitByte(float c) {
     const float v = Mul(c, 255.0f);
     if (std::isnan(v)) return 0;
-    const double rounded = std::nearbyint(double(v));  // default mode: halves to even
+    const double rounded = std::nearbyint(double(v));    // default mode: halves to even
     if (rounded < 0.0 || rounded > 255.0) std::abort();  // the modes never leave 0..255
     return uint8_t(rounded);
 }
@@ -184,7 +184,7 @@ struct Mode {
     std::string name;
     ModeEntry entry;
     BlendColorRule blendColor;  // null for Normal, which has no frame
-    bool wholeColor = false;           // a rule on the whole colours rather than per channel
+    bool wholeColor = false;    // a rule on the whole colours rather than per channel
 };
 
 inline int ScreenRule(int p, int i) { return Screen(p, i); }

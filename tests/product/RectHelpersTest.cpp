@@ -94,8 +94,8 @@ TEST_F(GetCombinedRectTest, RestrictedRangeFailsAtFirstIndexOutsideWithEarlierEl
         FAIL() << "no error";
     } catch (const host::AbortException& e) {
         EXPECT_EQ(e.typeName, "System.IndexOutOfRangeException");
-        EXPECT_EQ(e.message, "Index 2 is out of restricted IJobParallelFor range [0...1] in ReadWriteBuffer.\n" +
-                                 kRestrictedSentence);
+        EXPECT_EQ(e.message,
+                  "Index 2 is out of restricted IJobParallelFor range [0...1] in ReadWriteBuffer.\n" + kRestrictedSentence);
     }
     EXPECT_EQ(combined, (RectInt{0, 0, 5, 5}));
 

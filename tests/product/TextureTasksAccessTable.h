@@ -99,9 +99,7 @@ struct Due {
           write(WritePasses(h) ? 0u : 1u, HandleCall(Service::CheckWrite, h)) {}
     std::vector<Call> read, write;  // the call, or none
 };
-inline void Add(std::vector<Call>& calls, const std::vector<Call>& due) {
-    calls.insert(calls.end(), due.begin(), due.end());
-}
+inline void Add(std::vector<Call>& calls, const std::vector<Call>& due) { calls.insert(calls.end(), due.begin(), due.end()); }
 inline void ExpectCreate(std::vector<Call>& calls, int32_t pixels) {
     calls.push_back(Call{Service::MallocTracked, 0, int64_t(pixels) * 4});
     calls.push_back(Call{Service::CreateHandle});
@@ -154,9 +152,9 @@ private:
         if (expected == actual) return;
         size_t k = 0;
         while (k < expected.calls.size() && k < actual.calls.size() && expected.calls[k] == actual.calls[k]) ++k;
-        ADD_FAILURE() << where_ << ", " << path << ", version bits " << bits.version << ", word bits " << bits.word
-                      << ": " << actual.calls.size() << " host calls, " << expected.calls.size() << " due; first difference at "
-                      << k << " (" << (k < expected.calls.size() ? Describe(expected.calls[k]) : "end") << " due, "
+        ADD_FAILURE() << where_ << ", " << path << ", version bits " << bits.version << ", word bits " << bits.word << ": "
+                      << actual.calls.size() << " host calls, " << expected.calls.size() << " due; first difference at " << k
+                      << " (" << (k < expected.calls.size() ? Describe(expected.calls[k]) : "end") << " due, "
                       << (k < actual.calls.size() ? Describe(actual.calls[k]) : "end") << " made); pixels "
                       << (expected.pixels == actual.pixels ? "same" : "differ") << ", rect "
                       << (expected.rect == actual.rect ? "same" : "differs");
@@ -226,8 +224,8 @@ private:
         }
         CreatedBits() = Bits{};
         const bool oldVaries = oldBits.version || oldBits.word;
-        Compare(std::string("FlipTextureY, ") + (oldVaries ? "old" : "new") + " array", oldVaries ? oldBits : newBits,
-                expected, actual);
+        Compare(std::string("FlipTextureY, ") + (oldVaries ? "old" : "new") + " array", oldVaries ? oldBits : newBits, expected,
+                actual);
     }
 
     // Array 0 textures, 1 blend modes, 2 sizes, 3 the merged image. withdrawn: the blend
@@ -245,9 +243,8 @@ private:
 
         Row actual;
         MergeOutput output{};
-        actual.calls = Recorded([&] {
-            entries_.mergeTextures(inputs.textures.get(), inputs.sizes.get(), inputs.modes.get(), &output);
-        });
+        actual.calls = Recorded(
+            [&] { entries_.mergeTextures(inputs.textures.get(), inputs.sizes.get(), inputs.modes.get(), &output); });
         HostArray<Color32> merged = HostArray<Color32>::Adopt(output.texture);
         actual.pixels = merged.values();
         actual.rect = output.rect;
@@ -273,9 +270,8 @@ private:
         }
         expected.rect = bottom;
         static const char* const kArrays[] = {"textures", "blend modes", "sizes", "merged image"};
-        Compare("MergeTextures of " + std::to_string(side) + "², " + kArrays[array] +
-                    (withdrawn ? ", layer by layer" : ""),
-                bits, expected, actual);
+        Compare("MergeTextures of " + std::to_string(side) + "², " + kArrays[array] + (withdrawn ? ", layer by layer" : ""), bits,
+                expected, actual);
     }
 
     void CombinedRectRow(Bits bits) {

@@ -90,8 +90,8 @@ TEST_F(AddOpacityTest, RestrictedRangeFailsAfterChangingThePixelsBeforeIt) {
         FAIL() << "no error";
     } catch (const host::AbortException& e) {
         EXPECT_EQ(e.typeName, "System.IndexOutOfRangeException");
-        EXPECT_EQ(e.message, "Index 2 is out of restricted IJobParallelFor range [0...1] in ReadWriteBuffer.\n" +
-                                 kRestrictedSentence);
+        EXPECT_EQ(e.message,
+                  "Index 2 is out of restricted IJobParallelFor range [0...1] in ReadWriteBuffer.\n" + kRestrictedSentence);
     }
     const std::vector<Color32> after = texture.values();
     EXPECT_EQ(after[0].a, 100);

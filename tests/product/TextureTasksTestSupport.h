@@ -108,8 +108,7 @@ struct Merged {
 
 inline Merged Merge(MergeInputs& inputs) {
     MergeOutput output{};
-    host::SharedLibrary().TextureTasks.MergeTextures(inputs.textures.get(), inputs.sizes.get(), inputs.modes.get(),
-                                                     &output);
+    host::SharedLibrary().TextureTasks.MergeTextures(inputs.textures.get(), inputs.sizes.get(), inputs.modes.get(), &output);
     return Merged{output.rect, output.texture, HostArray<Color32>::Adopt(output.texture)};
 }
 

@@ -213,8 +213,8 @@ std::vector<Hostile> HostileFiles() {
          [] {
              DocumentSpec d = OneLayer();
              d.layers[0].type = LayerType::Tilemap;
-             d.tilesets = {TilesetSpec{.id = 0, .tileWidth = 1, .tileHeight = 1, .tileCount = 1, .pixels = {1, 2, 3, 4},
-                                       .name = "t"}};
+             d.tilesets = {
+                 TilesetSpec{.id = 0, .tileWidth = 1, .tileHeight = 1, .tileCount = 1, .pixels = {1, 2, 3, 4}, .name = "t"}};
              ByteWriter body;
              body.U16(65535).U16(65535).U16(32).U32(0x1fffffff).U32(0x20000000).U32(0x40000000).U32(0x80000000).Zeros(10);
              body.Append(ZlibZeros(64));
@@ -254,7 +254,9 @@ std::vector<Hostile> HostileFiles() {
          },
          "", size_t(0xffffffffu) * 40},
         {"ChunkSizeAtItsMaximum",
-         [] { return WithChunk(0x2222, {1, 2, 3}, 0xffffffffu); },
+         [] {
+             return WithChunk(0x2222, {1, 2, 3}, 0xffffffffu);
+         },
          "runs past the end of its frame", 0xffffffffu},
         {"FrameSizeAtItsMaximum",
          [] {

@@ -234,8 +234,7 @@ inline void RunConcurrencyStress(const Entries& entries, const Settings& setting
                 const long wholeIterations = phase == 3 ? 12 : 1;
                 for (size_t t = 0; t < threads; ++t) seen[t] = progress[t].load();
                 for (size_t t = 0; t < threads; ++t)
-                    while (!finished[t].load() && progress[t].load() <= seen[t] + wholeIterations)
-                        std::this_thread::yield();
+                    while (!finished[t].load() && progress[t].load() <= seen[t] + wholeIterations) std::this_thread::yield();
                 slowPathRounds.fetch_add(1);
             }
             cycles.fetch_add(1);
@@ -260,9 +259,10 @@ inline void RunConcurrencyStress(const Entries& entries, const Settings& setting
     EXPECT_GT(slowWrites, 0) << "no write went to the host's check while access was withdrawn";
     long total = 0;
     for (const std::atomic<long>& count : progress) total += count.load();
-    std::printf("[ stress   ] %d threads, %ld iterations in all (at least %d each); %ld phases of changed access; "
-                "%ld reads and %ld writes checked by the host\n",
-                settings.threads, total, settings.iterations, slowPathRounds.load(), slowReads, slowWrites);
+    std::printf(
+        "[ stress   ] %d threads, %ld iterations in all (at least %d each); %ld phases of changed access; "
+        "%ld reads and %ld writes checked by the host\n",
+        settings.threads, total, settings.iterations, slowPathRounds.load(), slowReads, slowWrites);
 }
 
 }  // namespace stress

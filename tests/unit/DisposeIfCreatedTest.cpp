@@ -21,21 +21,25 @@ struct Case {
 };
 
 TEST_F(DisposeIfCreatedTest, DisposesOnlyCreatedArraysWithValidHandles) {
-    const std::vector<Service> freeing = {Service::IsDefaultValue, Service::CheckDeallocate,
-                                          Service::IsTempMemoryHandle, Service::Release, Service::FreeTracked};
+    const std::vector<Service> freeing = {Service::IsDefaultValue, Service::CheckDeallocate, Service::IsTempMemoryHandle,
+                                          Service::Release, Service::FreeTracked};
     auto keep = [](HostArray<int32_t>&) {};
     const Case cases[] = {
         {"created", 4, keep, freeing, true},
-        {"low bits of the word set", 4, [](HostArray<int32_t>& a) { host::SetWordBits(a.handle(), 7); }, freeing,
-         true},
+        {"low bits of the word set", 4, [](HostArray<int32_t>& a) { host::SetWordBits(a.handle(), 7); }, freeing, true},
         {"stale", 4, [](HostArray<int32_t>& a) { a.Stale(); }, {}, false},
         // No word to read: the all-zero handle a host gives by default is skipped like a stale one.
         {"default handle", 4, [](HostArray<int32_t>& a) { a.WithDefaultHandle(); }, {}, false},
-        {"null cell, version 8", 4, [](HostArray<int32_t>& a) { a.WithHandle({nullptr, 8, 1}); }, {}, false},
+        {"null cell, version 8",
+         4,
+         [](HostArray<int32_t>& a) {
+             a.WithHandle({nullptr, 8, 1});
+         },
+         {},
+         false},
         {"stale, label 0", 0, [](HostArray<int32_t>& a) { a.Stale(); }, {}, false},
         // The handle of a record that is not created is not read: a default one has no word.
-        {"not created, default handle", 4, [](HostArray<int32_t>& a) { a.WithNullBuffer().WithDefaultHandle(); }, {},
-         false},
+        {"not created, default handle", 4, [](HostArray<int32_t>& a) { a.WithNullBuffer().WithDefaultHandle(); }, {}, false},
         {"not created, stale", 4, [](HostArray<int32_t>& a) { a.WithNullBuffer().Stale(); }, {}, false},
         {"label 1", 1, keep, {}, false},
     };

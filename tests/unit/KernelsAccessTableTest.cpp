@@ -35,9 +35,7 @@ KORRO_EVERY_VECTOR_TARGET(KernelsAccessTableTest);
 
 // Kept out of line with its inputs read through volatile, so the compiler sees neither the
 // patterns nor the caller and compiles the test as the library's batch checks do.
-[[gnu::noinline]] bool BothTestsPass(const korro::AtomicSafetyHandle& handle) {
-    return korro::ReadAndWriteTestsPass(handle);
-}
+[[gnu::noinline]] bool BothTestsPass(const korro::AtomicSafetyHandle& handle) { return korro::ReadAndWriteTestsPass(handle); }
 
 TEST(ReadAndWriteTest, PassesOnlyWhereTheReadAndTheWriteTestBothPass) {
     for (uint32_t v = 0; v < 8; ++v)

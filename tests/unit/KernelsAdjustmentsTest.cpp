@@ -60,21 +60,18 @@ TEST_P(KernelsAdjustmentsTest, FlipRaggedSizesAndLongerArrays) {
 TEST_P(KernelsAdjustmentsTest, FlipFailuresAndDeniedWords) {
     std::mt19937 rng(72);
     const std::vector<Color32> pixels = Pixels(rng, 40 * 6);
-    const auto flip = [](korro::int2 size) {
-        return [size](NativeArray& t) { korro::TextureTasks::FlipTextureY(t, size); };
-    };
+    const auto flip = [](korro::int2 size) { return [size](NativeArray& t) { korro::TextureTasks::FlipTextureY(t, size); }; };
     ExpectEveryPathLikeScalar([&] { return HostArray<Color32>(std::vector<Color32>(pixels.begin(), pixels.end() - 7)); },
                               flip({40, 6}), "short array");
     for (const std::pair<int32_t, int32_t>& range : {std::pair{0, 200}, std::pair{30, 239}}) {
-        ExpectEveryPathLikeScalar(
-            [&] { return std::move(HostArray<Color32>(pixels).Restrict(range.first, range.second)); }, flip({40, 6}),
-            "restricted " + std::to_string(range.first) + ".." + std::to_string(range.second));
+        ExpectEveryPathLikeScalar([&] { return std::move(HostArray<Color32>(pixels).Restrict(range.first, range.second)); },
+                                  flip({40, 6}),
+                                  "restricted " + std::to_string(range.first) + ".." + std::to_string(range.second));
     }
     for (host::CheckAnswer answer : {host::CheckAnswer::Allow, host::CheckAnswer::Refuse}) {
         host::SetReadCheckAnswer(answer);
         host::SetWriteCheckAnswer(answer);
-        ExpectEveryPathLikeScalar([&] { return std::move(HostArray<Color32>(pixels).DenyRead()); }, flip({40, 6}),
-                                  "denied read");
+        ExpectEveryPathLikeScalar([&] { return std::move(HostArray<Color32>(pixels).DenyRead()); }, flip({40, 6}), "denied read");
         GuardCreatedHandlesHosted(host::kDenyWriteBit);
         ExpectEveryPathLikeScalar([&] { return HostArray<Color32>(pixels); }, flip({40, 6}), "denied write");
         GuardCreatedHandlesHosted(0);
@@ -83,8 +80,16 @@ TEST_P(KernelsAdjustmentsTest, FlipFailuresAndDeniedWords) {
 
 TEST_P(KernelsAdjustmentsTest, OpacityLengthsAcrossBatchesAndOpacities) {
     std::mt19937 rng(73);
-    const float opacities[] = {1.0f, 0.0f, 0.5f, 0.75f, 2.0f, -0.5f, std::numeric_limits<float>::quiet_NaN(),
-                               std::numeric_limits<float>::infinity(), 1e-30f, 0.99999994f};
+    const float opacities[] = {1.0f,
+                               0.0f,
+                               0.5f,
+                               0.75f,
+                               2.0f,
+                               -0.5f,
+                               std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               1e-30f,
+                               0.99999994f};
     for (int32_t length : {0, 1, 7, 67, 4095, 4096, 4097, 9000}) {
         const std::vector<Color32> pixels = Pixels(rng, length);
         for (float opacity : opacities) {
@@ -102,17 +107,14 @@ TEST_P(KernelsAdjustmentsTest, OpacityRestrictedRangesAndDeniedWords) {
     const std::vector<Color32> pixels = Pixels(rng, 9000);
     const auto scale = [](NativeArray& t) { korro::TextureTasks::AddOpacity(t, 0.5f); };
     for (const std::pair<int32_t, int32_t>& range : {std::pair{0, 5000}, std::pair{0, 4095}, std::pair{1, 8999}}) {
-        ExpectEveryPathLikeScalar(
-            [&] { return std::move(HostArray<Color32>(pixels).Restrict(range.first, range.second)); }, scale,
-            "restricted " + std::to_string(range.first) + ".." + std::to_string(range.second));
+        ExpectEveryPathLikeScalar([&] { return std::move(HostArray<Color32>(pixels).Restrict(range.first, range.second)); },
+                                  scale, "restricted " + std::to_string(range.first) + ".." + std::to_string(range.second));
     }
     for (host::CheckAnswer answer : {host::CheckAnswer::Allow, host::CheckAnswer::Refuse}) {
         host::SetReadCheckAnswer(answer);
         host::SetWriteCheckAnswer(answer);
-        ExpectEveryPathLikeScalar([&] { return std::move(HostArray<Color32>(pixels).DenyRead()); }, scale,
-                                  "denied read");
-        ExpectEveryPathLikeScalar([&] { return std::move(HostArray<Color32>(pixels).DenyWrite()); }, scale,
-                                  "denied write");
+        ExpectEveryPathLikeScalar([&] { return std::move(HostArray<Color32>(pixels).DenyRead()); }, scale, "denied read");
+        ExpectEveryPathLikeScalar([&] { return std::move(HostArray<Color32>(pixels).DenyWrite()); }, scale, "denied write");
     }
 }
 
@@ -121,8 +123,8 @@ TEST_P(KernelsAdjustmentsTest, OpacityRestrictedRangesAndDeniedWords) {
 TEST_P(KernelsAdjustmentsTest, OpacityKernelOverEveryAlpha) {
     std::mt19937 rng(75);
     // 0 and 1 bound the opacities the kernel scales without clamping: each side of both.
-    std::vector<float> opacities = {1.0f,  255.0f / 254.0f, 1.0039216f, 0.0f,     -0.0f,   1e-38f, 0.5f,
-                                    3.0f,  -1.0f,           0.99999994f, 1.0000001f, 1.4e-45f, -1.4e-45f};
+    std::vector<float> opacities = {1.0f, 255.0f / 254.0f, 1.0039216f,  0.0f,       -0.0f,    1e-38f,   0.5f,
+                                    3.0f, -1.0f,           0.99999994f, 1.0000001f, 1.4e-45f, -1.4e-45f};
     for (int k = 0; k < 2000; ++k) {
         uint32_t bits = rng();
         float f;

@@ -14,8 +14,8 @@ using korro::Kernels::KernelsFor;
 
 // Blends layer onto canvas with the target's kernel and with the scalar function, and
 // reports the first pixels that differ.
-void ExpectSameAsScalar(Target target, int32_t mode, const std::vector<Color32>& canvas,
-                        const std::vector<Color32>& layer, const char* what) {
+void ExpectSameAsScalar(Target target, int32_t mode, const std::vector<Color32>& canvas, const std::vector<Color32>& layer,
+                        const char* what) {
     ASSERT_EQ(canvas.size(), layer.size());
     std::vector<Color32> vector = canvas;
     KernelsFor(target).blendRun(mode, layer.data(), vector.data(), int32_t(vector.size()));
@@ -25,9 +25,8 @@ void ExpectSameAsScalar(Target target, int32_t mode, const std::vector<Color32>&
         Color32 scalar{};
         blend(canvas[k], layer[k], scalar);
         if (!(scalar == vector[k]) && reported++ < 5)
-            ADD_FAILURE() << TargetName(target) << " mode " << mode << " " << what << ": prev " << Show(canvas[k])
-                          << " in " << Show(layer[k]) << " scalar " << Show(scalar) << " vector "
-                          << Show(vector[k]);
+            ADD_FAILURE() << TargetName(target) << " mode " << mode << " " << what << ": prev " << Show(canvas[k]) << " in "
+                          << Show(layer[k]) << " scalar " << Show(scalar) << " vector " << Show(vector[k]);
     }
 }
 
@@ -152,9 +151,8 @@ TEST_P(KernelsBlendRunTest, RaggedRunsTouchOnlyTheirPixels) {
                     Color32 expected = canvas[size_t(k)];
                     const int32_t j = k - offset - 3;
                     if (j >= 0 && j < length) blend(canvas[size_t(k)], layer[size_t(offset + j)], expected);
-                    ASSERT_TRUE(expected == vector[size_t(k)])
-                        << TargetName(target) << " mode " << mode << " length " << length << " offset " << offset
-                        << " pixel " << k;
+                    ASSERT_TRUE(expected == vector[size_t(k)]) << TargetName(target) << " mode " << mode << " length " << length
+                                                               << " offset " << offset << " pixel " << k;
                 }
             }
         }
@@ -234,8 +232,7 @@ std::vector<Color32> ScalarFold(std::vector<Color32> run, const std::vector<korr
     return run;
 }
 
-constexpr korro::Kernels::RunForm kEveryRunForm[] = {korro::Kernels::RunForm::Pixels,
-                                                     korro::Kernels::RunForm::PackedPixels,
+constexpr korro::Kernels::RunForm kEveryRunForm[] = {korro::Kernels::RunForm::Pixels, korro::Kernels::RunForm::PackedPixels,
                                                      korro::Kernels::RunForm::Planes};
 
 // A run of the image, segments over it and what blending each in turn with the scalar
@@ -318,9 +315,9 @@ TEST_P(KernelsBlendRunTest, OpaqueCoversOfEachLane) {
             for (int32_t k = block; k < end; ++k) {
                 const int lane = int(k - block);
                 highest[size_t(k)] = pattern == 1   ? lane % layerCount
-                                 : pattern == 2 ? layerCount - 1 - lane % layerCount
-                                 : pattern == 3 ? int(rng() % uint32_t(layerCount + 1)) - 1
-                                                : drawn;
+                                     : pattern == 2 ? layerCount - 1 - lane % layerCount
+                                     : pattern == 3 ? int(rng() % uint32_t(layerCount + 1)) - 1
+                                                    : drawn;
             }
             if (pattern == 4) highest[size_t(block + int32_t(rng() % uint32_t(end - block)))] = -1;
         }
@@ -429,14 +426,14 @@ TEST_P(KernelsBlendRunTest, StacksCoveringTheRun) {
             KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form,
                                                   korro::Kernels::RunBackdrop::Canvas);
             ASSERT_EQ(std::memcmp(run.data(), expected.data(), run.size() * sizeof(Color32)), 0)
-                << "trial " << trial << " count " << count << " layers " << layerCount << " variant " << variant
-                << " as " << FormName(form);
+                << "trial " << trial << " count " << count << " layers " << layerCount << " variant " << variant << " as "
+                << FormName(form);
             run = leftovers;
             KernelsFor(target).blendLayersOverRun(segments.data(), int32_t(segments.size()), run.data(), count, form,
                                                   korro::Kernels::RunBackdrop::Clear);
             ASSERT_EQ(std::memcmp(run.data(), expectedOnClear.data(), run.size() * sizeof(Color32)), 0)
-                << "trial " << trial << " count " << count << " layers " << layerCount << " variant " << variant
-                << " as " << FormName(form) << " onto a clear backdrop";
+                << "trial " << trial << " count " << count << " layers " << layerCount << " variant " << variant << " as "
+                << FormName(form) << " onto a clear backdrop";
         }
     }
 }
@@ -449,8 +446,7 @@ TEST_P(KernelsBlendRunTest, ClearLayersOverEveryBackdrop) {
     const Target target = GetParam();
     std::vector<Color32> backdrops;
     for (int a = 0; a < 256; ++a)
-        for (int c = 0; c < 256; ++c)
-            backdrops.push_back(Color32{uint8_t(c), uint8_t(255 - c), uint8_t(c * 7), uint8_t(a)});
+        for (int c = 0; c < 256; ++c) backdrops.push_back(Color32{uint8_t(c), uint8_t(255 - c), uint8_t(c * 7), uint8_t(a)});
     const int32_t count = korro::Kernels::kLayersRunPixels - 3;  // a tail on every target
     for (size_t from = 0; from < backdrops.size(); from += size_t(count)) {
         const size_t n = std::min(backdrops.size() - from, size_t(count));

@@ -15,21 +15,21 @@ namespace kernels_test {
 
 // What a texture task leaves behind that the host or the caller can see.
 struct Outcome {
-    std::string error;               // "" when the call returned
-    std::vector<std::string> calls;  // host services in order ("MallocTracked 64", "... refused")
-    korro::RectInt rect{};           // a merge's output rectangle
-    std::vector<Color32> pixels;     // the caller's image afterwards, or a failed merge's abandoned one
+    std::string error;                               // "" when the call returned
+    std::vector<std::string> calls;                  // host services in order ("MallocTracked 64", "... refused")
+    korro::RectInt rect{};                           // a merge's output rectangle
+    std::vector<Color32> pixels;                     // the caller's image afterwards, or a failed merge's abandoned one
     int32_t length = 0, minIndex = 0, maxIndex = 0;  // the caller's record afterwards
 };
 
 inline bool operator==(const Outcome& a, const Outcome& b) {
-    return a.error == b.error && a.calls == b.calls && a.rect == b.rect && a.pixels == b.pixels &&
-           a.length == b.length && a.minIndex == b.minIndex && a.maxIndex == b.maxIndex;
+    return a.error == b.error && a.calls == b.calls && a.rect == b.rect && a.pixels == b.pixels && a.length == b.length &&
+           a.minIndex == b.minIndex && a.maxIndex == b.maxIndex;
 }
 
 inline std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-    return os << "error '" << o.error << "', " << o.calls.size() << " host calls, rect (" << o.rect.x << ","
-              << o.rect.y << "," << o.rect.width << "," << o.rect.height << "), " << o.pixels.size() << " pixels";
+    return os << "error '" << o.error << "', " << o.calls.size() << " host calls, rect (" << o.rect.x << "," << o.rect.y << ","
+              << o.rect.width << "," << o.rect.height << "), " << o.pixels.size() << " pixels";
 }
 
 // Runs call(); "" when it returned, else the library's error or the host's refusal.
@@ -87,12 +87,11 @@ protected:
 
     // The vector path's outcome must be the scalar one; the first differing call is named.
     static void ExpectLikeScalar(const Outcome& scalar, const Outcome& vector, const std::string& what) {
-        EXPECT_TRUE(vector == scalar) << what << " on " << TargetName(GetParam()) << ":\n  scalar " << scalar
-                                      << "\n  vector " << vector;
+        EXPECT_TRUE(vector == scalar) << what << " on " << TargetName(GetParam()) << ":\n  scalar " << scalar << "\n  vector "
+                                      << vector;
         for (size_t k = 0; k < std::min(vector.calls.size(), scalar.calls.size()); ++k)
             if (vector.calls[k] != scalar.calls[k]) {
-                ADD_FAILURE() << what << ": first differing call " << k << ": " << scalar.calls[k] << " vs "
-                              << vector.calls[k];
+                ADD_FAILURE() << what << ": first differing call " << k << ": " << scalar.calls[k] << " vs " << vector.calls[k];
                 break;
             }
     }

@@ -19,8 +19,7 @@ protected:
     Outcome Run(Target target, MergeInputs& inputs) {
         MergeOutput output = SentinelOutput();
         Outcome outcome = Record(target, [&] {
-            korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(),
-                                               output);
+            korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(), output);
         });
         if (outcome.error.empty()) {
             EXPECT_FALSE(IsSentinel(output));
@@ -55,8 +54,7 @@ protected:
 
 Layer RandomLayer(std::mt19937& rng, RectInt rect, int32_t mode) {
     Layer layer{rect, mode, {}};
-    if (rect.width > 0 && rect.height > 0)
-        layer.block = RandomLayerPixels(rng, size_t(rect.width) * size_t(rect.height));
+    if (rect.width > 0 && rect.height > 0) layer.block = RandomLayerPixels(rng, size_t(rect.width) * size_t(rect.height));
     return layer;
 }
 
@@ -69,8 +67,7 @@ TEST_P(KernelsMergeTexturesTest, RandomStacksWithRaggedWidthsAndOffsets) {
         std::vector<Layer> layers;
         const int count = 1 + int(rng() % 6);
         for (int i = 0; i < count; ++i) {
-            RectInt rect{int32_t(rng() % 41) - 20, int32_t(rng() % 41) - 20, 1 + int32_t(rng() % 67),
-                         1 + int32_t(rng() % 9)};
+            RectInt rect{int32_t(rng() % 41) - 20, int32_t(rng() % 41) - 20, 1 + int32_t(rng() % 67), 1 + int32_t(rng() % 9)};
             if (rng() % 10 == 0) rect.width = -int32_t(rng() % 5);
             if (rng() % 10 == 0) rect.height = -int32_t(rng() % 5);
             layers.push_back(RandomLayer(rng, rect, RandomMode(rng)));
@@ -107,8 +104,7 @@ TEST_P(KernelsMergeTexturesTest, StacksOfRunsOfPixelKinds) {
             for (int i = 0; i < 7; ++i) {
                 const int32_t x = int32_t(rng() % 9), y = int32_t(rng() % 3);
                 const int32_t w = i == 0 ? width + 8 : 1 + int32_t(rng() % uint32_t(width));
-                layers.push_back(layerOfRuns(RectInt{x, y, w, 2 + int32_t(rng() % 3)},
-                                             rng() % 2 ? mode : RandomMode(rng)));
+                layers.push_back(layerOfRuns(RectInt{x, y, w, 2 + int32_t(rng() % 3)}, rng() % 2 ? mode : RandomMode(rng)));
             }
             MergeInputs inputs(layers);
             ExpectEveryPathLikeScalar(inputs, "mode " + std::to_string(mode) + " width " + std::to_string(width));
@@ -131,12 +127,11 @@ TEST_P(KernelsMergeTexturesTest, LayersStartingAndEndingAcrossRuns) {
             const int32_t x = int32_t(rng() % 300), y = i == 0 ? 0 : int32_t(rng() % 10);
             const int32_t w = i == 0 ? c.width : 1 + int32_t(rng() % uint32_t(c.width - 300));
             const int32_t h = i == 0 ? 12 : 1 + int32_t(rng() % 8);
-            layers.push_back(Layer{RectInt{x, y, w, h}, rng() % 3 ? 0 : RandomMode(rng),
-                                   RunsOfPixelKinds(rng, size_t(w) * size_t(h))});
+            layers.push_back(
+                Layer{RectInt{x, y, w, h}, rng() % 3 ? 0 : RandomMode(rng), RunsOfPixelKinds(rng, size_t(w) * size_t(h))});
         }
         MergeInputs inputs(layers);
-        ExpectEveryPathLikeScalar(inputs, std::to_string(c.layers) + " layers of width up to " +
-                                              std::to_string(c.width));
+        ExpectEveryPathLikeScalar(inputs, std::to_string(c.layers) + " layers of width up to " + std::to_string(c.width));
     }
 }
 
@@ -147,8 +142,7 @@ TEST_P(KernelsMergeTexturesTest, LayersStartingAndEndingAcrossRuns) {
 TEST_P(KernelsMergeTexturesTest, MergesThatAskHalfway) {
     std::mt19937 rng(67);
     const int32_t side = 48;
-    static_assert(8 * 48 * 48 >= korro::Kernels::kMergeWorkWorthAsking &&
-                  8 * 48 * 48 < korro::Kernels::kMergeWorkAskedAtOnce);
+    static_assert(8 * 48 * 48 >= korro::Kernels::kMergeWorkWorthAsking && 8 * 48 * 48 < korro::Kernels::kMergeWorkAskedAtOnce);
     for (bool allNormal : {true, false}) {
         std::vector<Layer> layers;
         for (int i = 0; i < 8; ++i) {
@@ -160,8 +154,7 @@ TEST_P(KernelsMergeTexturesTest, MergesThatAskHalfway) {
         MergeInputs inputs(layers);
         const Outcome scalar = Run(Target::Scalar, inputs);
         MergeOutput output = SentinelOutput();
-        korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(),
-                                           output);
+        korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(), output);
         EXPECT_TRUE(HostArray<Color32>::Adopt(output.texture).values() == scalar.pixels) << "all Normal " << allNormal;
     }
 }
@@ -187,12 +180,11 @@ TEST_F(KernelsMergeQueryTest, EveryMergeAsksTheProcessorAtMostOnce) {
         int32_t otherMode;  // of the second layer; 0: all Normal
         int64_t fewestQueries, mostQueries;
     };
-    static_assert(8 * 48 * 48 < korro::Kernels::kMergeWorkAskedAtOnce &&
-                  8 * 128 * 128 >= korro::Kernels::kMergeWorkAskedAtOnce &&
+    static_assert(8 * 48 * 48 < korro::Kernels::kMergeWorkAskedAtOnce && 8 * 128 * 128 >= korro::Kernels::kMergeWorkAskedAtOnce &&
                   korro::TextureTasks::kMaxTogether < 65);
-    for (const Case c : {Case{8, 48, false, 0, 0, 0}, Case{8, 48, true, 0, 1, 1}, Case{8, 48, false, 3, 1, 1},
-                         Case{8, 128, false, 0, 1, 1}, Case{8, 128, true, 0, 1, 1}, Case{8, 128, false, 3, 1, 1},
-                         Case{65, 48, true, 0, 1, 1}}) {
+    for (const Case c :
+         {Case{8, 48, false, 0, 0, 0}, Case{8, 48, true, 0, 1, 1}, Case{8, 48, false, 3, 1, 1}, Case{8, 128, false, 0, 1, 1},
+          Case{8, 128, true, 0, 1, 1}, Case{8, 128, false, 3, 1, 1}, Case{65, 48, true, 0, 1, 1}}) {
         std::vector<Layer> layers;
         for (int i = 0; i < c.layers; ++i) {
             const size_t count = size_t(c.side) * size_t(c.side);
@@ -204,12 +196,11 @@ TEST_F(KernelsMergeQueryTest, EveryMergeAsksTheProcessorAtMostOnce) {
         MergeInputs inputs(layers);
         MergeOutput output{};
         const int64_t before = korro::Kernels::ProcessorQueries();
-        korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(),
-                                           output);
+        korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(), output);
         const int64_t queries = korro::Kernels::ProcessorQueries() - before;
         EXPECT_TRUE(queries >= c.fewestQueries && queries <= c.mostQueries)
-            << queries << " queries, " << c.layers << " x " << c.side << "^2, random " << c.random
-            << ", other mode " << c.otherMode;
+            << queries << " queries, " << c.layers << " x " << c.side << "^2, random " << c.random << ", other mode "
+            << c.otherMode;
         HostArray<Color32>::Adopt(output.texture);
     }
 }
@@ -273,8 +264,8 @@ TEST_P(KernelsMergeTexturesTest, DeniedWordsOnInputsAndImage) {
             if (which == 2) inputs.modes.DenyRead();
             ExpectEveryPathLikeScalar(inputs, "denied input " + std::to_string(which));
         }
-        for (uint32_t bits : {host::kDenyReadBit, host::kDenyWriteBit, host::kDenyReadBit | host::kDenyWriteBit,
-                              host::kNeutralBit}) {
+        for (uint32_t bits :
+             {host::kDenyReadBit, host::kDenyWriteBit, host::kDenyReadBit | host::kDenyWriteBit, host::kNeutralBit}) {
             GuardCreatedHandlesHosted(bits);
             MergeInputs inputs(layers);
             ExpectEveryPathLikeScalar(inputs, "image word bits " + std::to_string(bits));

@@ -20,8 +20,7 @@ TEST(KernelsTarget, SupportedTargetIsWhatTheCompilersQueryFinds) {
 
 TEST(KernelsTarget, SmallWorkTakesSse2AndAForcedTargetAlwaysWins) {
     constexpr int64_t kWorth = 1000;
-    for (int64_t work : {int64_t(-5), int64_t(0), kWorth - 1})
-        EXPECT_EQ(SelectTarget(work, kWorth), Target::Sse2) << work;
+    for (int64_t work : {int64_t(-5), int64_t(0), kWorth - 1}) EXPECT_EQ(SelectTarget(work, kWorth), Target::Sse2) << work;
     for (int64_t work : {kWorth, int64_t(1) << 40}) EXPECT_EQ(SelectTarget(work, kWorth), SupportedTarget()) << work;
     for (Target forced : {Target::Scalar, Target::Sse2}) {
         korro::Kernels::ForceTarget(forced);

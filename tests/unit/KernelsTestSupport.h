@@ -49,15 +49,15 @@ inline std::string TargetCaseName(const ::testing::TestParamInfo<Target>& info) 
     }
     return "Unknown";
 }
-#define KORRO_EVERY_VECTOR_TARGET(Suite)                                                                   \
-    INSTANTIATE_TEST_SUITE_P(Targets, Suite,                                                               \
+#define KORRO_EVERY_VECTOR_TARGET(Suite)                                                                       \
+    INSTANTIATE_TEST_SUITE_P(Targets, Suite,                                                                   \
                              ::testing::Values(::korro::Kernels::Target::Sse2, ::korro::Kernels::Target::Avx2, \
-                                               ::korro::Kernels::Target::Avx512),                          \
+                                               ::korro::Kernels::Target::Avx512),                              \
                              ::kernels_test::TargetCaseName)
 
 // Call first in SetUp: skips the case when the processor lacks its target.
-#define KORRO_SKIP_UNLESS_SUPPORTED(target)                                                        \
-    if ((target) > ::korro::Kernels::SupportedTarget())                                           \
+#define KORRO_SKIP_UNLESS_SUPPORTED(target)             \
+    if ((target) > ::korro::Kernels::SupportedTarget()) \
     GTEST_SKIP() << ::kernels_test::TargetName(target) << " path not tested: this processor lacks it"
 
 class VectorTargetTest : public ::testing::TestWithParam<Target> {
@@ -70,7 +70,8 @@ protected:
 inline korro::PixelBlends::BlendFunction ScalarBlend(int32_t mode) {
     switch (mode) {
 #define KORRO_BLEND_MODE(number, name, ...) \
-    case number: return &korro::PixelBlends::name;
+    case number:                            \
+        return &korro::PixelBlends::name;
 #include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
         default: return &korro::PixelBlends::Normal;
@@ -90,8 +91,7 @@ inline const std::vector<int32_t>& AllModeValues() {
 }
 
 inline std::string Show(Color32 c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-           std::to_string(c.a) + ")";
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a) + ")";
 }
 
 // Half opaque, a quarter transparent, a quarter partial alpha; colours uniform.

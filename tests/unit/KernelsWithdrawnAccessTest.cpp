@@ -45,8 +45,7 @@ protected:
     // vector is scalar (access withdrawn from the start) less a leading run of per-element
     // checks named check: at least firstFast of them were done on the fast path before the
     // word changed, and the rest were all made.
-    static void ExpectScalarTail(const Outcome& scalar, const Outcome& vector, korro::Service check,
-                                 size_t firstFast) {
+    static void ExpectScalarTail(const Outcome& scalar, const Outcome& vector, korro::Service check, size_t firstFast) {
         const std::string name = host::ShortServiceName(check);
         ASSERT_EQ(vector.error, "");
         ASSERT_EQ(scalar.error, "");
@@ -89,8 +88,7 @@ TEST_P(KernelsWithdrawnAccessTest, MergeImageAfterTheFirstRow) {
     trap.Arm(0, rowBytes * size_t(height - 1), &LastCreated(), host::kDenyWriteBit);
     MergeOutput output{};
     Outcome vector = Record(GetParam(), [&] {
-        korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(),
-                                           output);
+        korro::TextureTasks::MergeTextures(inputs.textures.record(), inputs.sizes.record(), inputs.modes.record(), output);
     });
     EXPECT_TRUE(trap.Sprung());
     trap.Disarm();

@@ -36,10 +36,10 @@ TEST(KorroStringFormatTest, AppendTextCopiesWhatFitsAndDropsTheRest) {
     const TextCase cases[] = {
         {"", 10, "Index ", 6, "Index "},
         {"ab", 10, "cdef", 4, "abcdef"},
-        {"ab", 5, "cdef", 4, "abcde"},      // cut at the capacity
-        {"abcde", 5, "xyz", 3, "abcde"},    // full: nothing more
-        {"ab", 10, "cdef", 0, "ab"},        // empty piece
-        {"ab", 10, "cdef", 2, "abcd"},      // only srcLength bytes, not up to a NUL
+        {"ab", 5, "cdef", 4, "abcde"},                    // cut at the capacity
+        {"abcde", 5, "xyz", 3, "abcde"},                  // full: nothing more
+        {"ab", 10, "cdef", 0, "ab"},                      // empty piece
+        {"ab", 10, "cdef", 2, "abcd"},                    // only srcLength bytes, not up to a NUL
         {"ab", 10, "c\0d", 3, std::string("abc\0d", 5)},  // bytes, not a NUL-terminated text
         {"", 0, "abc", 3, ""},
     };
@@ -75,8 +75,8 @@ TEST(KorroStringFormatTest, AppendIntegerWritesDecimalOneCharacterAtATimeWhileIt
         {0, 5, INT_MIN, "-2147"},         // the leading characters survive
         {0, 1, -5, "-"},
         {0, 3, 123456, "123"},
-        {3, 5, 987, "98"},                // room is capacity minus index
-        {4, 4, 5, ""},                    // full
+        {3, 5, 987, "98"},  // room is capacity minus index
+        {4, 4, 5, ""},      // full
         {0, 0, 0, ""},
     };
     for (const IntegerCase& c : cases) {

@@ -110,12 +110,10 @@ TEST_F(NativeArrayCreateTest, RefusesAtItsPlaceInTheOrder) {
     const char* kNull = "System.ArgumentNullException";
     const RefusalCase cases[] = {
         {"negative length", -1, kClear, false, false, lengthCalls, kOutOfRange, "lengthLength must be >= 0"},
-        {"most negative length", INT_MIN, kNoClear, false, false, lengthCalls, kOutOfRange,
-         "lengthLength must be >= 0"},
+        {"most negative length", INT_MIN, kNoClear, false, false, lengthCalls, kOutOfRange, "lengthLength must be >= 0"},
         {"negative length in a job", -1, kClear, true, false, lengthCalls, kOutOfRange, "lengthLength must be >= 0"},
         {"in a job", 4, kClear, true, false, laterCalls, kInvalid, "Jobs can only create Temp memory"},
-        {"in a job without clearing", 4, kNoClear, true, false, laterCalls, kInvalid,
-         "Jobs can only create Temp memory"},
+        {"in a job without clearing", 4, kNoClear, true, false, laterCalls, kInvalid, "Jobs can only create Temp memory"},
         {"in a job, null block", 4, kClear, true, true, laterCalls, kInvalid, "Jobs can only create Temp memory"},
         {"null block, clearing", 4, kClear, false, true, laterCalls, kNull, "destination"},
         {"null block, not clearing", 4, kNoClear, false, true, laterCalls, kNull, "destination"},

@@ -12,14 +12,13 @@ namespace {
 using host::HostArray;
 
 const char* const kDisposed = "The NativeArray has been disposed, it is not allowed to access it";
-const char* const kInvalidAllocator =
-    "The NativeArray can not be Disposed because it was not allocated with a valid allocator.";
+const char* const kInvalidAllocator = "The NativeArray can not be Disposed because it was not allocated with a valid allocator.";
 const char* const kCustomAllocator =
     "The NativeArray can not be Disposed because it was allocated with a custom allocator, use "
     "CollectionHelper.Dispose in com.orvex.collections package.";
 
-const std::vector<Service> kFreeingCalls = {Service::IsDefaultValue, Service::CheckDeallocate,
-                                            Service::IsTempMemoryHandle, Service::Release, Service::FreeTracked};
+const std::vector<Service> kFreeingCalls = {Service::IsDefaultValue, Service::CheckDeallocate, Service::IsTempMemoryHandle,
+                                            Service::Release, Service::FreeTracked};
 
 bool tempHandleArrivedZeroFilled = false;
 void GetTempMemoryHandleSeeingInput(AtomicSafetyHandle* handle) {
@@ -182,9 +181,8 @@ TEST_F(NativeArrayDisposeTest, TemporaryMemoryIsReleasedThroughTheHostsTemporary
     auto raised = Dispose(array);
     ASSERT_FALSE(raised.has_value());
     const AtomicSafetyHandle swapped{temp.versionCell, temp.version, before.safety.hostTag};
-    ASSERT_EQ(services(), (std::vector<Service>{Service::IsDefaultValue, Service::CheckDeallocate,
-                                                Service::IsTempMemoryHandle, Service::GetTempMemoryHandle,
-                                                Service::Release, Service::FreeTracked}))
+    ASSERT_EQ(services(), (std::vector<Service>{Service::IsDefaultValue, Service::CheckDeallocate, Service::IsTempMemoryHandle,
+                                                Service::GetTempMemoryHandle, Service::Release, Service::FreeTracked}))
         << described();
     EXPECT_TRUE(calls[2].answer);
     EXPECT_TRUE(tempHandleArrivedZeroFilled);

@@ -56,10 +56,8 @@ TEST_F(NativeArrayElementAccessTest, BoundsAreTheAcceptedRangeNotTheLength) {
             array.Restrict(c.minIndex, c.maxIndex);
             int32_t readValue = 0;
             auto raised = Recorded([&] {
-                if (write)
-                    korro::WriteElement<int32_t>(array.record(), c.index, -7);
-                else
-                    readValue = korro::ReadElement<int32_t>(array.record(), c.index);
+                if (write) korro::WriteElement<int32_t>(array.record(), c.index, -7);
+                else readValue = korro::ReadElement<int32_t>(array.record(), c.index);
             });
             if (c.refusal.empty()) {
                 EXPECT_FALSE(raised.has_value());
@@ -87,9 +85,9 @@ struct VersionCase {
 TEST_F(NativeArrayElementAccessTest, VersionWordBitsChooseTheFastPathOrTheHostCheck) {
     const VersionCase cases[] = {
         {0, true, true},
-        {2, true, false},   // bit 1: reads pass, writes go to the host
-        {1, false, true},   // bit 0: reads go to the host, writes pass
-        {4, true, true},    // bit 2 alone is ignored by both
+        {2, true, false},  // bit 1: reads pass, writes go to the host
+        {1, false, true},  // bit 0: reads go to the host, writes pass
+        {4, true, true},   // bit 2 alone is ignored by both
         {6, true, false},
         {5, false, true},
         {3, false, false},
@@ -102,24 +100,20 @@ TEST_F(NativeArrayElementAccessTest, VersionWordBitsChooseTheFastPathOrTheHostCh
     host::SetWriteCheckAnswer(host::CheckAnswer::Allow);
     for (const VersionCase& c : cases) {
         for (bool write : {false, true}) {
-            SCOPED_TRACE(std::string(write ? "write" : "read") + ", word = version + " +
-                         std::to_string(c.wordMinusVersion));
+            SCOPED_TRACE(std::string(write ? "write" : "read") + ", word = version + " + std::to_string(c.wordMinusVersion));
             HostArray<int32_t> array(Counting(3));
             ASSERT_EQ(array.handle().version & 7u, 0u);
             host::SetVersionWord(array.handle(), array.handle().version + c.wordMinusVersion);
             int32_t readValue = 0;
             auto raised = Recorded([&] {
-                if (write)
-                    korro::WriteElement<int32_t>(array.record(), 1, 55);
-                else
-                    readValue = korro::ReadElement<int32_t>(array.record(), 1);
+                if (write) korro::WriteElement<int32_t>(array.record(), 1, 55);
+                else readValue = korro::ReadElement<int32_t>(array.record(), 1);
             });
             EXPECT_FALSE(raised.has_value());
             if (write ? c.writeFast : c.readFast) {
                 EXPECT_TRUE(calls.empty()) << described();
             } else {
-                ASSERT_EQ(services(), std::vector<Service>{write ? Service::CheckWrite : Service::CheckRead})
-                    << described();
+                ASSERT_EQ(services(), std::vector<Service>{write ? Service::CheckWrite : Service::CheckRead}) << described();
                 // A copy of the handle on the library's stack, not the record's own field.
                 EXPECT_TRUE(SameHandle(calls[0].handle, array.handle()));
                 EXPECT_NE(calls[0].address, &array.record().safety);

@@ -67,8 +67,8 @@ inline bool SameHandle(const AtomicSafetyHandle& a, const AtomicSafetyHandle& b)
 }
 
 inline std::string Describe(const AtomicSafetyHandle& h) {
-    return "{cell " + std::to_string(reinterpret_cast<uintptr_t>(h.versionCell)) + ", version " +
-           std::to_string(h.version) + ", tag " + std::to_string(h.hostTag) + "}";
+    return "{cell " + std::to_string(reinterpret_cast<uintptr_t>(h.versionCell)) + ", version " + std::to_string(h.version) +
+           ", tag " + std::to_string(h.hostTag) + "}";
 }
 
 // All 48 bytes, field by field, for readable failures.
@@ -78,8 +78,7 @@ inline void ExpectSameRecord(const NativeArray& actual, const NativeArray& expec
     EXPECT_EQ(actual.minIndex, expected.minIndex);
     EXPECT_EQ(actual.maxIndex, expected.maxIndex);
     EXPECT_EQ(actual.reserved0, expected.reserved0);
-    EXPECT_TRUE(SameHandle(actual.safety, expected.safety))
-        << Describe(actual.safety) << " vs " << Describe(expected.safety);
+    EXPECT_TRUE(SameHandle(actual.safety, expected.safety)) << Describe(actual.safety) << " vs " << Describe(expected.safety);
     EXPECT_EQ(actual.allocator, expected.allocator);
     EXPECT_EQ(actual.reserved1, expected.reserved1);
 }

@@ -30,7 +30,9 @@ public:
     TouchTrap& operator=(const TouchTrap&) = delete;
 
     template <class T>
-    T* as() const { return reinterpret_cast<T*>(memory_); }
+    T* as() const {
+        return reinterpret_cast<T*>(memory_);
+    }
 
     static size_t PageSize() { return size_t(sysconf(_SC_PAGESIZE)); }
 

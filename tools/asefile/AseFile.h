@@ -53,7 +53,7 @@ struct Header {
     uint16_t height = 0;
     uint16_t depth = 32;  // bits per pixel: 32 RGBA, 16 grayscale, 8 indexed
     uint32_t flags = 0;
-    uint16_t speed = 0;   // deprecated frame delay in ms
+    uint16_t speed = 0;  // deprecated frame delay in ms
     uint8_t transparentIndex = 0;
     uint16_t colorCount = 0;
     uint8_t pixelWidth = 0;
@@ -113,11 +113,11 @@ struct Tilemap {
 // cel's sizes and zlib stream only; DecodeCel inflates it when a frame needs its pixels.
 struct CelContent {
     bool isTilemap = false;
-    Image image;      // sizes always; pixels once decoded (raw cels are read decoded)
-    Tilemap tilemap;  // sizes and masks always; tiles once decoded
-    bool compressed = false;          // the pixels are still in `zlib`
-    std::span<const uint8_t> zlib;    // the stream, in the document's source bytes
-    std::string where;                // where the stream is in the file, for error messages
+    Image image;                    // sizes always; pixels once decoded (raw cels are read decoded)
+    Tilemap tilemap;                // sizes and masks always; tiles once decoded
+    bool compressed = false;        // the pixels are still in `zlib`
+    std::span<const uint8_t> zlib;  // the stream, in the document's source bytes
+    std::string where;              // where the stream is in the file, for error messages
 };
 
 struct Cel {

@@ -19,10 +19,8 @@ void PixelsToRgba(const Document& document, bool background, const uint8_t* sour
             const uint8_t transparent = document.header.transparentIndex;
             for (size_t i = 0; i < count; ++i) {
                 uint8_t index = source[i];
-                if ((!background && index == transparent) || index >= palette.size())
-                    target[i] = Rgba{0, 0, 0, 0};
-                else
-                    target[i] = palette[index];
+                if ((!background && index == transparent) || index >= palette.size()) target[i] = Rgba{0, 0, 0, 0};
+                else target[i] = palette[index];
             }
         }
     }
@@ -35,8 +33,7 @@ RgbaImage ExpandTilemap(const Document& document, const Layer& layer, const Tile
     out.width = map.columns * tw;
     out.height = map.rows * th;
     out.pixels = Making("the " + std::to_string(out.width) + "x" + std::to_string(out.height) + " expanded tilemap",
-                        uint64_t(out.width) * out.height * 4,
-                        [&] { return std::vector<Rgba>(size_t(out.width) * out.height); });
+                        uint64_t(out.width) * out.height * 4, [&] { return std::vector<Rgba>(size_t(out.width) * out.height); });
     std::vector<Rgba> tile(size_t(tw) * th);
     const int bpp = document.BytesPerPixel();
     const bool zeroIsEmpty = tileset.flags & kTilesetZeroIsEmpty;
@@ -45,8 +42,8 @@ RgbaImage ExpandTilemap(const Document& document, const Layer& layer, const Tile
             uint32_t value = map.tiles[size_t(row) * map.columns + column];
             uint32_t id = value & map.idMask;
             if (zeroIsEmpty ? id == 0 : value == 0xFFFFFFFFu) continue;
-            PixelsToRgba(document, layer.IsBackground(), tilesetImage.pixels.data() + size_t(id) * tw * th * bpp,
-                         tile.size(), tile.data());
+            PixelsToRgba(document, layer.IsBackground(), tilesetImage.pixels.data() + size_t(id) * tw * th * bpp, tile.size(),
+                         tile.data());
             const bool flipX = value & map.xFlipMask, flipY = value & map.yFlipMask;
             // A diagonal flip swaps the axes, which keeps the tile's shape only when square.
             const bool diagonal = (value & map.diagonalFlipMask) && tw == th;

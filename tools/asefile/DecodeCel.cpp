@@ -44,8 +44,8 @@ CelContent DecodeCel(const Document& document, const Layer& layer, const CelCont
     Tilemap& map = out.tilemap;
     map = content.tilemap;
     const int step = map.bitsPerTile / 8;
-    std::vector<uint8_t> raw =
-        InflateExactly(content.zlib.data(), content.zlib.size(), uint64_t(map.columns) * map.rows * uint64_t(step), content.where);
+    std::vector<uint8_t> raw = InflateExactly(content.zlib.data(), content.zlib.size(),
+                                              uint64_t(map.columns) * map.rows * uint64_t(step), content.where);
     map.tiles.resize(size_t(map.columns) * map.rows);
     for (size_t i = 0; i < map.tiles.size(); ++i) {
         uint32_t v = 0;

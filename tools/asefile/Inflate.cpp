@@ -44,8 +44,8 @@ void InflateThroughZlib(const uint8_t* data, size_t size, uint64_t expectedBytes
     if (IsFailure(status)) FailCorrupt(what, stream, status);
     const uint64_t produced = stream.total_out;
     if (produced < expectedBytes)
-        throw ReadError(what + ": zlib stream ends early, " + std::to_string(produced) + " of " +
-                        std::to_string(expectedBytes) + " bytes");
+        throw ReadError(what + ": zlib stream ends early, " + std::to_string(produced) + " of " + std::to_string(expectedBytes) +
+                        " bytes");
     if (status == Z_STREAM_END) return;
     stream.next_out = &probe;
     stream.avail_out = 1;
@@ -93,19 +93,17 @@ std::vector<uint8_t> InflateExactly(const uint8_t* data, size_t size, uint64_t e
     size_t produced = 0;
     if (expectedBytes > kProbeBytes) {
         std::vector<uint8_t> start(kProbeBytes);
-        libdeflate_result result =
-            libdeflate_zlib_decompress(decompressor, data, size, start.data(), start.size(), &produced);
+        libdeflate_result result = libdeflate_zlib_decompress(decompressor, data, size, start.data(), start.size(), &produced);
         if (result != LIBDEFLATE_INSUFFICIENT_SPACE) FailWithDiagnosis(data, size, expectedBytes, what);
     }
-    std::vector<uint8_t> out =
-        Making("the inflated pixels of " + what, expectedBytes, [&] { return std::vector<uint8_t>(size_t(expectedBytes)); });
+    std::vector<uint8_t> out = Making("the inflated pixels of " + what, expectedBytes,
+                                      [&] { return std::vector<uint8_t>(size_t(expectedBytes)); });
     libdeflate_result result = libdeflate_zlib_decompress(decompressor, data, size, out.data(), out.size(), &produced);
     if (result != LIBDEFLATE_SUCCESS || produced != expectedBytes) FailWithDiagnosis(data, size, expectedBytes, what);
     return out;
 }
 
-std::vector<uint8_t> InflateExactlyWithZlib(const uint8_t* data, size_t size, uint64_t expectedBytes,
-                                            const std::string& what) {
+std::vector<uint8_t> InflateExactlyWithZlib(const uint8_t* data, size_t size, uint64_t expectedBytes, const std::string& what) {
     if (expectedBytes > UINT_MAX || size > UINT_MAX)
         throw ReadError(what + ": " + std::to_string(expectedBytes) + " bytes is too large to inflate");
     std::vector<uint8_t> out(static_cast<size_t>(expectedBytes));

@@ -14,8 +14,7 @@ namespace asefile {
 std::vector<uint8_t> InflateExactly(const uint8_t* data, size_t size, uint64_t expectedBytes, const std::string& what);
 
 // The same through zlib alone: the baseline the benchmark measures libdeflate against.
-std::vector<uint8_t> InflateExactlyWithZlib(const uint8_t* data, size_t size, uint64_t expectedBytes,
-                                            const std::string& what);
+std::vector<uint8_t> InflateExactlyWithZlib(const uint8_t* data, size_t size, uint64_t expectedBytes, const std::string& what);
 
 // The zlib stream of `bytes` at the default level, for the fixture writer.
 std::vector<uint8_t> Deflate(const uint8_t* data, size_t size);

@@ -24,8 +24,7 @@ inline std::string ByteSize(uint64_t bytes) {
     char text[32];
     if (unit == 0 || value >= 100 || value == double(uint64_t(value)))
         std::snprintf(text, sizeof text, "%.0f %s", value, kUnits[unit]);
-    else
-        std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    else std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
     return text;
 }
 

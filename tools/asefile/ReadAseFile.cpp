@@ -71,8 +71,7 @@ private:
     }
 
     void ReadHeader() {
-        if (size_ < 128)
-            throw ReadError("file is too short for the 128-byte header (" + Counted(size_, "byte") + ")");
+        if (size_ < 128) throw ReadError("file is too short for the 128-byte header (" + Counted(size_, "byte") + ")");
         ByteReader r(data_, 128, "header");
         Header& h = document_.header;
         h.fileSize = r.U32();
@@ -94,7 +93,8 @@ private:
         h.gridY = r.I16();
         h.gridWidth = r.U16();
         h.gridHeight = r.U16();
-        if (h.fileSize < 128) throw ReadError("header gives a file size of " + std::to_string(h.fileSize) + " bytes, below the header's 128");
+        if (h.fileSize < 128)
+            throw ReadError("header gives a file size of " + std::to_string(h.fileSize) + " bytes, below the header's 128");
         if (h.fileSize > size_)
             throw ReadError("file is truncated: the header says " + std::to_string(h.fileSize) + " bytes, the file has " +
                             std::to_string(size_));
@@ -121,7 +121,8 @@ private:
         r.Skip(2);
         uint32_t newCount = r.U32();
         if (magic != kFrameMagic) throw ReadError(where + ": bad frame magic " + Hex(magic) + " (expected 0xf1fa)");
-        if (frameBytes < 16) throw ReadError(where + ": frame size " + std::to_string(frameBytes) + " is below its 16-byte header");
+        if (frameBytes < 16)
+            throw ReadError(where + ": frame size " + std::to_string(frameBytes) + " is below its 16-byte header");
         if (frameBytes > end_ - position)
             throw ReadError(where + ": frame size " + std::to_string(frameBytes) + " runs past the end of the file (" +
                             Counted(end_, "byte") + ")");
@@ -141,8 +142,8 @@ private:
             chunkWhere += " (type " + Hex(type) + ")";
             if (chunkBytes < 6) throw ReadError(chunkWhere + ": chunk size " + std::to_string(chunkBytes) + " is below 6");
             if (chunkBytes > frameEnd - chunkPosition)
-                throw ReadError(chunkWhere + ": chunk size " + std::to_string(chunkBytes) + " runs past the end of its frame at offset " +
-                                std::to_string(frameEnd));
+                throw ReadError(chunkWhere + ": chunk size " + std::to_string(chunkBytes) +
+                                " runs past the end of its frame at offset " + std::to_string(frameEnd));
             ByteReader body(data_ + chunkPosition + 6, chunkBytes - 6, chunkWhere);
             ReadChunk(frameIndex, type, body);
             chunkPosition += chunkBytes;
@@ -180,22 +181,24 @@ private:
         layer.opacity = r.U8("opacity");
         r.Skip(3);
         layer.name = r.String("layer name");
-        if (type > 2) throw ReadError(r.What() + ": layer " + QuotedName(layer.name) + " has unknown type " + std::to_string(type));
+        if (type > 2)
+            throw ReadError(r.What() + ": layer " + QuotedName(layer.name) + " has unknown type " + std::to_string(type));
         layer.type = LayerType(type);
         if (layer.type == LayerType::Tilemap) layer.tilesetIndex = r.U32("tileset index");
         if (document_.header.flags & kLayersHaveUuid) r.Skip(16, "layer UUID");
         int index = int(document_.layers.size());
         // The nearest earlier layer one level up is the parent, and it must be a group.
         if (layer.childLevel > lastAtLevel_.size())
-            throw ReadError(r.What() + ": layer " + QuotedName(layer.name) + " has child level " + std::to_string(layer.childLevel) +
-                            ", more than one below the layer before it");
+            throw ReadError(r.What() + ": layer " + QuotedName(layer.name) + " has child level " +
+                            std::to_string(layer.childLevel) + ", more than one below the layer before it");
         if (layer.childLevel > limits_.maxGroupDepth)
             Exceeded(kGroupDepth, LimitError(LimitKind::GroupDepth, r.What() + ": layer " + QuotedName(layer.name) + " is nested",
                                              layer.childLevel, limits_.maxGroupDepth));
         if (layer.childLevel > 0) {
             int parent = lastAtLevel_[layer.childLevel - 1];
             if (!document_.layers[size_t(parent)].IsGroup())
-                throw ReadError(r.What() + ": layer " + QuotedName(layer.name) + " is nested in layer " + QuotedName(document_.layers[size_t(parent)].name) + ", which is not a group");
+                throw ReadError(r.What() + ": layer " + QuotedName(layer.name) + " is nested in layer " +
+                                QuotedName(document_.layers[size_t(parent)].name) + ", which is not a group");
             layer.parent = parent;
         }
         lastAtLevel_.resize(layer.childLevel);
@@ -208,8 +211,9 @@ private:
     void CheckCelPixels(const ByteReader& r, uint64_t width, uint64_t height, const char* what) {
         uint64_t pixels = width * height;
         if (pixels > limits_.maxCelPixels)
-            Exceeded(kCelPixels, LimitError(LimitKind::CelPixels, r.What() + ": " + what + " " + Dimensions(width, height) + " is",
-                                            pixels, limits_.maxCelPixels));
+            Exceeded(kCelPixels,
+                     LimitError(LimitKind::CelPixels, r.What() + ": " + what + " " + Dimensions(width, height) + " is", pixels,
+                                limits_.maxCelPixels));
     }
 
     // One stream that alone inflates past what may be held at once can never be drawn; what
@@ -246,7 +250,8 @@ private:
         if (celsByLayer_.size() <= cel.layer) celsByLayer_.resize(size_t(cel.layer) + 1);
         std::vector<CelAt>& onLayer = celsByLayer_[cel.layer];
         if (!onLayer.empty() && onLayer.back().frame == frameIndex)
-            throw ReadError(r.What() + ": second cel for layer " + QuotedName(layer.name) + " in frame " + std::to_string(frameIndex));
+            throw ReadError(r.What() + ": second cel for layer " + QuotedName(layer.name) + " in frame " +
+                            std::to_string(frameIndex));
         if (type > 3) throw ReadError(r.What() + ": unknown cel type " + std::to_string(type));
         cel.type = CelType(type);
         bool tilemapLayer = layer.type == LayerType::Tilemap;
@@ -275,10 +280,10 @@ private:
                 if (cel.linkedFrame < frameIndex && found != onLayer.end() && found->frame == cel.linkedFrame)
                     target = &document_.frames[cel.linkedFrame].cels[found->index];
                 if (!target)
-                    throw ReadError(r.What() + ": cel of layer " + QuotedName(layer.name) + " links to frame " +
-                                    std::to_string(cel.linkedFrame) +
-                                    (cel.linkedFrame < frameIndex ? ", which has no cel on that layer"
-                                                                  : ", which is not an earlier frame"));
+                    throw ReadError(
+                        r.What() + ": cel of layer " + QuotedName(layer.name) + " links to frame " +
+                        std::to_string(cel.linkedFrame) +
+                        (cel.linkedFrame < frameIndex ? ", which has no cel on that layer" : ", which is not an earlier frame"));
                 cel.content = target->content;
                 onLayer.push_back({frameIndex, frame.cels.size()});
                 frame.cels.push_back(std::move(cel));
@@ -514,8 +519,9 @@ private:
                 const Tilemap& map = cel.content->tilemap;
                 uint64_t w = uint64_t(map.columns) * tileset->tileWidth, h = uint64_t(map.rows) * tileset->tileHeight;
                 if (w * h > limits_.maxCelPixels)
-                    Exceeded(kCelPixels, LimitError(LimitKind::CelPixels, where + ": tilemap expanded to " + Dimensions(w, h) + " is",
-                                                    w * h, limits_.maxCelPixels));
+                    Exceeded(kCelPixels,
+                             LimitError(LimitKind::CelPixels, where + ": tilemap expanded to " + Dimensions(w, h) + " is", w * h,
+                                        limits_.maxCelPixels));
             }
     }
 

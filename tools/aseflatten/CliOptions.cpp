@@ -109,7 +109,8 @@ std::optional<flatten::FrameRange> FrameRangeFrom(const ParsedText& text) {
         throw flatten::SelectionUsageError(range.option + " '" + range.text + "': expected " +
                                            (ours ? "FIRST-LAST, e.g. 0-3" : "FROM,TO, e.g. 0,3"));
     if (a > b)
-        throw flatten::SelectionUsageError(range.option + " " + range.text + ": the range is reversed; give the lower frame first");
+        throw flatten::SelectionUsageError(range.option + " " + range.text +
+                                           ": the range is reversed; give the lower frame first");
     range.first = a;
     range.last = b;
     return range;
@@ -121,7 +122,8 @@ std::optional<flatten::Cut> CropFrom(const std::string& text) {
     char extra = 0;
     if (std::sscanf(text.c_str(), "%lld,%lld,%lld,%lld%c", &x, &y, &w, &h, &extra) != 4 || w <= 0 || h <= 0 || w > 65535 ||
         h > 65535 || x < -65535 || y < -65535 || x > 65535 || y > 65535)
-        throw flatten::PlanError("--crop " + asefile::QuotedName(text) + ": expected X,Y,WIDTH,HEIGHT (a size above 0, at most 65535)");
+        throw flatten::PlanError("--crop " + asefile::QuotedName(text) +
+                                 ": expected X,Y,WIDTH,HEIGHT (a size above 0, at most 65535)");
     return flatten::Cut{true, x, y, uint32_t(w), uint32_t(h)};
 }
 
@@ -131,7 +133,8 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_option("input", r.inputs, "The .aseprite or .ase files (several make one atlas with --sheet)");
     app.add_flag("-b,--batch", text.batch, "Accepted for the editor's command lines; aseflatten never opens a window");
     app.add_option("-o,--output,--save-as", text.output,
-                   "PNG to write per frame, or one .gif, .apng or .webp animation; placeholders such as {frame}, {layer}, {tag}, {title} name several; - for "
+                   "PNG to write per frame, or one .gif, .apng or .webp animation; placeholders such as {frame}, {layer}, {tag}, "
+                   "{title} name several; - for "
                    "standard output");
     auto* frame = app.add_option("--frame", r.frame, "Only this frame (numbered from 0)");
     auto* range = app.add_option("--frames", text.frameRange, "Only frames FIRST-LAST (from 0, inclusive)");
@@ -141,9 +144,11 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     const std::vector<CLI::Option*> selections = {frame, range, editorRange, tag, oneFrame};
     for (size_t i = 0; i < selections.size(); ++i)
         for (size_t j = i + 1; j < selections.size(); ++j) selections[i]->excludes(selections[j]);
-    Repeatable(app, "--layer", r.layers, "Draw only the layers this matches, hidden or reference ones too (repeatable; group/child "
+    Repeatable(app, "--layer", r.layers,
+               "Draw only the layers this matches, hidden or reference ones too (repeatable; group/child "
                "paths, * for any name; a name several layers share matches top-level ones only)");
-    Repeatable(app, "--ignore-layer", r.ignoredLayers, "Leave out the layers this matches and everything inside them (repeatable)");
+    Repeatable(app, "--ignore-layer", r.ignoredLayers,
+               "Leave out the layers this matches and everything inside them (repeatable)");
     app.add_flag("--all-layers", r.allLayers, "Make every layer visible, for drawing and the layer lists");
     app.add_flag("--split-layers", r.splitLayers, "One output (or run of sheet frames) per drawn layer");
     app.add_flag("--split-tags", r.splitTags, "One output (or run of sheet frames) per tag");
@@ -154,8 +159,10 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_option("--format", text.format, "json-hash (default) or json-array for --data; json for --list");
     app.add_option("--filename-format", text.filenameFormat, "Frame names in the JSON (default \"{title} {frame}.{extension}\")");
     app.add_option("--tagname-format", text.tagnameFormat, "Tag names in the JSON (default \"{tag}\")");
-    app.add_flag("--list-layers", r.listLayers, "Visible layers' names, bottom to top, a group after its children (with --data: every layer into the JSON)");
-    app.add_flag("--list-layer-hierarchy", r.listLayerHierarchy, "Visible layers top-down, groups ending in / and children indented");
+    app.add_flag("--list-layers", r.listLayers,
+                 "Visible layers' names, bottom to top, a group after its children (with --data: every layer into the JSON)");
+    app.add_flag("--list-layer-hierarchy", r.listLayerHierarchy,
+                 "Visible layers top-down, groups ending in / and children indented");
     app.add_flag("--list-tags", r.listTags, "Tag names, one a line (with --data: into the JSON)");
     app.add_flag("--list-slices", r.listSlices, "Slice names, one a line (with --data: into the JSON)");
     app.add_flag("--list", r.list, "Print layers (mode, opacity), frames and tags; --format json for scripts");
@@ -176,7 +183,8 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
                    "Frames rendered in parallel; 0 (the default): one per core this process may use, as far as "
                    "--max-memory allows");
     Choice(app, "--png-compression", r.pngCompression,
-           {{"fast", flatten::PngCompression::Fast}, {"default", flatten::PngCompression::Default},
+           {{"fast", flatten::PngCompression::Fast},
+            {"default", flatten::PngCompression::Default},
             {"best", flatten::PngCompression::Best}},
            "fast (libdeflate's fastest level over the Up filter: 3-10x faster than default, up to a tenth larger), default (the "
            "editor's bytes) or best (libdeflate's strongest level with and without filters, the smaller kept)",
@@ -198,7 +206,9 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_option("--max-file-bytes", r.limits.maxFileBytes, "Largest input file")->capture_default_str();
     app.add_option("--max-canvas-pixels", r.limits.maxCanvasPixels, "Largest canvas (width x height)")->capture_default_str();
     app.add_option("--max-cel-pixels", r.limits.maxCelPixels, "Largest cel or tileset image")->capture_default_str();
-    app.add_option("--max-decompressed-bytes", r.limits.maxDecompressedBytes, "Inflated cel and tileset bytes held at once (one stream, or the frames in flight together)")->capture_default_str();
+    app.add_option("--max-decompressed-bytes", r.limits.maxDecompressedBytes,
+                   "Inflated cel and tileset bytes held at once (one stream, or the frames in flight together)")
+        ->capture_default_str();
     app.add_option("--max-group-depth", r.limits.maxGroupDepth, "Deepest nesting of groups")->capture_default_str();
     app.add_option("--max-work", r.limits.maxWorkPixels, flatten::kMaxWorkHelp)->capture_default_str();
     app.add_option("--max-memory", r.maxMemory,
@@ -208,7 +218,8 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_option("--crop", text.crop, "Cut every image to X,Y,WIDTH,HEIGHT of the canvas (outside it: clear)");
     app.add_option("--slice", r.slice, "Cut every image to this slice's bounds at its frame");
     app.add_flag("--split-slices", r.splitSlices, "One output (or run of sheet frames) per slice, named by {slice}");
-    app.add_flag("--split-grid", r.splitGrid, "One output (or run of sheet frames) per cell of the sprite's grid ({slice}: COLUMN_ROW)");
+    app.add_flag("--split-grid", r.splitGrid,
+                 "One output (or run of sheet frames) per cell of the sprite's grid ({slice}: COLUMN_ROW)");
     app.add_flag("-p,--preview", r.preview, "Print every output the run would write, and write nothing");
     app.add_flag("-v,--verbose", text.verbose, "Say on standard error what is read, planned and written");
     app.add_flag("--debug", text.debug, "--verbose, and every image rendered");
@@ -251,8 +262,7 @@ void FinishRequest(flatten::ExportRequest& r, const ParsedText& text) {
         if (text.format == "json-hash") r.format = flatten::DataFormat::JsonHash;
         else if (text.format == "json-array") r.format = flatten::DataFormat::JsonArray;
         else if (text.format == "json" && r.list) r.listJson = true;
-        else
-            throw flatten::UsageError("--format " + text.format + ": expected json-hash or json-array (json with --list)");
+        else throw flatten::UsageError("--format " + text.format + ": expected json-hash or json-array (json with --list)");
     }
     if (!text.colorMode.empty()) {
         if (text.colorMode == "rgb") r.colorMode = flatten::ColorMode::Rgb;

@@ -23,7 +23,7 @@ struct LayoutText {
 
 // Raw values that are checked and converted after parsing.
 struct ParsedText {
-    std::string output, sheet, data;           // name patterns
+    std::string output, sheet, data;            // name patterns
     std::string filenameFormat, tagnameFormat;  // name patterns; empty: the defaults
     std::string frameRange;                     // --frames FIRST-LAST
     std::string editorFrameRange;               // --frame-range FROM,TO

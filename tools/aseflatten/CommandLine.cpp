@@ -21,7 +21,8 @@ void CheckOutputs(const CLI::App& app, const ParsedText& text, flatten::ExportRe
     const bool writesFrames = !text.output.empty(), writesSheet = !text.sheet.empty();
     const bool dataToStdout = r.writesData && (text.data.empty() || text.data == "-");
     const bool lists = r.list || r.listLayers || r.listLayerHierarchy || r.listTags || r.listSlices;
-    if (r.inputs.empty()) throw flatten::UsageError("no input file; usage: aseflatten IN.aseprite -o OUT.png (--help lists every option)");
+    if (r.inputs.empty())
+        throw flatten::UsageError("no input file; usage: aseflatten IN.aseprite -o OUT.png (--help lists every option)");
     if (r.writesData && !writesSheet) throw flatten::UsageError("--data needs --sheet: the JSON describes a sheet");
     const bool outputGiven = app.get_option("--output")->count() > 0, sheetGiven = app.get_option("--sheet")->count() > 0;
     if (r.exportTileset && (!sheetGiven || outputGiven))
@@ -39,8 +40,10 @@ void CheckOutputs(const CLI::App& app, const ParsedText& text, flatten::ExportRe
          {std::tuple{"-o", outputGiven, text.output, outputExtension}, std::tuple{"--sheet", sheetGiven, text.sheet, ".png"},
           std::tuple{"--data", r.writesData && !dataToStdout, text.data, ".json"}}) {
         std::string problem = given ? flatten::OutputNameProblem(path, extension) : "";
-        if (std::string(option) == "-o" && problem.rfind("only PNG", 0) == 0) problem += " (or .gif, .apng or .webp for one animation)";
-        if (!problem.empty()) throw flatten::UsageError(std::string(option) + " " + (path.empty() ? "''" : path) + ": " + problem);
+        if (std::string(option) == "-o" && problem.rfind("only PNG", 0) == 0)
+            problem += " (or .gif, .apng or .webp for one animation)";
+        if (!problem.empty())
+            throw flatten::UsageError(std::string(option) + " " + (path.empty() ? "''" : path) + ": " + problem);
     }
     // Standard output carries one thing: the lists, or one output.
     const bool toStdout = text.output == "-" || text.sheet == "-" || dataToStdout;
@@ -65,8 +68,9 @@ void CheckOutputs(const CLI::App& app, const ParsedText& text, flatten::ExportRe
         std::error_code ignored;
         const auto type = std::filesystem::status(input, ignored).type();
         if ((input == "-" || type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::character ||
-                        type == std::filesystem::file_type::socket))
-            throw flatten::UsageError("--watch " + input + ": a pipe or device is read once and never saved again; watch the file itself");
+             type == std::filesystem::file_type::socket))
+            throw flatten::UsageError("--watch " + input +
+                                      ": a pipe or device is read once and never saved again; watch the file itself");
     }
 }
 
@@ -77,16 +81,17 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     ParsedText text;
     CLI::App app{"Flattens the frames of .aseprite files into PNG images and sprite sheets through the pixel-kernel library.",
                  "aseflatten"};
-    app.footer("Examples:\n"
-               "  aseflatten in.aseprite -o out.png                 a one-frame file\n"
-               "  aseflatten in.aseprite -o out-{frame}.png -j 0    every frame, in parallel\n"
-               "  aseflatten in.aseprite --sheet s.png --data s.json --list-tags\n"
-               "  aseflatten -b in.aseprite --split-layers --save-as out/{layer}-{frame}.png\n"
-               "  aseflatten in.aseprite --list [--format json]\n"
-               "--frame, --frames, --frame-range, --tag and --oneframe exclude each other.\n"
-               "Errors are one line on standard error; exit status 1, or 2 for a wrong command line. Outputs are\n"
-               "checked before anything is written and renamed into place together at the end; SIGINT, SIGTERM\n"
-               "and SIGHUP remove what was staged and exit with 128 + the signal.");
+    app.footer(
+        "Examples:\n"
+        "  aseflatten in.aseprite -o out.png                 a one-frame file\n"
+        "  aseflatten in.aseprite -o out-{frame}.png -j 0    every frame, in parallel\n"
+        "  aseflatten in.aseprite --sheet s.png --data s.json --list-tags\n"
+        "  aseflatten -b in.aseprite --split-layers --save-as out/{layer}-{frame}.png\n"
+        "  aseflatten in.aseprite --list [--format json]\n"
+        "--frame, --frames, --frame-range, --tag and --oneframe exclude each other.\n"
+        "Errors are one line on standard error; exit status 1, or 2 for a wrong command line. Outputs are\n"
+        "checked before anything is written and renamed into place together at the end; SIGINT, SIGTERM\n"
+        "and SIGHUP remove what was staged and exit with 128 + the signal.");
     app.set_version_flag("--version", std::string("aseflatten ") + flatten::ToolVersion(), "Print the version and exit");
     DeclareOptions(app, r, text);
     DeclareLayoutOptions(app, text.layout);

@@ -15,7 +15,8 @@ const std::vector<std::pair<const char*, std::vector<const char*>>>& Groups() {
     static const std::vector<std::pair<const char*, std::vector<const char*>>> groups = {
         {"Inputs and selection",
          {"batch", "frame", "frames", "frame-range", "tag", "oneframe", "layer", "ignore-layer", "all-layers", "crop", "slice"}},
-        {"Outputs and names", {"output", "animated", "split-layers", "split-tags", "split-slices", "split-grid", "preview", "watch"}},
+        {"Outputs and names",
+         {"output", "animated", "split-layers", "split-tags", "split-slices", "split-grid", "preview", "watch"}},
         {"Pixels and colours", {"pixels", "saturation-rule", "color-mode", "palette", "dithering-algorithm"}},
         {"Sheets",
          {"sheet", "sheet-type", "sheet-pack", "sheet-columns", "sheet-rows", "sheet-width", "sheet-height", "border-padding",
@@ -58,7 +59,8 @@ public:
 
     std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
         if (mode == CLI::AppFormatMode::Sub) return make_expanded(app);
-        return make_description(app) + make_usage(app, name) + make_positionals(app) + GroupedOptions(app) + "\n" + make_footer(app);
+        return make_description(app) + make_usage(app, name) + make_positionals(app) + GroupedOptions(app) + "\n" +
+               make_footer(app);
     }
 
     // The groups in their fixed order, then any other.
@@ -69,8 +71,8 @@ public:
             if (std::find(order.begin(), order.end(), group) == order.end()) order.push_back(group);
         std::string out;
         for (const std::string& group : order) {
-            std::vector<const CLI::Option*> options =
-                app->get_options([&](const CLI::Option* o) { return o->get_group() == group && o->nonpositional(); });
+            std::vector<const CLI::Option*> options = app->get_options(
+                [&](const CLI::Option* o) { return o->get_group() == group && o->nonpositional(); });
             if (options.empty()) continue;
             out += make_group(group, false, options);
         }

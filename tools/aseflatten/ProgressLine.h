@@ -16,8 +16,8 @@ class ProgressLine {
 public:
     ProgressLine(size_t total, bool enabled);
     ~ProgressLine() { Finish(); }
-    void Step();      // one frame done; from any thread
-    void Finish();    // clears the line
+    void Step();    // one frame done; from any thread
+    void Finish();  // clears the line
 
 private:
     using Clock = std::chrono::steady_clock;

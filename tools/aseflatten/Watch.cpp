@@ -124,7 +124,8 @@ int ExportOnEverySave(const flatten::ExportRequest& r, const std::function<int(c
         }
         const auto start = std::chrono::steady_clock::now();
         if (exportOnce(again) != 0) continue;
-        const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        const long ms = long(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
         say(ClockNow() + " re-exported " + Inputs(again.inputs) + " (" + std::to_string(ms) + " ms)");
     }
 }

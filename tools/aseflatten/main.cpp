@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     }
     const flatten::ExportRequest& r = line.request;
     try {
-        flatten::StartStopHandling(line.timeout, flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
+        flatten::StartStopHandling(line.timeout,
+                                   flatten::OneLine("aseflatten: " + (r.inputs.size() == 1 ? r.inputs[0] + ": " : "")));
     } catch (const std::exception& e) {
         return Fail(kExitFailure, e.what());
     }

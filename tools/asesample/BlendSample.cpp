@@ -40,12 +40,10 @@ uint8_t Byte(double v) { return uint8_t(std::clamp(std::lround(v * 255.0), 0L, 2
 // Fully saturated colour of hue h in [0, 1) at lightness l in [0, 1].
 Rgba HueLightness(double h, double l) {
     const double x = h * 6.0;
-    const double channel[3] = {std::clamp(std::fabs(x - 3.0) - 1.0, 0.0, 1.0),
-                               std::clamp(2.0 - std::fabs(x - 2.0), 0.0, 1.0),
+    const double channel[3] = {std::clamp(std::fabs(x - 3.0) - 1.0, 0.0, 1.0), std::clamp(2.0 - std::fabs(x - 2.0), 0.0, 1.0),
                                std::clamp(2.0 - std::fabs(x - 4.0), 0.0, 1.0)};
     uint8_t out[3];
-    for (int i = 0; i < 3; ++i)
-        out[i] = Byte(l < 0.5 ? channel[i] * 2.0 * l : channel[i] + (1.0 - channel[i]) * (2.0 * l - 1.0));
+    for (int i = 0; i < 3; ++i) out[i] = Byte(l < 0.5 ? channel[i] * 2.0 * l : channel[i] + (1.0 - channel[i]) * (2.0 * l - 1.0));
     return Rgba{out[0], out[1], out[2], 255};
 }
 
@@ -139,8 +137,8 @@ DocumentSpec BuildBlendSample() {
 
     const std::vector<uint8_t> bands = SwatchPixels(Bands);
     auto addSwatchCel = [&](int cell) {
-        frame.cels.push_back(ImageCel(uint16_t(d.layers.size() - 1), CellX(cell) + kBorder,
-                                      CellY(cell) + kLabelHeight + kBorder, kSwatchWidth, kSwatchHeight, bands));
+        frame.cels.push_back(ImageCel(uint16_t(d.layers.size() - 1), CellX(cell) + kBorder, CellY(cell) + kLabelHeight + kBorder,
+                                      kSwatchWidth, kSwatchHeight, bands));
     };
     for (int mode = 0; mode < kModes; ++mode) {
         d.layers.push_back(Layer(asefile::BlendModeName(uint16_t(mode)), uint16_t(mode)));

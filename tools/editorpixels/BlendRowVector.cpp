@@ -291,8 +291,8 @@ HWY_INLINE Colour3 SetSatStrict(const Colour3& x, VD s) {
     auto pick = [&](MD inR, MD inG) { return hn::IfThenElse(inR, r, hn::IfThenElse(inG, g, b)); };
     const VD vmin = pick(minR, minG), vmid = pick(midR, midG), vmax = pick(maxR, maxG);
     const MD spread = hn::Gt(vmax, vmin);
-    const VD mid = hn::IfThenElseZero(
-        spread, hn::Div(hn::Mul(hn::Sub(vmid, vmin), s), hn::IfThenElse(spread, hn::Sub(vmax, vmin), hn::Set(dd, 1.0))));
+    const VD mid = hn::IfThenElseZero(spread, hn::Div(hn::Mul(hn::Sub(vmid, vmin), s),
+                                                      hn::IfThenElse(spread, hn::Sub(vmax, vmin), hn::Set(dd, 1.0))));
     const VD top = hn::IfThenElseZero(spread, s);
     const MD isMin[3] = {minR, minG, minB}, isMid[3] = {midR, midG, midB}, isMax[3] = {maxR, maxG, maxB};
     Colour3 out;
@@ -432,22 +432,23 @@ void BlendRowMode(Rgba* row, const Rgba* source, size_t count, int opacity, Satu
 }
 
 template <int Mode>
-void BlendRowsMode(Rgba* row, size_t rowStride, const Rgba* source, size_t sourceStride, size_t count, size_t rows,
-                   int opacity, SaturationRule rule) {
+void BlendRowsMode(Rgba* row, size_t rowStride, const Rgba* source, size_t sourceStride, size_t count, size_t rows, int opacity,
+                   SaturationRule rule) {
     for (size_t y = 0; y < rows; ++y) BlendRowMode<Mode>(row + y * rowStride, source + y * sourceStride, count, opacity, rule);
 }
 
 }  // namespace
 
-void BlendRowsLanes(int mode, Rgba* row, size_t rowStride, const Rgba* source, size_t sourceStride, size_t count,
-                    size_t rows, int opacity, SaturationRule rule) {
+void BlendRowsLanes(int mode, Rgba* row, size_t rowStride, const Rgba* source, size_t sourceStride, size_t count, size_t rows,
+                    int opacity, SaturationRule rule) {
     switch (IsBlendMode(mode) ? mode : 0) {
 #define EDITORPIXELS_MODE(n) \
     case n: return BlendRowsMode<n>(row, rowStride, source, sourceStride, count, rows, opacity, rule);
-        EDITORPIXELS_MODE(0) EDITORPIXELS_MODE(1) EDITORPIXELS_MODE(2) EDITORPIXELS_MODE(3) EDITORPIXELS_MODE(4)
-        EDITORPIXELS_MODE(5) EDITORPIXELS_MODE(6) EDITORPIXELS_MODE(7) EDITORPIXELS_MODE(8) EDITORPIXELS_MODE(9)
-        EDITORPIXELS_MODE(10) EDITORPIXELS_MODE(11) EDITORPIXELS_MODE(12) EDITORPIXELS_MODE(13) EDITORPIXELS_MODE(14)
-        EDITORPIXELS_MODE(15) EDITORPIXELS_MODE(16) EDITORPIXELS_MODE(17) EDITORPIXELS_MODE(18)
+        EDITORPIXELS_MODE(0)
+        EDITORPIXELS_MODE(1) EDITORPIXELS_MODE(2) EDITORPIXELS_MODE(3) EDITORPIXELS_MODE(4) EDITORPIXELS_MODE(5)
+            EDITORPIXELS_MODE(6) EDITORPIXELS_MODE(7) EDITORPIXELS_MODE(8) EDITORPIXELS_MODE(9) EDITORPIXELS_MODE(10)
+                EDITORPIXELS_MODE(11) EDITORPIXELS_MODE(12) EDITORPIXELS_MODE(13) EDITORPIXELS_MODE(14) EDITORPIXELS_MODE(15)
+                    EDITORPIXELS_MODE(16) EDITORPIXELS_MODE(17) EDITORPIXELS_MODE(18)
 #undef EDITORPIXELS_MODE
     }
 }
@@ -568,7 +569,8 @@ std::atomic<uint64_t> unaskedPixels{0};
 void BlendRows(int mode, Rgba* row, size_t rowStride, const Rgba* source, size_t sourceStride, size_t count, size_t rows,
                int opacity, SaturationRule rule) {
     if (!chosen.load(std::memory_order_relaxed) &&
-        unaskedPixels.fetch_add(uint64_t(count) * rows, std::memory_order_relaxed) + uint64_t(count) * rows <= kPixelsBeforeAsking)
+        unaskedPixels.fetch_add(uint64_t(count) * rows, std::memory_order_relaxed) + uint64_t(count) * rows <=
+            kPixelsBeforeAsking)
         return Unasked().rows(mode, row, rowStride, source, sourceStride, count, rows, opacity, rule);
     Chosen().rows(mode, row, rowStride, source, sourceStride, count, rows, opacity, rule);
 }

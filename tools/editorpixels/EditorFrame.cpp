@@ -50,8 +50,8 @@ std::vector<Item> DrawOrder(const Document& document, size_t frame, const std::v
 // top-left corner at (x0, y0) of the canvas, clipped to it, through
 // `rows(target, targetStride, source, sourceStride, count, rowCount)`.
 template <class Pixel, class Rows>
-void DrawImage(Pixel* canvas, int64_t canvasWidth, int64_t canvasHeight, int64_t x0, int64_t y0, int64_t width,
-               int64_t height, const Pixel* pixels, int64_t stride, Rows&& rows) {
+void DrawImage(Pixel* canvas, int64_t canvasWidth, int64_t canvasHeight, int64_t x0, int64_t y0, int64_t width, int64_t height,
+               const Pixel* pixels, int64_t stride, Rows&& rows) {
     const int64_t left = std::max<int64_t>(x0, 0), right = std::min<int64_t>(x0 + width, canvasWidth);
     const int64_t top = std::max<int64_t>(y0, 0), bottom = std::min<int64_t>(y0 + height, canvasHeight);
     if (left >= right || top >= bottom) return;
@@ -65,8 +65,8 @@ bool FlagSet(uint32_t value, uint32_t mask) { return (value & mask) == mask; }
 // pixel; a diagonal flip of a tile that is not square reads a square of the shorter side and
 // clears the canvas pixels outside it.
 template <class Pixel, class Row>
-void DrawTilemap(Pixel* canvas, int64_t canvasWidth, int64_t canvasHeight, const Cel& cel,
-                 const asefile::Tilemap& map, const asefile::Tileset& tileset, const asefile::Image& tiles, Row&& row) {
+void DrawTilemap(Pixel* canvas, int64_t canvasWidth, int64_t canvasHeight, const Cel& cel, const asefile::Tilemap& map,
+                 const asefile::Tileset& tileset, const asefile::Image& tiles, Row&& row) {
     const int64_t tw = tileset.tileWidth, th = tileset.tileHeight;
     const Pixel* base = reinterpret_cast<const Pixel*>(tiles.pixels.data());
     const bool zeroIsEmpty = tileset.flags & asefile::kTilesetZeroIsEmpty;
@@ -113,9 +113,9 @@ std::vector<Pixel> Compose(const Document& document, const std::vector<Item>& it
     // Cels first: a broken stream is found before the canvas is made.
     std::vector<std::shared_ptr<const asefile::CelContent>> contents;
     for (const Item& item : items) contents.push_back(cels.content(*item.cel));
-    std::vector<Pixel> canvas = asefile::Making(
-        "the " + std::to_string(W) + "x" + std::to_string(H) + " canvas", uint64_t(W * H) * sizeof(Pixel),
-        [&] { return std::vector<Pixel>(size_t(W * H), clear); });
+    std::vector<Pixel> canvas = asefile::Making("the " + std::to_string(W) + "x" + std::to_string(H) + " canvas",
+                                                uint64_t(W * H) * sizeof(Pixel),
+                                                [&] { return std::vector<Pixel>(size_t(W * H), clear); });
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         const asefile::CelContent* content = contents[i].get();

@@ -26,8 +26,7 @@ struct FrameOptions {
 
 // The frame as straight RGBA, rows top to bottom. `drawnLayers` says which layers' cels are
 // drawn (hidden layers, layers of hidden groups and reference layers already out).
-std::vector<asefile::Rgba> ComposeFrame(const asefile::Document& document, size_t frame,
-                                        const std::vector<bool>& drawnLayers, const CelSource& cels,
-                                        const FrameOptions& options = {});
+std::vector<asefile::Rgba> ComposeFrame(const asefile::Document& document, size_t frame, const std::vector<bool>& drawnLayers,
+                                        const CelSource& cels, const FrameOptions& options = {});
 
 }  // namespace editorpixels

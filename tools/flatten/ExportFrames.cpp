@@ -73,15 +73,15 @@ uint64_t ScaledFramePixels(const flatten::ExportRequest& r, const asefile::Heade
 struct FrameOutputs {
     OutputFiles files;
     std::vector<size_t> frameTargets, animationTargets, sheetTargets, dataTargets;
-    std::vector<asefile::Rgba> palette;                      // --palette
-    std::vector<PngColors> colors;                           // by source
-    std::vector<RenderUses> uses;                            // by render
+    std::vector<asefile::Rgba> palette;                            // --palette
+    std::vector<PngColors> colors;                                 // by source
+    std::vector<RenderUses> uses;                                  // by render
     std::vector<std::optional<sheetlayout::SheetLayout>> layouts;  // by sheet: made before rendering when sizes are enough
-    std::vector<asefile::RgbaImage> sheetImages;                     // by sheet
-    std::vector<asefile::RgbaImage> keptImages;                      // by planned frame: those a layout still has to read
-    std::vector<asefile::RgbaImage> animationImages;                 // by planned frame
-    std::vector<char> leftOut;                               // by planned frame: empty under --ignore-empty
-    unsigned jobs = 1;                                       // frames flattened at once
+    std::vector<asefile::RgbaImage> sheetImages;                   // by sheet
+    std::vector<asefile::RgbaImage> keptImages;                    // by planned frame: those a layout still has to read
+    std::vector<asefile::RgbaImage> animationImages;               // by planned frame
+    std::vector<char> leftOut;                                     // by planned frame: empty under --ignore-empty
+    unsigned jobs = 1;                                             // frames flattened at once
 };
 
 // The size a planned frame is encoded at: its cut, or the whole canvas.
@@ -121,7 +121,8 @@ OutputSizes SizeOutputs(const ExportRequest& r, const std::vector<Source>& sourc
         sizes.encodedPixels += pixels;
         sizes.keptBytes += (pixels + kept) * 4;
     }
-    for (const FrameFile& f : plan.frameFiles) sizes.encodedPixels += ScaledFramePixels(r, EncodedSize(sources, plan, f.frame), scale);
+    for (const FrameFile& f : plan.frameFiles)
+        sizes.encodedPixels += ScaledFramePixels(r, EncodedSize(sources, plan, f.frame), scale);
     out.uses.resize(plan.renders.size());
     std::vector<char> animated(plan.frames.size(), 0);
     for (const PlannedAnimation& a : plan.animations)
@@ -131,7 +132,8 @@ OutputSizes SizeOutputs(const ExportRequest& r, const std::vector<Source>& sourc
             const uint64_t width = uint64_t(size.width) * scale, height = uint64_t(size.height) * scale;
             if (r.animation == AnimationFormat::Gif && (width > kGifMostSide || height > kGifMostSide))
                 throw UsageError("-o " + asefile::QuotedName(a.path) + ": the frames would be " + std::to_string(width) + "x" +
-                                 std::to_string(height) + " pixels; a GIF holds at most " + std::to_string(kGifMostSide) + " a side");
+                                 std::to_string(height) + " pixels; a GIF holds at most " + std::to_string(kGifMostSide) +
+                                 " a side");
             const uint64_t pixels = ScaledFramePixels(r, size, scale);
             sizes.encodedPixels += pixels;
             if (animated[i]) continue;
@@ -178,7 +180,8 @@ void RenderOutputs(ExportRun& run, const std::vector<Source>& sources, const Exp
     const PngCompression compression = r.pngCompression;
     const host::Library library = LoadedLibrary(run);
     for (const Source& s : sources) out.colors.push_back(ColorsOf(s.document, r.colorMode, r.dithering, out.palette));
-    for (size_t i = 0; i < plan.frameFiles.size(); ++i) out.uses[plan.frames[plan.frameFiles[i].frame].render].frameFiles.push_back(i);
+    for (size_t i = 0; i < plan.frameFiles.size(); ++i)
+        out.uses[plan.frames[plan.frameFiles[i].frame].render].frameFiles.push_back(i);
     out.sheetImages.resize(plan.sheets.size());
     for (size_t s = 0; s < plan.sheets.size(); ++s) {
         for (size_t k = 0; k < plan.sheets[s].frames.size(); ++k)
@@ -268,7 +271,8 @@ std::vector<std::string> WriteAnimations(const ExportRequest& r, const std::vect
 
 // Each sheet laid out (now, if it read pixels), encoded, and described in its JSON; the
 // summary lines.
-std::vector<std::string> WriteSheets(ExportRun& run, const std::vector<Source>& sources, const ExportPlan& plan, FrameOutputs& out) {
+std::vector<std::string> WriteSheets(ExportRun& run, const std::vector<Source>& sources, const ExportPlan& plan,
+                                     FrameOutputs& out) {
     const ExportRequest& r = run.request;
     std::vector<std::string> summaries;
     for (size_t s = 0; s < plan.sheets.size(); ++s) {
@@ -289,7 +293,8 @@ std::vector<std::string> WriteSheets(ExportRun& run, const std::vector<Source>& 
         });
         out.sheetImages[s] = {};
         char size[64];
-        std::snprintf(size, sizeof size, " (%ux%u, %.1f%% filled)", layout.width, layout.height, 100.0 * sheetlayout::FillRatio(layout));
+        std::snprintf(size, sizeof size, " (%ux%u, %.1f%% filled)", layout.width, layout.height,
+                      100.0 * sheetlayout::FillRatio(layout));
         summaries.push_back("sheet of " + Counted(sheet.frames.size(), "frame") + " -> " + Shown(sheet.path) + size);
         if (!r.writesData) continue;
         SheetJsonInput in;
@@ -353,7 +358,8 @@ void ExportFrames(ExportRun& run, const std::vector<Source>& sources) {
         size_t written = 0;
         for (const FrameFile& f : plan.frameFiles) written += !out.leftOut[f.frame];
         if (!plan.frameFiles.empty())
-            run.Say(who + Counted(written, "frame") + " -> " + Shown(plan.frameFiles.size() == 1 ? plan.frameFiles[0].path : r.output.Text()));
+            run.Say(who + Counted(written, "frame") + " -> " +
+                    Shown(plan.frameFiles.size() == 1 ? plan.frameFiles[0].path : r.output.Text()));
         for (const std::string& summary : animationSummaries) run.Say(who + summary);
         for (const std::string& summary : sheetSummaries) run.Say(who + summary);
     }

@@ -11,8 +11,7 @@ namespace flatten {
 namespace {
 
 uint64_t CheckWork(const flatten::ExportRequest& r, const std::vector<flatten::Source>& sources, const flatten::ExportPlan& plan,
-                   uint64_t encodedPixels,
-                   flatten::PngCompression compression) {
+                   uint64_t encodedPixels, flatten::PngCompression compression) {
     uint64_t total = flatten::PngWork(encodedPixels, compression);
     const uint64_t limit = r.limits.maxWorkPixels;
     for (size_t s = 0; s < sources.size(); ++s)

@@ -20,8 +20,8 @@ const char* LimitOption(asefile::LimitKind kind) {
 
 std::string WithLimitHint(const asefile::LimitError& error) {
     // The work budget is easier to judge as time.
-    const std::string cost =
-        error.kind == asefile::LimitKind::WorkPixels ? ", about " + WorkSeconds(error.limit) + " of one core" : "";
+    const std::string cost = error.kind == asefile::LimitKind::WorkPixels ? ", about " + WorkSeconds(error.limit) + " of one core"
+                                                                          : "";
     return std::string(error.what()) + cost + " (raise it with " + LimitOption(error.kind) + ")";
 }
 

@@ -34,7 +34,8 @@ void DrawFrameInto(std::vector<Rgba>& sheet, const SheetLayout& sheetLayout, siz
     const FramePlacement& p = sheetLayout.frames[index];
     if (p.slot == kNoSlot || sheetLayout.slots[p.slot].frame != index) return;
     const Rect& r = sheetLayout.slots[p.slot].rect;
-    DrawScaled(sheet.data(), sheetLayout.width, r.x + sheetLayout.innerPadding, r.y + sheetLayout.innerPadding, frame, p.source, sheetLayout.scale);
+    DrawScaled(sheet.data(), sheetLayout.width, r.x + sheetLayout.innerPadding, r.y + sheetLayout.innerPadding, frame, p.source,
+               sheetLayout.scale);
     Extrude(sheet.data(), sheetLayout.width, r, sheetLayout.extrude);
 }
 

@@ -86,8 +86,7 @@ Placed PlaceBoxes(const std::vector<Size>& boxes, const LayoutOptions& o) {
         case SheetType::Horizontal: return PlaceInTable(boxes, all, true, gap);
         case SheetType::Vertical: return PlaceInTable(boxes, all, false, gap);
         case SheetType::Rows: return PlaceInTable(boxes, perLine(true, o.columns, o.rows, o.width != 0, roomW), true, gap);
-        case SheetType::Columns:
-            return PlaceInTable(boxes, perLine(false, o.rows, o.columns, o.height != 0, roomH), false, gap);
+        case SheetType::Columns: return PlaceInTable(boxes, perLine(false, o.rows, o.columns, o.height != 0, roomH), false, gap);
         case SheetType::Packed: {
             if (o.width) return PackInWidth(boxes, roomW, gap);
             std::optional<Placed> p = PackSmallest(boxes, gap, roomH);
@@ -113,8 +112,7 @@ SheetLayout LayOutFrames(const std::vector<FrameView>& frames, const LayoutOptio
     sheetLayout.extrude = o.extrude;
     std::vector<bool> left;
     const std::vector<Rect> kept = KeptRects(frames, o, left);
-    const std::vector<size_t> same =
-        o.mergeDuplicates ? FirstWithSamePixels(frames, kept) : std::vector<size_t>();
+    const std::vector<size_t> same = o.mergeDuplicates ? FirstWithSamePixels(frames, kept) : std::vector<size_t>();
 
     const uint64_t s = o.scale, inner2 = 2 * uint64_t(o.innerPadding), extrude2 = 2 * uint64_t(o.extrude);
     std::vector<Size> boxes;
@@ -157,7 +155,7 @@ SheetLayout LayOutFrames(const std::vector<FrameView>& frames, const LayoutOptio
     for (size_t k = 0; k < sheetLayout.slots.size(); ++k) {
         const Rect& r = kept[sheetLayout.slots[k].frame];
         sheetLayout.slots[k].rect = {uint32_t(border + placed.at[k].x + o.extrude), uint32_t(border + placed.at[k].y + o.extrude),
-                              uint32_t(r.w * s + inner2), uint32_t(r.h * s + inner2)};
+                                     uint32_t(r.w * s + inner2), uint32_t(r.h * s + inner2)};
     }
     for (FramePlacement& p : sheetLayout.frames)
         if (p.slot != kNoSlot) p.frame = sheetLayout.slots[p.slot].rect;

@@ -5,8 +5,8 @@
 
 namespace sheetlayout {
 
-void DrawScaled(asefile::Rgba* dest, uint32_t destWidth, uint32_t x0, uint32_t y0, const FrameView& frame,
-                const Rect& source, uint32_t s) {
+void DrawScaled(asefile::Rgba* dest, uint32_t destWidth, uint32_t x0, uint32_t y0, const FrameView& frame, const Rect& source,
+                uint32_t s) {
     using asefile::Rgba;
     for (uint32_t y = 0; y < source.h; ++y) {
         const Rgba* from = frame.pixels + (size_t(source.y) + y) * frame.width + source.x;

@@ -68,7 +68,7 @@ struct FramePlacement {
     Rect spriteSourceSize;     // where `frame` sits in the frame's (padded) source box
     uint32_t sourceWidth = 0;  // the source box: the whole frame, scaled, plus the inner padding
     uint32_t sourceHeight = 0;
-    size_t slot = kNoSlot;     // its place in the sheet; kNoSlot when nothing is drawn
+    size_t slot = kNoSlot;  // its place in the sheet; kNoSlot when nothing is drawn
 };
 
 // A place in the sheet, drawn from the first frame that uses it.

@@ -11,8 +11,7 @@ namespace korro::PixelBlends {
 using BlendFunction = void (*)(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
 
 // One blend function per mode of the table.
-#define KORRO_BLEND_MODE(number, name, ...) \
-    void name(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
+#define KORRO_BLEND_MODE(number, name, ...) void name(const Color32& prevOutColor, const Color32& inColor, Color32& outColor);
 #include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
 

@@ -33,10 +33,12 @@ void TextureTasks::FlipTextureY(NativeArray& texture, const int2& size) {
         const int32_t targetRow = WrapMul(r, width);
         if (!exact) {
             if ((int64_t(height) - 1 - r) * width == sourceRow && int64_t(r) * width == targetRow &&
-                TextureTasks::BatchReadable(texture, sourceRow, width) && TextureTasks::BatchWritable(flipped, targetRow, width)) {
+                TextureTasks::BatchReadable(texture, sourceRow, width) &&
+                TextureTasks::BatchWritable(flipped, targetRow, width)) {
                 // The next source row lies below this one, in another page, where the
                 // processor's own prefetcher would start over.
-                if (askAhead && r + 1 < height) TextureTasks::PrefetchForRead(ElementAddress<Color32>(texture, sourceRow - width), width);
+                if (askAhead && r + 1 < height)
+                    TextureTasks::PrefetchForRead(ElementAddress<Color32>(texture, sourceRow - width), width);
                 copyRun(ElementAddress<Color32>(texture, sourceRow), ElementAddress<Color32>(flipped, targetRow), width);
                 continue;
             }

@@ -12,8 +12,8 @@ namespace {
 // (h - 1 - r) * w + c is 32-bit with wrap-around, so a row of a block beyond 2^31 pixels can
 // continue at a negative offset; the row is then split where the index wraps.
 template <PixelBlends::BlendFunction Blend>
-void MergeLayerWith(const NativeArray& merged, const RectInt& combined, const MergeLayerInput& layer,
-                    Color32& outColor, Kernels::BlendRunFunction& vectorRun) {
+void MergeLayerWith(const NativeArray& merged, const RectInt& combined, const MergeLayerInput& layer, Color32& outColor,
+                    Kernels::BlendRunFunction& vectorRun) {
     const int32_t width = layer.rect.width;
     const int32_t height = layer.rect.height;
     const int32_t pixelCount = Length(merged);
@@ -39,16 +39,16 @@ void MergeLayerWith(const NativeArray& merged, const RectInt& combined, const Me
                             int32_t(split) - columns.begin, outColor, rowVectorRun, mode);
         if (columns.end > split)
             MergeRow<Blend>(merged, firstMergedIndex + int32_t(split - columns.begin),
-                            layer.block + ptrdiff_t(WrapAdd(blockRowStart, int32_t(split))),
-                            columns.end - int32_t(split), outColor, rowVectorRun, mode);
+                            layer.block + ptrdiff_t(WrapAdd(blockRowStart, int32_t(split))), columns.end - int32_t(split),
+                            outColor, rowVectorRun, mode);
     }
 }
 
 }  // namespace
 
 // The blend function is chosen once per layer; values outside the table blend as Normal.
-void MergeLayer(const NativeArray& merged, const RectInt& combined, const MergeLayerInput& layer,
-                Color32& outColor, Kernels::BlendRunFunction& vectorRun) {
+void MergeLayer(const NativeArray& merged, const RectInt& combined, const MergeLayerInput& layer, Color32& outColor,
+                Kernels::BlendRunFunction& vectorRun) {
     if (layer.rect.height <= 0 || layer.rect.width <= 0) return;
     PixelBlends::Inline::WithBlendFunction(layer.mode, [&](auto blend) {
         MergeLayerWith<decltype(blend)::blend>(merged, combined, layer, outColor, vectorRun);

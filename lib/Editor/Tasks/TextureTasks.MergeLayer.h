@@ -20,7 +20,7 @@ struct MergeLayerInput {
 // merged covers combined and holds combined.width * combined.height pixels (wrapped).
 // outColor is the blend result carried through the whole merge. vectorRun (may be null) is
 // the vector kernel for rows that lie wholly inside the merged image.
-void MergeLayer(const NativeArray& merged, const RectInt& combined, const MergeLayerInput& layer,
-                Color32& outColor, Kernels::BlendRunFunction& vectorRun);
+void MergeLayer(const NativeArray& merged, const RectInt& combined, const MergeLayerInput& layer, Color32& outColor,
+                Kernels::BlendRunFunction& vectorRun);
 
 }  // namespace korro::TextureTasks

@@ -22,8 +22,8 @@ struct PlacedLayer {
 
 // The segments of one run of image row row, in layer order, and for each the width of its
 // layer (where strides is not null); returns how many.
-int32_t BuildRunSegments(const PlacedLayer* layers, int32_t placedCount, int32_t row, int32_t runStart,
-                         int32_t runEnd, LayerSegment* segments, int32_t* strides) {
+int32_t BuildRunSegments(const PlacedLayer* layers, int32_t placedCount, int32_t row, int32_t runStart, int32_t runEnd,
+                         LayerSegment* segments, int32_t* strides) {
     int32_t segmentCount = 0;
     for (int32_t i = 0; i < placedCount; ++i) {
         const PlacedLayer& layer = layers[i];
@@ -33,8 +33,7 @@ int32_t BuildRunSegments(const PlacedLayer* layers, int32_t placedCount, int32_t
         const int32_t to = layer.left + layer.width < runEnd ? layer.left + layer.width : runEnd;
         if (to <= from) continue;
         // Block rows run from the highest y down.
-        const Color32* source =
-            layer.block + ptrdiff_t(layer.height - 1 - layerRow) * layer.width + (from - layer.left);
+        const Color32* source = layer.block + ptrdiff_t(layer.height - 1 - layerRow) * layer.width + (from - layer.left);
         // The same run one image row up is the block row below, in another page, where the
         // processor's own prefetcher would start over: the kernel asks for it.
         if (strides) strides[segmentCount] = layer.width;
@@ -73,9 +72,8 @@ union SegmentRoom {
 
 }  // namespace
 
-bool MergeLayersTogether(Kernels::TargetKernels kernels, bool asked, const NativeArray& textures,
-                         const NativeArray& textureSizes, const NativeArray& blendModes, const NativeArray& merged,
-                         const RectInt& combined) {
+bool MergeLayersTogether(Kernels::TargetKernels kernels, bool asked, const NativeArray& textures, const NativeArray& textureSizes,
+                         const NativeArray& blendModes, const NativeArray& merged, const RectInt& combined) {
     const int32_t layerCount = Length(textures);
     if (!kernels.blendLayersOverRun || layerCount <= 0 || layerCount > kMaxTogether) return false;
     if (!BatchReadable(textures, 0, layerCount) || !BatchReadable(blendModes, 0, layerCount) ||
@@ -95,7 +93,10 @@ bool MergeLayersTogether(Kernels::TargetKernels kernels, bool asked, const Nativ
         if (left < 0 || top < 0 || left + rect.width > cw || top + rect.height > ch) return false;
         layers[placedCount++] = PlacedLayer{*ElementAddress<const Color32*>(textures, i),
                                             int32_t(*ElementAddress<BlendModes>(blendModes, i)),
-                                            int32_t(left), int32_t(top), rect.width, rect.height};
+                                            int32_t(left),
+                                            int32_t(top),
+                                            rect.width,
+                                            rect.height};
     }
 
     Color32* image = ElementAddress<Color32>(merged, 0);
@@ -135,8 +136,8 @@ bool MergeLayersTogether(Kernels::TargetKernels kernels, bool asked, const Nativ
             for (int32_t run = 0; run < runCount; ++run) {
                 const int32_t runStart = run * kLayersRunPixels;
                 const int32_t runEnd = cw - runStart > kLayersRunPixels ? runStart + kLayersRunPixels : cw;
-                heldCount[run] = BuildRunSegments(layers, placedCount, row, runStart, runEnd,
-                                                  held + run * placedCount, heldStride + run * placedCount);
+                heldCount[run] = BuildRunSegments(layers, placedCount, row, runStart, runEnd, held + run * placedCount,
+                                                  heldStride + run * placedCount);
             }
             changeRow = NextChangeRow(layers, placedCount, row, ch);
         } else if (holding) {
@@ -162,9 +163,9 @@ bool MergeLayersTogether(Kernels::TargetKernels kernels, bool asked, const Nativ
             if (!exact) {
                 // Each run takes the form the one before it favoured. The image is new: its
                 // pixels count as clear until the run writes them.
-                const Kernels::RunOutcome outcome =
-                    kernels.blendLayersOverRun(segments, segmentCount, image + rowStart + runStart, runEnd - runStart,
-                                               form, Kernels::RunBackdrop::Clear);
+                const Kernels::RunOutcome outcome = kernels.blendLayersOverRun(segments, segmentCount,
+                                                                               image + rowStart + runStart, runEnd - runStart,
+                                                                               form, Kernels::RunBackdrop::Clear);
                 form = outcome.next;
                 if (!asked && Kernels::WiderVectorsPay(outcome)) askOnce(ch - row);
                 continue;
@@ -173,8 +174,8 @@ bool MergeLayersTogether(Kernels::TargetKernels kernels, bool asked, const Nativ
                 const LayerSegment& segment = segments[i];
                 Color32 outColor{};
                 PixelBlends::Inline::WithBlendFunction(BlendModes(segment.mode), [&](auto blend) {
-                    ExactRun<decltype(blend)::blend>(merged, rowStart + runStart + segment.offset, segment.source,
-                                                     segment.count, outColor);
+                    ExactRun<decltype(blend)::blend>(merged, rowStart + runStart + segment.offset, segment.source, segment.count,
+                                                     outColor);
                 });
             }
         }

@@ -25,8 +25,7 @@ namespace korro::TextureTasks {
 // layer pixels left and kMergeWorkWorthAsking) and the rest of the merge takes its kernels:
 // every target gives the same bytes.
 inline constexpr int32_t kMaxTogether = 64;
-bool MergeLayersTogether(Kernels::TargetKernels kernels, bool asked, const NativeArray& textures,
-                         const NativeArray& textureSizes, const NativeArray& blendModes, const NativeArray& merged,
-                         const RectInt& combined);
+bool MergeLayersTogether(Kernels::TargetKernels kernels, bool asked, const NativeArray& textures, const NativeArray& textureSizes,
+                         const NativeArray& blendModes, const NativeArray& merged, const RectInt& combined);
 
 }  // namespace korro::TextureTasks

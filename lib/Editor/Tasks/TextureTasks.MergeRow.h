@@ -14,8 +14,7 @@ namespace korro::TextureTasks {
 // written through the checked element access, one pixel at a time. inColor, prevOutColor
 // and outColor never share storage.
 template <PixelBlends::BlendFunction Blend>
-inline void ExactRun(const NativeArray& merged, int32_t firstIndex, const Color32* source, int32_t count,
-                     Color32& outColor) {
+inline void ExactRun(const NativeArray& merged, int32_t firstIndex, const Color32* source, int32_t count, Color32& outColor) {
     for (int32_t k = 0; k < count; ++k) {
         const Color32 inColor = source[k];
         const int32_t index = firstIndex + k;
@@ -28,8 +27,8 @@ inline void ExactRun(const NativeArray& merged, int32_t firstIndex, const Color3
 // vectorRun, when not null, blends the whole run at once if the run passes the checks as one
 // batch; after the first batch that fails it is null, and the rest of the merge is exact.
 template <PixelBlends::BlendFunction Blend>
-inline void MergeRow(const NativeArray& merged, int32_t firstIndex, const Color32* source, int32_t count,
-                     Color32& outColor, Kernels::BlendRunFunction& vectorRun, int32_t mode) {
+inline void MergeRow(const NativeArray& merged, int32_t firstIndex, const Color32* source, int32_t count, Color32& outColor,
+                     Kernels::BlendRunFunction& vectorRun, int32_t mode) {
     if (vectorRun) {
         if (BatchReadableAndWritable(merged, firstIndex, count)) {
             vectorRun(mode, source, ElementAddress<Color32>(merged, firstIndex), count);

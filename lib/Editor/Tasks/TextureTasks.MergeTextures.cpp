@@ -26,8 +26,8 @@ TextureTasks::MergeLayerInput ReadLayer(const NativeArray& textures, const Nativ
 // Layers blend first to last onto a clear image covering all rectangles. output is written
 // only once everything has succeeded; on an error the new image is abandoned, not freed.
 // The image is cleared where it is merged, run by run, not in a pass of its own beforehand.
-void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray& textureSizes,
-                                 const NativeArray& blendModes, MergeOutput& output) {
+void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray& textureSizes, const NativeArray& blendModes,
+                                 MergeOutput& output) {
     RectInt combined;
     GetCombinedRect(textureSizes, combined);
     const int32_t pixelCount = WrapMul(combined.width, combined.height);
@@ -39,13 +39,12 @@ void TextureTasks::MergeTextures(const NativeArray& textures, const NativeArray&
     // leaves, a hypervisor exit each); a smaller one starts on SSE2 and may ask once, later.
     const int64_t work = int64_t(pixelCount) * layerCount;  // both below 2^31: no overflow
     const bool askedAtOnce = work >= Kernels::kMergeWorkAskedAtOnce;
-    const Kernels::TargetKernels first =
-        Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkAskedAtOnce));
+    const Kernels::TargetKernels first = Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkAskedAtOnce));
     if (!TextureTasks::MergeLayersTogether(first, askedAtOnce, textures, textureSizes, blendModes, merged, combined)) {
         FillBytes(merged.buffer, 0, size_t(pixelCount) * sizeof(Color32));
         Kernels::BlendRunFunction vectorRun =
             askedAtOnce ? first.blendRun
-                       : Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAsking)).blendRun;
+                        : Kernels::KernelsFor(Kernels::SelectTarget(work, Kernels::kMergeWorkWorthAsking)).blendRun;
         for (int32_t i = 0; i < layerCount; ++i)
             MergeLayer(merged, combined, ReadLayer(textures, textureSizes, blendModes, i), outColor, vectorRun);
     }

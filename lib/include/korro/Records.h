@@ -44,13 +44,13 @@ inline constexpr uint32_t kAccessWithdrawnBits = 3;
 
 // The host's 48-byte view of a contiguous array.
 struct NativeArray {
-    void* buffer;        // null when not created
+    void* buffer;  // null when not created
     int32_t length;
-    int32_t minIndex;    // accepted index range for element access
+    int32_t minIndex;  // accepted index range for element access
     int32_t maxIndex;
     int32_t reserved0;
     AtomicSafetyHandle safety;
-    int32_t allocator;   // label: 0 invalid, 1 not owned, 2..63 host, 64+ custom
+    int32_t allocator;  // label: 0 invalid, 1 not owned, 2..63 host, 64+ custom
     int32_t reserved1;
 };
 static_assert(sizeof(NativeArray) == 48 && alignof(NativeArray) == 8);

@@ -41,9 +41,7 @@ std::vector<uint8_t> CelBody(const CelSpec& c) {
     switch (c.type) {
         case CelType::Raw: w.U16(c.width).U16(c.height).Append(c.pixels); break;
         case CelType::Linked: w.U16(c.linkedFrame); break;
-        case CelType::CompressedImage:
-            w.U16(c.width).U16(c.height).Append(Deflate(c.pixels.data(), c.pixels.size()));
-            break;
+        case CelType::CompressedImage: w.U16(c.width).U16(c.height).Append(Deflate(c.pixels.data(), c.pixels.size())); break;
         case CelType::CompressedTilemap: {
             w.U16(c.width).U16(c.height).U16(32).U32(0x1fffffff).U32(0x20000000).U32(0x40000000).U32(0x80000000).Zeros(10);
             ByteWriter tiles;
@@ -70,7 +68,16 @@ std::vector<uint8_t> TagsBody(const DocumentSpec& d) {
     ByteWriter w;
     w.U16(uint16_t(d.tags.size())).Zeros(8);
     for (const TagSpec& t : d.tags)
-        w.U16(t.from).U16(t.to).U8(t.direction).U16(t.repeat).Zeros(6).U8(t.color.r).U8(t.color.g).U8(t.color.b).U8(0).String(t.name);
+        w.U16(t.from)
+            .U16(t.to)
+            .U8(t.direction)
+            .U16(t.repeat)
+            .Zeros(6)
+            .U8(t.color.r)
+            .U8(t.color.g)
+            .U8(t.color.b)
+            .U8(0)
+            .String(t.name);
     return w.bytes;
 }
 
@@ -84,16 +91,34 @@ std::vector<uint8_t> TagColorBody(const TagSpec& t) {
 
 std::vector<uint8_t> Write(const DocumentSpec& d) {
     ByteWriter file;
-    file.U32(0).U16(kFileMagic).U16(uint16_t(d.frames.size())).U16(d.width).U16(d.height).U16(d.depth).U32(d.flags)
-        .U16(d.speed).U32(0).U32(0).U8(d.transparentIndex).Zeros(3)
-        .U16(uint16_t(d.palette.empty() ? 0 : d.palette.size())).U8(1).U8(1).I16(0).I16(0).U16(d.gridWidth).U16(d.gridHeight).Zeros(84);
+    file.U32(0)
+        .U16(kFileMagic)
+        .U16(uint16_t(d.frames.size()))
+        .U16(d.width)
+        .U16(d.height)
+        .U16(d.depth)
+        .U32(d.flags)
+        .U16(d.speed)
+        .U32(0)
+        .U32(0)
+        .U8(d.transparentIndex)
+        .Zeros(3)
+        .U16(uint16_t(d.palette.empty() ? 0 : d.palette.size()))
+        .U8(1)
+        .U8(1)
+        .I16(0)
+        .I16(0)
+        .U16(d.gridWidth)
+        .U16(d.gridHeight)
+        .Zeros(84);
     for (size_t f = 0; f < d.frames.size(); ++f) {
         const FrameSpec& spec = d.frames[f];
         ByteWriter body;
         uint32_t chunks = 0;
         if (f == 0) {
             if (!d.palette.empty())
-                PutChunk(body, chunks, d.oldPaletteChunk ? 0x0004 : 0x2019, d.oldPaletteChunk ? OldPaletteBody(d) : PaletteBody(d));
+                PutChunk(body, chunks, d.oldPaletteChunk ? 0x0004 : 0x2019,
+                         d.oldPaletteChunk ? OldPaletteBody(d) : PaletteBody(d));
             for (const TilesetSpec& t : d.tilesets) PutChunk(body, chunks, 0x2023, TilesetBody(t));
             for (const LayerSpec& l : d.layers) PutChunk(body, chunks, 0x2004, LayerBody(d, l));
         }
@@ -103,8 +128,13 @@ std::vector<uint8_t> Write(const DocumentSpec& d) {
             for (const TagSpec& t : d.tags) PutChunk(body, chunks, 0x2020, TagColorBody(t));
         }
         for (const ChunkSpec& c : spec.extraChunks) PutChunk(body, chunks, c.type, c.body, c.sizeOverride);
-        file.U32(uint32_t(body.bytes.size() + 16)).U16(kFrameMagic).U16(uint16_t(chunks < 0xFFFF ? chunks : 0xFFFF))
-            .U16(spec.duration).Zeros(2).U32(chunks).Append(body.bytes);
+        file.U32(uint32_t(body.bytes.size() + 16))
+            .U16(kFrameMagic)
+            .U16(uint16_t(chunks < 0xFFFF ? chunks : 0xFFFF))
+            .U16(spec.duration)
+            .Zeros(2)
+            .U32(chunks)
+            .Append(body.bytes);
     }
     uint32_t size = uint32_t(file.bytes.size());
     for (int i = 0; i < 4; ++i) file.bytes[size_t(i)] = uint8_t(size >> (8 * i));

@@ -14,12 +14,18 @@ namespace asefile::writer {
 // Little-endian byte building.
 struct ByteWriter {
     std::vector<uint8_t> bytes;
-    ByteWriter& U8(uint8_t v) { bytes.push_back(v); return *this; }
+    ByteWriter& U8(uint8_t v) {
+        bytes.push_back(v);
+        return *this;
+    }
     ByteWriter& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
     ByteWriter& U32(uint32_t v) { return U16(uint16_t(v)).U16(uint16_t(v >> 16)); }
     ByteWriter& I16(int16_t v) { return U16(uint16_t(v)); }
     ByteWriter& I32(int32_t v) { return U32(uint32_t(v)); }
-    ByteWriter& Zeros(size_t n) { bytes.insert(bytes.end(), n, 0); return *this; }
+    ByteWriter& Zeros(size_t n) {
+        bytes.insert(bytes.end(), n, 0);
+        return *this;
+    }
     ByteWriter& String(const std::string& s) {
         U16(uint16_t(s.size()));
         bytes.insert(bytes.end(), s.begin(), s.end());
@@ -58,8 +64,7 @@ struct CelSpec {
 };
 
 // An image cel of width × height pixels at (x, y), compressed.
-inline CelSpec ImageCel(uint16_t layer, int16_t x, int16_t y, uint16_t width, uint16_t height,
-                        std::vector<uint8_t> pixels) {
+inline CelSpec ImageCel(uint16_t layer, int16_t x, int16_t y, uint16_t width, uint16_t height, std::vector<uint8_t> pixels) {
     CelSpec c;
     c.layer = layer;
     c.x = x;
@@ -108,8 +113,8 @@ struct DocumentSpec {
     uint16_t gridWidth = 16, gridHeight = 16;  // the grid starts at 0, 0
     std::vector<LayerSpec> layers;
     std::vector<FrameSpec> frames;
-    std::vector<Rgba> palette;      // written when not empty
-    bool oldPaletteChunk = false;   // write the palette as chunk 0x0004 (no alpha) instead
+    std::vector<Rgba> palette;     // written when not empty
+    bool oldPaletteChunk = false;  // write the palette as chunk 0x0004 (no alpha) instead
     std::vector<TagSpec> tags;
     std::vector<TilesetSpec> tilesets;
 };

@@ -58,7 +58,8 @@ std::vector<size_t> PlayOrder(const asefile::Tag& tag, const std::vector<size_t>
     return order;
 }
 
-Box ChangedBox(const std::vector<asefile::Rgba>& before, const std::vector<asefile::Rgba>& after, uint32_t width, uint32_t height) {
+Box ChangedBox(const std::vector<asefile::Rgba>& before, const std::vector<asefile::Rgba>& after, uint32_t width,
+               uint32_t height) {
     uint32_t left = width, right = 0, top = height, bottom = 0;
     for (uint32_t y = 0; y < height; ++y) {
         const asefile::Rgba* a = before.data() + size_t(y) * width;

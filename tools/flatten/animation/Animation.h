@@ -40,6 +40,7 @@ std::vector<size_t> PlayOrder(const asefile::Tag& tag, const std::vector<size_t>
 struct Box {
     uint32_t x = 0, y = 0, width = 0, height = 0;
 };
-Box ChangedBox(const std::vector<asefile::Rgba>& before, const std::vector<asefile::Rgba>& after, uint32_t width, uint32_t height);
+Box ChangedBox(const std::vector<asefile::Rgba>& before, const std::vector<asefile::Rgba>& after, uint32_t width,
+               uint32_t height);
 
 }  // namespace flatten

@@ -82,7 +82,11 @@ std::vector<uint8_t> ImageData(const std::vector<asefile::Rgba>& pixels, uint32_
             uint64_t score = 0;
             for (size_t i = 0; i < stride; ++i) {
                 const int a = i >= bpp ? row[i - bpp] : 0, b = previous[i], c = i >= bpp ? previous[i - bpp] : 0;
-                const int predicted = filter == 0 ? 0 : filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : Paeth(a, b, c);
+                const int predicted = filter == 0   ? 0
+                                      : filter == 1 ? a
+                                      : filter == 2 ? b
+                                      : filter == 3 ? (a + b) / 2
+                                                    : Paeth(a, b, c);
                 candidate[i] = uint8_t(row[i] - predicted);
                 score += candidate[i] < 128 ? candidate[i] : 256 - candidate[i];
             }

@@ -172,7 +172,8 @@ std::vector<uint16_t> GifDelays(const std::vector<uint32_t>& durationsMs) {
 std::vector<uint8_t> EncodeGif(const std::vector<AnimationFrame>& frames, const AnimationOptions& options) {
     if (frames.empty()) throw std::runtime_error("GIF encoder: no frames");
     const uint32_t width = frames[0].image->width, height = frames[0].image->height;
-    if (width > kGifMostSide || height > kGifMostSide) throw std::runtime_error("GIF encoder: frames larger than 65535 pixels a side");
+    if (width > kGifMostSide || height > kGifMostSide)
+        throw std::runtime_error("GIF encoder: frames larger than 65535 pixels a side");
 
     // What each frame shows, reduced to a palette where needed.
     std::vector<std::vector<Rgba>> shown;

@@ -60,7 +60,8 @@ std::vector<uint8_t> EncodeWebpAnimation(const std::vector<AnimationFrame>& fram
         if (!WebPPictureImportRGBA(&picture.p, reinterpret_cast<const uint8_t*>(f.image->pixels.data()), int(width) * 4))
             Fail(nullptr, "out of memory");
         if (!WebPAnimEncoderAdd(encoder.get(), &picture.p, timestamp, &config)) Fail(encoder.get(), "frame");
-        if (f.durationMs > uint32_t(INT32_MAX - timestamp)) throw std::runtime_error("WebP encoder: the animation lasts too long");
+        if (f.durationMs > uint32_t(INT32_MAX - timestamp))
+            throw std::runtime_error("WebP encoder: the animation lasts too long");
         timestamp += int(f.durationMs);
     }
     if (!WebPAnimEncoderAdd(encoder.get(), nullptr, timestamp, nullptr)) Fail(encoder.get(), "end");

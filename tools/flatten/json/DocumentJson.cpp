@@ -25,10 +25,7 @@ public:
 
     ordered_json Document(const std::string& path) {
         const asefile::Header& h = d_.header;
-        ordered_json out = {{"file", Text(path)},
-                            {"width", h.width},
-                            {"height", h.height},
-                            {"colorMode", ColorModeId(h.depth)}};
+        ordered_json out = {{"file", Text(path)}, {"width", h.width}, {"height", h.height}, {"colorMode", ColorModeId(h.depth)}};
         if (h.depth == 8) out["transparentIndex"] = h.transparentIndex;
         out["paletteSize"] = d_.palette.size();  // RGBA and gray files keep a palette too
         out["layerOpacityUsed"] = bool(h.flags & asefile::kLayerOpacityValid);
@@ -50,8 +47,12 @@ public:
         out["frames"] = frames;
         ordered_json tags = ordered_json::array();
         for (const asefile::Tag& t : d_.tags) {
-            ordered_json tag = {{"name", Text(t.name)}, {"from", t.from}, {"to", t.to}, {"direction", TagDirectionId(t.direction) ? TagDirectionId(t.direction) : "unknown"},
-                                {"repeat", t.repeat}, {"color", HexColor(t.userData.color)}};
+            ordered_json tag = {{"name", Text(t.name)},
+                                {"from", t.from},
+                                {"to", t.to},
+                                {"direction", TagDirectionId(t.direction) ? TagDirectionId(t.direction) : "unknown"},
+                                {"repeat", t.repeat},
+                                {"color", HexColor(t.userData.color)}};
             Data(tag, t.userData);
             tags.push_back(tag);
         }

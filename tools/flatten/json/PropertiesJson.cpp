@@ -95,7 +95,8 @@ private:
                 const uint32_t count = r_.U32("vector size");
                 const uint16_t elementType = r_.U16("vector element type");
                 ordered_json items = ordered_json::array();
-                for (uint32_t i = 0; i < count; ++i) items.push_back(Value(elementType ? elementType : r_.U16("element type"), depth + 1));
+                for (uint32_t i = 0; i < count; ++i)
+                    items.push_back(Value(elementType ? elementType : r_.U16("element type"), depth + 1));
                 return items;
             }
             case 0x12: return Map(depth + 1);

@@ -166,7 +166,8 @@ private:
                     keyList.push_back(key);
                 }
                 ordered_json entry = {{"name", Text(slice.name)},
-                                      {"color", HexColor(slice.userData.hasColor ? slice.userData.color : asefile::Rgba{0, 0, 255, 255})}};
+                                      {"color",
+                                       HexColor(slice.userData.hasColor ? slice.userData.color : asefile::Rgba{0, 0, 255, 255})}};
                 AddData(entry, slice.userData);
                 entry["keys"] = keyList;
                 slices.push_back(entry);

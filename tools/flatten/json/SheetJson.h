@@ -16,8 +16,8 @@ struct SheetJsonInput {
     const ExportPlan* plan = nullptr;
     const PlannedSheet* sheet = nullptr;
     const sheetlayout::SheetLayout* layout = nullptr;  // one record per sheet frame
-    std::string image;           // the sheet's path relative to the JSON's folder
-    std::string pixelFormat;     // RGBA8888 or I8
+    std::string image;                                 // the sheet's path relative to the JSON's folder
+    std::string pixelFormat;                           // RGBA8888 or I8
 };
 
 struct SheetJsonText {

@@ -36,13 +36,14 @@ std::string ListDocument(const asefile::Document& d, const std::string& name) {
         << Counted(d.frames.size(), "frame") << ", " << Counted(d.layers.size(), "layer");
     if (h.depth == 8) out << ", " << Counted(d.palette.size(), "colour") << ", transparent index " << int(h.transparentIndex);
     out << "\n  layer opacity " << ((h.flags & asefile::kLayerOpacityValid) ? "used" : "ignored (header flag 1 not set)")
-        << "; groups " << ((h.flags & asefile::kGroupBlendValid) ? "composited apart with their mode and opacity"
-                                                                   : "pass their children through (header flag 2 not set)")
+        << "; groups "
+        << ((h.flags & asefile::kGroupBlendValid) ? "composited apart with their mode and opacity"
+                                                  : "pass their children through (header flag 2 not set)")
         << "\nlayers, bottom to top:\n";
     for (size_t i = 0; i < d.layers.size(); ++i) {
         const asefile::Layer& l = d.layers[i];
-        out << "  " << i << std::string(2 + 2 * l.childLevel, ' ') << "\"" << PrintableName(l.name) << "\" " << TypeName(l.type) << " "
-            << asefile::BlendModeName(l.blendMode) << " opacity " << int(l.opacity);
+        out << "  " << i << std::string(2 + 2 * l.childLevel, ' ') << "\"" << PrintableName(l.name) << "\" " << TypeName(l.type)
+            << " " << asefile::BlendModeName(l.blendMode) << " opacity " << int(l.opacity);
         if (!l.Visible()) out << " hidden";
         if (l.IsBackground()) out << " background";
         if (l.IsReference()) out << " reference";
@@ -61,10 +62,8 @@ std::string ListDocument(const asefile::Document& d, const std::string& name) {
         static const char* const kDirections[] = {"forward", "reverse", "ping-pong", "reverse ping-pong"};
         for (const asefile::Tag& t : d.tags) {
             out << "  \"" << PrintableName(t.name) << "\" frames " << t.from << "-" << t.to << " ";
-            if (t.direction < 4)
-                out << kDirections[t.direction] << "\n";
-            else
-                out << "unknown direction " << int(t.direction) << "\n";
+            if (t.direction < 4) out << kDirections[t.direction] << "\n";
+            else out << "unknown direction " << int(t.direction) << "\n";
         }
     }
     if (!d.limitNotes.empty()) {

@@ -172,12 +172,13 @@ std::string OutputFiles::Describe(const Target& t) const {
 void OutputFiles::CheckNameLengths(const Target& t) const {
     fs::path existing = fs::path(t.final).parent_path();
     struct stat st {};
-    while (!existing.empty() && existing != existing.root_path() && stat(existing.c_str(), &st) != 0) existing = existing.parent_path();
+    while (!existing.empty() && existing != existing.root_path() && stat(existing.c_str(), &st) != 0)
+        existing = existing.parent_path();
     const long most = pathconf(existing.empty() ? "." : existing.c_str(), _PC_NAME_MAX);
     const size_t limit = most > 0 ? size_t(most) : size_t(NAME_MAX);
     if (t.final.size() >= PATH_MAX)
-        throw OutputRefused(Describe(t) + ": the path is " + std::to_string(t.final.size()) + " bytes long; the system takes at most " +
-                            std::to_string(PATH_MAX - 1));
+        throw OutputRefused(Describe(t) + ": the path is " + std::to_string(t.final.size()) +
+                            " bytes long; the system takes at most " + std::to_string(PATH_MAX - 1));
     for (const fs::path& component : fs::path(t.final))
         if (component.native().size() > limit)
             throw OutputRefused(Describe(t) + ": the name " + Shortened(component.native()) + " is " +
@@ -192,7 +193,8 @@ void OutputFiles::Resolve(Target& t) {
         // pipe, or name a folder it has nothing to do with.
         t.descriptor = *fd;
         if (fstat(t.descriptor, &st) != 0)
-            throw std::runtime_error(Describe(t) + (t.descriptor == STDOUT_FILENO ? ": standard output is closed" : ": is not open"));
+            throw std::runtime_error(Describe(t) +
+                                     (t.descriptor == STDOUT_FILENO ? ": standard output is closed" : ": is not open"));
         t.kind = Kind::StandardOutput;
         t.identity = Identity(st);
         return;
@@ -291,7 +293,7 @@ void OutputFiles::Prepare(const std::vector<std::string>& inputPaths) {
             for (const Target& t : targets_)
                 if (t.identity == Identity(input))
                     throw OutputRefused(Describe(t) + ": is the input file" + (inputPaths.size() > 1 ? " " + inputPath : "") +
-                                         "; choose another name");
+                                        "; choose another name");
         }
         std::map<std::string, size_t> seen;
         for (size_t i = 0; i < targets_.size(); ++i) {
@@ -379,10 +381,8 @@ void OutputFiles::Stage(size_t target, const std::function<void(const ByteSink&)
             Write(target, buffer.data(), buffer.size());
             buffer.clear();
         }
-        if (size >= kBufferBytes)
-            Write(target, bytes, size);
-        else
-            buffer.insert(buffer.end(), bytes, bytes + size);
+        if (size >= kBufferBytes) Write(target, bytes, size);
+        else buffer.insert(buffer.end(), bytes, bytes + size);
     });
     Write(target, buffer.data(), buffer.size());
     Finish(target);
@@ -401,7 +401,8 @@ void OutputFiles::Commit() {
     for (Target& t : targets_) {
         if (t.dropped) continue;
         if (t.kind == Kind::StandardOutput) {
-            WriteStraight(t.descriptor, t.bytes.data(), t.bytes.size(), t.descriptor == STDOUT_FILENO ? "standard output" : t.path);
+            WriteStraight(t.descriptor, t.bytes.data(), t.bytes.size(),
+                          t.descriptor == STDOUT_FILENO ? "standard output" : t.path);
         } else if (t.kind == Kind::Direct) {
             int fd = open(t.final.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             if (fd < 0) throw std::runtime_error(t.path + ": cannot open: " + Errno());
@@ -428,8 +429,7 @@ void OutputFiles::Commit() {
             committed_ = renamed > 0;
             AbortLocked(true);
             throw std::runtime_error(t.path + ": cannot move the finished file into place: " + error + " (" +
-                                     std::to_string(renamed) + " of " + std::to_string(staged) +
-                                     " files were already in place)");
+                                     std::to_string(renamed) + " of " + std::to_string(staged) + " files were already in place)");
         }
         t.temporary.clear();
         ++renamed;

@@ -87,12 +87,12 @@ private:
     struct Target {
         std::string option, path, note;
         Kind kind = Kind::NewFile;
-        std::string final;         // the file renamed onto or opened: links resolved
-        std::string identity;      // "dev:inode" of an existing file, else the normalised path
-        mode_t mode = 0;           // of the file once in place
-        std::string temporary;     // staged name, empty until the first Write
+        std::string final;      // the file renamed onto or opened: links resolved
+        std::string identity;   // "dev:inode" of an existing file, else the normalised path
+        mode_t mode = 0;        // of the file once in place
+        std::string temporary;  // staged name, empty until the first Write
         int fd = -1;
-        int descriptor = -1;       // StandardOutput: the descriptor written (1 for "-")
+        int descriptor = -1;  // StandardOutput: the descriptor written (1 for "-")
         bool finished = false;
         bool dropped = false;
         std::vector<uint8_t> bytes;  // direct targets: written at the commit

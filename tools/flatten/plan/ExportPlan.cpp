@@ -111,7 +111,8 @@ std::vector<CutVariant> CutVariants(const ExportRequest& r, const asefile::Docum
                 if (variants.size() == kMostCutImages)
                     throw PlanError("--split-grid: the grid has more than " + std::to_string(kMostCutImages) + " cells");
                 if (const std::optional<Cut> kept = Within(cell, area))
-                    variants.push_back({std::to_string(col - c0) + "_" + std::to_string(row - r0), [kept](size_t) { return kept; }});
+                    variants.push_back(
+                        {std::to_string(col - c0) + "_" + std::to_string(row - r0), [kept](size_t) { return kept; }});
             }
         return variants;
     }
@@ -121,9 +122,9 @@ std::vector<CutVariant> CutVariants(const ExportRequest& r, const asefile::Docum
         for (const asefile::Slice& s : d.slices)
             if (r.slice.empty() || s.name == r.slice) variants.push_back({s.name, [&s](size_t f) { return SliceBounds(s, f); }});
         if (variants.empty() && !r.slice.empty())
-            throw SelectionUsageError("--slice " + asefile::QuotedName(r.slice) + ": no slice has this name" +
-                                      asefile::DidYouMean(r.slice, names) +
-                                      (names.empty() ? " (the file has no slices)" : " (the file's slices: " + asefile::QuotedList(names) + ")"));
+            throw SelectionUsageError(
+                "--slice " + asefile::QuotedName(r.slice) + ": no slice has this name" + asefile::DidYouMean(r.slice, names) +
+                (names.empty() ? " (the file has no slices)" : " (the file's slices: " + asefile::QuotedList(names) + ")"));
         if (variants.empty()) throw SelectionUsageError("--split-slices: the file has no slices");
         return variants;
     }
@@ -158,8 +159,8 @@ std::string WhatTellsApart(const PlannedFrame& a, const PlannedFrame& b) {
     };
     const auto put = [](const std::string& placeholder) { return "put " + placeholder + " in the name"; };
     const auto same = [](const char* what, const std::string& x, const std::string& y) {
-        return std::string("the ") + what + " " + asefile::QuotedName(Shortened(x)) + " and " + asefile::QuotedName(Shortened(y)) +
-               " make one file name; rename one";
+        return std::string("the ") + what + " " + asefile::QuotedName(Shortened(x)) + " and " +
+               asefile::QuotedName(Shortened(y)) + " make one file name; rename one";
     };
     if (a.source != b.source) return differ("{title}") ? put("{title}") : put("{path}") + " (the inputs share a file name)";
     if (a.layerSet != b.layerSet) {
@@ -168,7 +169,8 @@ std::string WhatTellsApart(const PlannedFrame& a, const PlannedFrame& b) {
         return same("layers", a.context.layer, b.context.layer);
     }
     if (a.splitTag != b.splitTag) return differ("{tag}") ? put("{tag}") : same("tags", a.context.tag, b.context.tag);
-    if (a.context.slice != b.context.slice) return differ("{slice}") ? put("{slice}") : same("slices", a.context.slice, b.context.slice);
+    if (a.context.slice != b.context.slice)
+        return differ("{slice}") ? put("{slice}") : same("slices", a.context.slice, b.context.slice);
     return put("{frame}");
 }
 
@@ -213,8 +215,8 @@ std::vector<std::string> NameFrames(const std::string& option, NamePattern patte
 
 // One animation per run (input, layer set, tag), named by the pattern with " ({layer})" /
 // " ({tag})" where a split asks for them; its frames play in the tag's direction.
-std::vector<PlannedAnimation> NameAnimations(const std::vector<Source>& sources, NamePattern pattern,
-                                             bool splitLayers, bool splitTags, bool splitCuts, const std::vector<PlannedFrame>& frames) {
+std::vector<PlannedAnimation> NameAnimations(const std::vector<Source>& sources, NamePattern pattern, bool splitLayers,
+                                             bool splitTags, bool splitCuts, const std::vector<PlannedFrame>& frames) {
     if (splitCuts && !pattern.Uses(Field::Slice)) pattern = pattern.WithBeforeExtension(" ({slice})");
     if (splitLayers && !pattern.Uses(Field::Layer)) pattern = pattern.WithBeforeExtension(" ({layer})");
     if (splitTags && !pattern.Uses(Field::Tag)) pattern = pattern.WithBeforeExtension(" ({tag})");
@@ -262,7 +264,8 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
     const bool splitTags = r.splitTags || output.Uses(Field::Tag) || sheet.Uses(Field::Tag);
     const bool splitSlices = r.splitSlices || (r.slice.empty() && (output.Uses(Field::Slice) || sheet.Uses(Field::Slice)));
     const bool splitCuts = splitSlices || r.splitGrid;
-    const NamePattern filename = r.filenameFormat.Empty() ? NamePattern(DefaultFilenameFormat(splitLayers, splitTags, splitCuts)) : r.filenameFormat;
+    const NamePattern filename = r.filenameFormat.Empty() ? NamePattern(DefaultFilenameFormat(splitLayers, splitTags, splitCuts))
+                                                          : r.filenameFormat;
     ExportPlan plan;
     plan.tagName = r.tagnameFormat.Empty() ? NamePattern("{tag}") : r.tagnameFormat;
 
@@ -292,8 +295,8 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
         leastWork += sets * distinct.size() * flatten::MinimumFrameWork(d);
     }
     if (leastWork > r.limits.maxWorkPixels)
-        throw asefile::LimitError(asefile::LimitKind::WorkPixels,
-                                  "flattening " + Counted(outputs, "output") + " needs at least", leastWork, r.limits.maxWorkPixels);
+        throw asefile::LimitError(asefile::LimitKind::WorkPixels, "flattening " + Counted(outputs, "output") + " needs at least",
+                                  leastWork, r.limits.maxWorkPixels);
     const uint64_t budget = plan.memoryBudget = MemoryBudget(r.maxMemory);
     if (outputs * kPlannedOutputBytes > budget)
         throw asefile::LimitError(asefile::LimitKind::MemoryBytes, "planning " + Counted(outputs, "output") + " needs about",
@@ -306,34 +309,35 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
         const std::vector<CutVariant>& cuts = cutsOf[s];
         for (size_t l = 0; l < plan.layerSets[s].size(); ++l)
             for (const CutVariant& variant : cuts)
-            for (const Run& tagRun : runs) {
-                for (size_t frame : tagRun.frames) {
-                    const std::optional<Cut> cut = variant.at(frame);
-                    if (!cut) continue;
-                    if (uint64_t(cut->width) * cut->height > r.limits.maxCanvasPixels)
-                        throw asefile::LimitError(asefile::LimitKind::CanvasPixels, "the cut of " + std::to_string(cut->width) + "x" +
-                                                  std::to_string(cut->height) + " has", uint64_t(cut->width) * cut->height,
-                                                  r.limits.maxCanvasPixels);
-                    PlannedFrame f;
-                    f.source = s;
-                    f.layerSet = l;
-                    f.frame = frame;
-                    f.splitTag = splitTags ? tagRun.tag : -1;
-                    f.tag = tagRun.tag;
-                    f.run = run;
-                    auto [it, added] = renderIndex.emplace(std::tuple{s, l, frame}, plan.renders.size());
-                    if (added) {
-                        plan.renders.push_back({s, l, frame});
-                        plan.layerSets[s][l].frames.push_back(frame);
+                for (const Run& tagRun : runs) {
+                    for (size_t frame : tagRun.frames) {
+                        const std::optional<Cut> cut = variant.at(frame);
+                        if (!cut) continue;
+                        if (uint64_t(cut->width) * cut->height > r.limits.maxCanvasPixels)
+                            throw asefile::LimitError(asefile::LimitKind::CanvasPixels,
+                                                      "the cut of " + std::to_string(cut->width) + "x" +
+                                                          std::to_string(cut->height) + " has",
+                                                      uint64_t(cut->width) * cut->height, r.limits.maxCanvasPixels);
+                        PlannedFrame f;
+                        f.source = s;
+                        f.layerSet = l;
+                        f.frame = frame;
+                        f.splitTag = splitTags ? tagRun.tag : -1;
+                        f.tag = tagRun.tag;
+                        f.run = run;
+                        auto [it, added] = renderIndex.emplace(std::tuple{s, l, frame}, plan.renders.size());
+                        if (added) {
+                            plan.renders.push_back({s, l, frame});
+                            plan.layerSets[s][l].frames.push_back(frame);
+                        }
+                        f.render = it->second;
+                        f.cut = *cut;
+                        f.context = Context(sources[s], plan.layerSets[s][l], tagRun.tag, frame);
+                        f.context.slice = variant.name;
+                        plan.frames.push_back(std::move(f));
                     }
-                    f.render = it->second;
-                    f.cut = *cut;
-                    f.context = Context(sources[s], plan.layerSets[s][l], tagRun.tag, frame);
-                    f.context.slice = variant.name;
-                    plan.frames.push_back(std::move(f));
+                    ++run;
                 }
-                ++run;
-            }
     }
 
     if (!output.Empty() && r.animation != AnimationFormat::None) {
@@ -369,9 +373,9 @@ ExportPlan PlanExport(const ExportRequest& r, const std::vector<Source>& sources
             if (ps.data.empty()) continue;
             auto [it, added] = dataOwner.emplace(ps.data, ps.path);
             if (!added)
-                throw PlanError("--data " + asefile::QuotedName(r.data.Text()) + ": the sheets " + asefile::QuotedName(it->second) +
-                                " and " + asefile::QuotedName(ps.path) + " would share " + asefile::QuotedName(ps.data) +
-                                "; use the same placeholders as in --sheet");
+                throw PlanError("--data " + asefile::QuotedName(r.data.Text()) + ": the sheets " +
+                                asefile::QuotedName(it->second) + " and " + asefile::QuotedName(ps.path) + " would share " +
+                                asefile::QuotedName(ps.data) + "; use the same placeholders as in --sheet");
         }
         for (const PlannedFrame& f : plan.frames) plan.jsonNames.push_back(filename.ExpandText(f.context));
         // Hash keys must differ, and loaders look array records up by name too.

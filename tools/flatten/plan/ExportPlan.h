@@ -43,17 +43,17 @@ struct PlannedFrame {
     size_t source = 0;
     size_t layerSet = 0;
     size_t frame = 0;
-    int splitTag = -1;     // the tag this frame is exported under with --split-tags
-    int tag = -1;          // the tag whose play order its run follows: --tag or splitTag
-    size_t run = 0;        // frames of one (source, layer set, tag) share a run number
-    size_t render = 0;     // index into ExportPlan::renders (cuts of one frame share its render)
+    int splitTag = -1;  // the tag this frame is exported under with --split-tags
+    int tag = -1;       // the tag whose play order its run follows: --tag or splitTag
+    size_t run = 0;     // frames of one (source, layer set, tag) share a run number
+    size_t render = 0;  // index into ExportPlan::renders (cuts of one frame share its render)
     Cut cut;
     NameContext context;
 };
 
 struct PlannedSheet {
     std::string path;
-    std::string data;      // JSON path; empty without --data
+    std::string data;  // JSON path; empty without --data
     bool dataToStdout = false;
     std::vector<size_t> frames;  // indices into ExportPlan::frames, in sheet order
 };

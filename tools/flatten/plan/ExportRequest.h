@@ -44,49 +44,49 @@ struct FrameRange {
 
 struct ExportRequest {
     std::vector<std::string> inputs;
-    NamePattern output;          // -o / --save-as
-    std::optional<int> frame;    // --frame
+    NamePattern output;                    // -o / --save-as
+    std::optional<int> frame;              // --frame
     std::optional<FrameRange> frameRange;  // --frames or --frame-range
-    bool oneFrame = false;       // --oneframe
-    std::string tag;             // --tag / --frame-tag
+    bool oneFrame = false;                 // --oneframe
+    std::string tag;                       // --tag / --frame-tag
     std::vector<std::string> layers;
     std::vector<std::string> ignoredLayers;
-    bool allLayers = false;      // hidden layers drawn too
+    bool allLayers = false;  // hidden layers drawn too
     bool splitLayers = false;
     bool splitTags = false;
     NamePattern sheet;
     sheetlayout::LayoutOptions layout;  // the sheet's (--sheet-type, --sheet-columns, ...) and --scale
     bool writesData = false;
-    NamePattern data;            // "-" or "" for standard output
+    NamePattern data;  // "-" or "" for standard output
     DataFormat format = DataFormat::JsonHash;
     bool formatGiven = false;
     NamePattern filenameFormat;  // empty: the editor's default
     NamePattern tagnameFormat;   // empty: "{tag}"
     bool listLayers = false, listLayerHierarchy = false, listTags = false, listSlices = false;
-    bool list = false;           // --list
-    bool listJson = false;       // --list --format json: the document as JSON
+    bool list = false;      // --list
+    bool listJson = false;  // --list --format json: the document as JSON
     ColorMode colorMode = ColorMode::Keep;
-    PixelSource pixels = PixelSource::Editor;  // --pixels
+    PixelSource pixels = PixelSource::Editor;            // --pixels
     SaturationRule saturation = SaturationRule::Strict;  // --saturation-rule
-    std::string palette;         // --palette FILE: the colours of indexed outputs
-    unsigned jobs = 0;           // 0: the allowed cores, within maxMemory
+    std::string palette;                                 // --palette FILE: the colours of indexed outputs
+    unsigned jobs = 0;                                   // 0: the allowed cores, within maxMemory
     PngCompression pngCompression = PngCompression::Default;
-    uint64_t maxMemory = 0;      // 0: flatten::DefaultMemoryBudget()
+    uint64_t maxMemory = 0;  // 0: flatten::DefaultMemoryBudget()
     bool quiet = false;
     std::string library;
     asefile::Limits limits;
-    bool animatedPng = false;    // --animated: a .png output is one APNG
+    bool animatedPng = false;                           // --animated: a .png output is one APNG
     AnimationFormat animation = AnimationFormat::None;  // what -o is, by its extension and --animated
-    Dithering dithering = Dithering::None;  // colours reduced for GIF and indexed PNGs
-    bool watch = false;          // export again whenever an input is saved
-    bool exportTileset = false;  // the sheet holds the drawn tilemap layers' tiles
+    Dithering dithering = Dithering::None;              // colours reduced for GIF and indexed PNGs
+    bool watch = false;                                 // export again whenever an input is saved
+    bool exportTileset = false;                         // the sheet holds the drawn tilemap layers' tiles
     // Cuts and dry runs, in the editor's words.
-    std::optional<Cut> crop;     // --crop X,Y,W,H: every image cut to that rectangle
-    std::string slice;           // --slice NAME: every image cut to the slice's bounds at its frame
-    bool splitSlices = false;    // one output per slice
-    bool splitGrid = false;      // one output per cell of the sprite's grid
-    bool preview = false;        // list the outputs, write nothing
-    int verbosity = 0;           // 1 --verbose, 2 --debug: what is done, on standard error
+    std::optional<Cut> crop;   // --crop X,Y,W,H: every image cut to that rectangle
+    std::string slice;         // --slice NAME: every image cut to the slice's bounds at its frame
+    bool splitSlices = false;  // one output per slice
+    bool splitGrid = false;    // one output per cell of the sprite's grid
+    bool preview = false;      // list the outputs, write nothing
+    int verbosity = 0;         // 1 --verbose, 2 --debug: what is done, on standard error
 
     bool WritesFrames() const { return !output.Text().empty(); }
     bool WritesSheet() const { return !sheet.Text().empty(); }

@@ -11,8 +11,9 @@ size_t FindTag(const asefile::Document& d, const std::string& name) {
         if (d.tags[i].name == name) return i;
     std::vector<std::string> names;
     for (const asefile::Tag& tag : d.tags) names.push_back(tag.name);
-    throw SelectionUsageError("--tag " + asefile::QuotedName(name) + ": no tag has this name" + asefile::DidYouMean(name, names) +
-                              (names.empty() ? " (the file has no tags)" : " (the file's tags: " + asefile::QuotedList(names) + ")"));
+    throw SelectionUsageError(
+        "--tag " + asefile::QuotedName(name) + ": no tag has this name" + asefile::DidYouMean(name, names) +
+        (names.empty() ? " (the file has no tags)" : " (the file's tags: " + asefile::QuotedList(names) + ")"));
 }
 
 std::vector<size_t> SelectFrames(const ExportRequest& r, const asefile::Document& d, int tag) {
@@ -24,7 +25,8 @@ std::vector<size_t> SelectFrames(const ExportRequest& r, const asefile::Document
             throw SelectionUsageError("--frame " + std::to_string(*r.frame) + ": " + available);
         first = last = size_t(*r.frame);
     } else if (r.frameRange) {
-        if (r.frameRange->last >= count) throw SelectionUsageError(r.frameRange->option + " " + r.frameRange->text + ": " + available);
+        if (r.frameRange->last >= count)
+            throw SelectionUsageError(r.frameRange->option + " " + r.frameRange->text + ": " + available);
         first = r.frameRange->first;
         last = r.frameRange->last;
     } else if (tag >= 0) {

@@ -9,10 +9,10 @@
 namespace flatten {
 
 struct LayerFilter {
-    std::string text;                 // as given
-    std::vector<std::string> parts;   // the path it matches, split at '/'
-    std::vector<size_t> sharedBy;     // a bare name several layers have: those layers
-    bool literal = false;             // one layer's path: a '*' in it is a name
+    std::string text;                // as given
+    std::vector<std::string> parts;  // the path it matches, split at '/'
+    std::vector<size_t> sharedBy;    // a bare name several layers have: those layers
+    bool literal = false;            // one layer's path: a '*' in it is a name
 };
 
 // A name exactly one layer has stands for that layer's path; any other text is a path.

@@ -24,7 +24,8 @@ namespace {
 std::string Paths(const Document& document, const std::vector<size_t>& layers) {
     constexpr size_t kShown = 8;
     std::string paths;
-    for (size_t n = 0; n < layers.size() && n < kShown; ++n) paths += (n ? ", " : "") + QuotedName(LayerPath(document, layers[n]));
+    for (size_t n = 0; n < layers.size() && n < kShown; ++n)
+        paths += (n ? ", " : "") + QuotedName(LayerPath(document, layers[n]));
     return layers.size() > kShown ? paths + ", ..." : paths;
 }
 
@@ -49,10 +50,11 @@ std::vector<ResolvedFilter> ResolveFilters(const Document& document, const std::
             const std::string have = prefix + std::to_string(filter.sharedBy.size()) + " layers have this name (" +
                                      Paths(document, filter.sharedBy) + ")";
             if (warnings)
-                warnings->push_back(topLevel == 0 ? have + " and none is at the top level, so it matches no layer; give the group path"
-                                                  : have + "; it matches only the top-level " +
-                                                        (topLevel == 1 ? "one" : std::to_string(topLevel) + " ones") +
-                                                        "; give the group path for the others");
+                warnings->push_back(topLevel == 0
+                                        ? have + " and none is at the top level, so it matches no layer; give the group path"
+                                        : have + "; it matches only the top-level " +
+                                              (topLevel == 1 ? "one" : std::to_string(topLevel) + " ones") +
+                                              "; give the group path for the others");
         } else if (std::find(matches.asExclude.begin(), matches.asExclude.end(), true) == matches.asExclude.end()) {
             const bool bare = text.find('/') == std::string::npos;
             throw SelectionError(role, bare ? SelectionError::Kind::NoLayerHasName : SelectionError::Kind::NoLayerHasPath, text,
@@ -92,7 +94,8 @@ std::vector<bool> SelectLayers(const Document& document, const LayerSelection& s
         hidden[i] = !selection.allLayers && (!layer.Visible() || (parent >= 0 && hidden[size_t(parent)]));
         chosen[i] = included || (parent >= 0 && chosen[size_t(parent)]);
         ignored[i] = (parent >= 0 && ignored[size_t(parent)]) ||
-                     std::any_of(excludes.begin(), excludes.end(), [&](const ResolvedFilter& f) { return bool(f.matches.asExclude[i]); });
+                     std::any_of(excludes.begin(), excludes.end(),
+                                 [&](const ResolvedFilter& f) { return bool(f.matches.asExclude[i]); });
         // A reference layer is drawn only when named itself: asked for by name, it is shown.
         if (layer.IsGroup() || (layer.IsReference() && !named)) continue;
         drawn[i] = (includes.empty() ? !hidden[i] : chosen[i]) && !ignored[i];

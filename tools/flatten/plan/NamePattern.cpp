@@ -15,10 +15,12 @@ struct Named {
     const char* name;
     Field field;
 };
-constexpr Named kFields[] = {{"fullname", Field::FullName}, {"path", Field::Path},         {"name", Field::Name},
-                             {"title", Field::Title},       {"extension", Field::Extension}, {"layer", Field::Layer},
-                             {"group", Field::Group},       {"tag", Field::Tag},             {"innertag", Field::InnerTag},
-                             {"outertag", Field::OuterTag}, {"duration", Field::Duration},    {"slice", Field::Slice}};
+constexpr Named kFields[] = {{"fullname", Field::FullName},   {"path", Field::Path},
+                             {"name", Field::Name},           {"title", Field::Title},
+                             {"extension", Field::Extension}, {"layer", Field::Layer},
+                             {"group", Field::Group},         {"tag", Field::Tag},
+                             {"innertag", Field::InnerTag},   {"outertag", Field::OuterTag},
+                             {"duration", Field::Duration},   {"slice", Field::Slice}};
 
 std::string Number(size_t value, size_t width) {
     std::string digits = std::to_string(value);
@@ -29,7 +31,8 @@ std::string Number(size_t value, size_t width) {
 bool ParseCounter(const std::string& key, const std::string& stem, size_t& width, size_t& start) {
     if (key.compare(0, stem.size(), stem) != 0) return false;
     std::string digits = key.substr(stem.size());
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) || digits.size() > 9) return false;
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) || digits.size() > 9)
+        return false;
     width = digits.size() > 1 ? digits.size() : 0;
     start = digits.empty() ? 0 : std::stoul(digits);
     return true;
@@ -53,9 +56,9 @@ constexpr const char* kNoName = "_";
 // "..", nor hidden unless the pattern's own text makes it so.
 struct Component {
     std::string text;
-    bool touched = false;        // some piece, even an empty one, went into it
-    bool expanded = false;       // a placeholder went into it
-    bool literalDot = false;     // the pattern's text starts it with a dot
+    bool touched = false;     // some piece, even an empty one, went into it
+    bool expanded = false;    // a placeholder went into it
+    bool literalDot = false;  // the pattern's text starts it with a dot
     void Add(const std::string& piece, bool fromPlaceholder) {
         if (!touched) literalDot = !fromPlaceholder && !piece.empty() && piece[0] == '.';
         touched = touched || fromPlaceholder || !piece.empty();

@@ -32,8 +32,8 @@ struct PatternError : UsageError {
 struct NameContext {
     std::string inputPath;  // the .aseprite file as given
     std::string layer;
-    std::string group;      // the layer's enclosing group
-    std::string tag;        // the tag being exported, else the innermost tag holding the frame
+    std::string group;  // the layer's enclosing group
+    std::string tag;    // the tag being exported, else the innermost tag holding the frame
     std::string innerTag;
     std::string outerTag;
     std::string slice;      // the slice (or grid cell "COLUMN_ROW") an output is cut to
@@ -45,7 +45,24 @@ struct NameContext {
 
 class NamePattern {
 public:
-    enum class Field { Text, FullName, Path, Name, Title, Extension, Layer, Group, Tag, InnerTag, OuterTag, Slice, Frame, TagFrame, Duration, Sequence };
+    enum class Field {
+        Text,
+        FullName,
+        Path,
+        Name,
+        Title,
+        Extension,
+        Layer,
+        Group,
+        Tag,
+        InnerTag,
+        OuterTag,
+        Slice,
+        Frame,
+        TagFrame,
+        Duration,
+        Sequence
+    };
 
     NamePattern() = default;
     // Throws PatternError for an unknown {placeholder}.
@@ -71,9 +88,9 @@ public:
 private:
     struct Part {
         Field field = Field::Text;
-        std::string text;   // for Text
-        size_t width = 0;   // numbers: zero-padded to this many digits
-        size_t start = 0;   // numbers: added to the count from 0
+        std::string text;  // for Text
+        size_t width = 0;  // numbers: zero-padded to this many digits
+        size_t start = 0;  // numbers: added to the count from 0
     };
     struct Piece {
         std::string text;

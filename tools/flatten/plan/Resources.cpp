@@ -59,13 +59,12 @@ uint64_t DefaultMemoryBudget() {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     const uint64_t physical = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : uint64_t(1) << 32;
     struct rlimit space {};
-    const uint64_t addressSpace =
-        getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY ? uint64_t(space.rlim_cur) : UINT64_MAX;
+    const uint64_t addressSpace = getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY ? uint64_t(space.rlim_cur)
+                                                                                                       : UINT64_MAX;
     return std::min({physical, ControlGroupLimit(), addressSpace}) / 4;
 }
 
-uint64_t BytesPerJob(const asefile::Document& document, const std::vector<size_t>& frames,
-                     const std::vector<bool>& drawnLayers) {
+uint64_t BytesPerJob(const asefile::Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers) {
     const uint64_t canvas = uint64_t(document.header.width) * document.header.height * 4;
     uint64_t most = 0;
     for (size_t frame : frames) {
@@ -96,8 +95,8 @@ uint64_t InflatedAtOnce(const std::vector<FrameJob>& jobs, unsigned threads) {
             if (!cel.content->isTilemap) continue;
             const asefile::Tileset* tileset = asefile::FindTileset(d, d.layers[cel.layer].tilesetIndex);
             if (tileset && tileset->hasImage)
-                use(&d, jobs[j].drawnLayers, tileset,  j, uint64_t(tileset->image.width) * tileset->image.height * d.BytesPerPixel(),
-                    true);
+                use(&d, jobs[j].drawnLayers, tileset, j,
+                    uint64_t(tileset->image.width) * tileset->image.height * d.BytesPerPixel(), true);
         }
     }
     // Held from the job that first needs it until `threads` jobs after its last have started.
@@ -117,13 +116,13 @@ JobChoice ChooseJobs(unsigned requested, size_t frameCount, uint64_t perJob, uin
     const unsigned wanted = requested ? requested : AllowedCores();
     const uint64_t usable = std::min<uint64_t>(wanted, std::max<size_t>(frameCount, 1));
     if (shared + perJob > budget)
-        throw asefile::LimitError(asefile::LimitKind::MemoryBytes, "flattening with one job needs about", shared + perJob, budget);
+        throw asefile::LimitError(asefile::LimitKind::MemoryBytes, "flattening with one job needs about", shared + perJob,
+                                  budget);
     const uint64_t fit = perJob ? (budget - shared) / perJob : usable;
     choice.jobs = unsigned(std::max<uint64_t>(1, std::min(usable, fit)));
     if (requested && choice.jobs < usable)
-        choice.note = "--jobs " + std::to_string(requested) + " would need about " +
-                      asefile::ByteSize(shared + usable * perJob) + ", above the memory budget of " +
-                      asefile::ByteSize(budget) + "; running " + std::to_string(choice.jobs) +
+        choice.note = "--jobs " + std::to_string(requested) + " would need about " + asefile::ByteSize(shared + usable * perJob) +
+                      ", above the memory budget of " + asefile::ByteSize(budget) + "; running " + std::to_string(choice.jobs) +
                       (choice.jobs == 1 ? " job" : " jobs") + " (raise it with --max-memory)";
     return choice;
 }

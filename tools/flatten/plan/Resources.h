@@ -22,8 +22,7 @@ uint64_t MemoryBudget(uint64_t asked);
 // Bytes one job holds at most while flattening one of these frames: the frame image, the
 // merged image and its flipped copy, every cel block and group image of one merge, and the
 // frame's decoded cels.
-uint64_t BytesPerJob(const asefile::Document& document, const std::vector<size_t>& frames,
-                     const std::vector<bool>& drawnLayers);
+uint64_t BytesPerJob(const asefile::Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers);
 
 // Most inflated bytes (cel pixels, tile maps, tileset images) held at once while `threads`
 // threads flatten `jobs` in order: a cel's from the first job that draws it until the last

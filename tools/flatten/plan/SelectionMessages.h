@@ -9,6 +9,7 @@ namespace flatten {
 const char* LayerFilterOption(FilterRole role);  // "--layer", "--ignore-layer"
 
 // "--layer 'x': no layer has this name; did you mean 'y'?"
-std::string SelectionMessage(FilterRole role, SelectionError::Kind kind, const std::string& filter, const std::string& suggestion);
+std::string SelectionMessage(FilterRole role, SelectionError::Kind kind, const std::string& filter,
+                             const std::string& suggestion);
 
 }  // namespace flatten

@@ -122,8 +122,7 @@ std::vector<Rgba> ReadPaletteFile(const std::string& path, const asefile::Limits
         throw std::runtime_error(prefix + why);
     }
     if (palette.empty()) throw std::runtime_error(prefix + "no colours in it");
-    if (palette.size() > kMaxEntries)
-        throw std::runtime_error(prefix + "more than 256 colours; a palette PNG holds at most 256");
+    if (palette.size() > kMaxEntries) throw std::runtime_error(prefix + "more than 256 colours; a palette PNG holds at most 256");
     return palette;
 }
 

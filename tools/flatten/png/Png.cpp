@@ -102,7 +102,8 @@ bool Encode(png_structp png, png_infop info, uint32_t width, uint32_t height, co
     const size_t n = size_t(width) * 4;
     for (uint32_t y = 0; y < height; ++y) {
         if (choose && y > 0)
-            png_set_filter(png, PNG_FILTER_TYPE_BASE, kLibpngFilters[size_t(ChooseRowFilter(bytes + y * n, bytes + (y - 1) * n, n, 4))]);
+            png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                           kLibpngFilters[size_t(ChooseRowFilter(bytes + y * n, bytes + (y - 1) * n, n, 4))]);
         png_write_row(png, bytes + y * n);
     }
     png_write_end(png, nullptr);
@@ -110,8 +111,7 @@ bool Encode(png_structp png, png_infop info, uint32_t width, uint32_t height, co
 }
 
 
-void WriteOnce(uint32_t width, uint32_t height, const asefile::Rgba* pixels, const Settings& settings,
-               const ByteSink& sink) {
+void WriteOnce(uint32_t width, uint32_t height, const asefile::Rgba* pixels, const Settings& settings, const ByteSink& sink) {
     WriteState state;
     state.sink = &sink;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
@@ -136,8 +136,8 @@ std::vector<uint8_t> Gathered(uint32_t width, uint32_t height, const asefile::Rg
 
 }  // namespace
 
-void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression,
-              const ByteSink& sink, unsigned threads) {
+void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression, const ByteSink& sink,
+              unsigned threads) {
     switch (compression) {
         case PngCompression::Default: return WriteOnce(width, height, pixels, Settings{}, sink);
         case PngCompression::Fast: {

@@ -26,8 +26,8 @@ const char* PngCompressionName(PngCompression compression);
 // by band). Same pixels and setting, same bytes, whatever `threads` (how many bands of a large
 // image are encoded at once).
 // Throws std::runtime_error (or what the sink threw).
-void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression,
-              const ByteSink& sink, unsigned threads = 1);
+void WritePng(uint32_t width, uint32_t height, const asefile::Rgba* pixels, PngCompression compression, const ByteSink& sink,
+              unsigned threads = 1);
 
 // The same bytes gathered in memory.
 std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<asefile::Rgba>& pixels,

@@ -84,8 +84,8 @@ struct BandWorker {
     std::vector<uint8_t> rows, other;
 };
 
-void EncodeBand(const PngPixels& image, const BandSettings& settings, uint32_t y0, uint32_t y1, bool last,
-                BandWorker& w, Band& band) {
+void EncodeBand(const PngPixels& image, const BandSettings& settings, uint32_t y0, uint32_t y1, bool last, BandWorker& w,
+                Band& band) {
     const size_t n = size_t(image.width) * image.channels;
     const PngPixels part{image.width, y1 - y0, image.bytes + size_t(y0) * n, image.channels, nullptr};
     const uint8_t* above = y0 ? image.bytes + size_t(y0 - 1) * n : nullptr;
@@ -113,8 +113,8 @@ void EncodeBand(const PngPixels& image, const BandSettings& settings, uint32_t y
 
 void WriteBandedPng(const PngPixels& image, const BandSettings& settings, const ByteSink& sink) {
     const size_t n = size_t(image.width) * image.channels;
-    const uint32_t bandRows =
-        settings.bandRows ? settings.bandRows : uint32_t(std::max<size_t>(1, (size_t(1) << 20) / std::max<size_t>(n, 1)));
+    const uint32_t bandRows = settings.bandRows ? settings.bandRows
+                                                : uint32_t(std::max<size_t>(1, (size_t(1) << 20) / std::max<size_t>(n, 1)));
     const uint32_t bandCount = image.height ? (image.height - 1) / bandRows + 1 : 0;
     if (!image.width || !bandCount || image.channels != 4) throw std::runtime_error("cannot encode PNG: no image");
     const unsigned threads = std::max(1u, std::min(settings.threads, bandCount));

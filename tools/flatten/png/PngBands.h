@@ -11,8 +11,8 @@
 namespace flatten {
 
 struct BandSettings {
-    bool best = false;  // fast: Sub at zlib level 1; best: per band the smaller of no filter and per-row filters, level 9
-    unsigned threads = 1;  // bands encoded at once (and held at once, waiting for their turn to be written)
+    bool best = false;      // fast: Sub at zlib level 1; best: per band the smaller of no filter and per-row filters, level 9
+    unsigned threads = 1;   // bands encoded at once (and held at once, waiting for their turn to be written)
     uint32_t bandRows = 0;  // 0: about 1 MiB of pixels a band
 };
 

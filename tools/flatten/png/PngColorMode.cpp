@@ -221,20 +221,19 @@ std::optional<PngColors::Kind> WriteInMode(const asefile::RgbaImage& image, cons
             if (colors.palette.empty()) fitted = OwnPalette(image, colors, mapped.pixels);
             else MapToNearest(image, colors, mapped.pixels);
             const asefile::RgbaImage& shown = mapped.pixels.empty() ? image : mapped;
-            const bool clearWithoutEntry =
-                fitted.transparentIndex < 0 &&
-                std::any_of(shown.pixels.begin(), shown.pixels.end(), [](const asefile::Rgba& p) { return p.a == 0; });
+            const bool clearWithoutEntry = fitted.transparentIndex < 0 &&
+                                           std::any_of(shown.pixels.begin(), shown.pixels.end(),
+                                                       [](const asefile::Rgba& p) { return p.a == 0; });
             if (clearWithoutEntry)
                 throw std::runtime_error(
                     "--color-mode indexed: the palette's 256 colours leave no entry for transparent pixels (make one clear)");
-            if (!MapToPalette(shown, fitted, indices))
-                throw std::logic_error("a fitted palette misses a colour");
+            if (!MapToPalette(shown, fitted, indices)) throw std::logic_error("a fitted palette misses a colour");
         }
         if (exact || colors.convert) {
             header.format = PNG_FORMAT_RGBA_COLORMAP;
             header.colormap_entries = uint32_t(fitted.palette.size());
-            WriteInModeAt(header, PngPixels{image.width, image.height, indices.data(), 1, &fitted.palette},
-                          fitted.palette.data(), compression, sink);
+            WriteInModeAt(header, PngPixels{image.width, image.height, indices.data(), 1, &fitted.palette}, fitted.palette.data(),
+                          compression, sink);
             return PngColors::Kind::Palette;
         }
     } else if (colors.kind == PngColors::Kind::Gray) {
@@ -278,8 +277,8 @@ void ShowInMode(asefile::RgbaImage& image, const PngColors& colors) {
     if (!mapped.empty()) image.pixels = std::move(mapped);
 }
 
-PngColors::Kind WriteImage(const asefile::RgbaImage& image, const PngColors& colors, PngCompression compression, const ByteSink& sink,
-                           unsigned threads) {
+PngColors::Kind WriteImage(const asefile::RgbaImage& image, const PngColors& colors, PngCompression compression,
+                           const ByteSink& sink, unsigned threads) {
     if (std::optional<PngColors::Kind> own = WriteInMode(image, colors, compression, sink)) return *own;
     WritePng(image.width, image.height, image.pixels.data(), compression, sink, threads);
     return PngColors::Kind::Rgba;

@@ -40,7 +40,7 @@ PngColors CommonColors(const std::vector<PngColors>& colors);
 void ShowInMode(asefile::RgbaImage& image, const PngColors& colors);
 
 // `threads`: how many bands of a large RGBA image may be encoded at once.
-PngColors::Kind WriteImage(const asefile::RgbaImage& image, const PngColors& colors, PngCompression compression, const ByteSink& sink,
-                           unsigned threads = 1);
+PngColors::Kind WriteImage(const asefile::RgbaImage& image, const PngColors& colors, PngCompression compression,
+                           const ByteSink& sink, unsigned threads = 1);
 
 }  // namespace flatten

@@ -50,7 +50,8 @@ inline __m128i AbsoluteDifference(__m128i x, __m128i y) { return _mm_or_si128(_m
 // them, so the comparisons hold) and their difference where not.
 inline __m128i PaethVector(__m128i a, __m128i b, __m128i c) {
     const __m128i pa = AbsoluteDifference(b, c), pb = AbsoluteDifference(a, c);
-    const __m128i aBelow = _mm_xor_si128(AtMost(c, a), _mm_set1_epi8(-1)), bBelow = _mm_xor_si128(AtMost(c, b), _mm_set1_epi8(-1));
+    const __m128i aBelow = _mm_xor_si128(AtMost(c, a), _mm_set1_epi8(-1)),
+                  bBelow = _mm_xor_si128(AtMost(c, b), _mm_set1_epi8(-1));
     const __m128i pc = Select(_mm_xor_si128(aBelow, bBelow), AbsoluteDifference(pa, pb), _mm_adds_epu8(pa, pb));
     const __m128i takeA = _mm_and_si128(AtMost(pa, pb), AtMost(pa, pc));
     return Select(takeA, a, Select(AtMost(pb, pc), b, c));
@@ -92,7 +93,8 @@ RowFilter ChooseRowFilter(const uint8_t* row, const uint8_t* up, size_t n, size_
     }
     const __m128i vectors[kFilters] = {none, sub, upSum, average, paeth};
     for (int f = 0; f < kFilters; ++f)
-        sums[f] = uint64_t(_mm_cvtsi128_si64(vectors[f])) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(vectors[f], vectors[f])));
+        sums[f] = uint64_t(_mm_cvtsi128_si64(vectors[f])) +
+                  uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(vectors[f], vectors[f])));
     AddScalar(row, up, i, n, bpp, sums);
     return Smallest(sums);
 }

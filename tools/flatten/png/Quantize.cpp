@@ -20,15 +20,16 @@ struct Weighted {
 struct Box {
     size_t begin, end;  // into the weighted colours
     uint64_t count;
-    int axis;           // the longest side
-    int range;          // its length
+    int axis;   // the longest side
+    int range;  // its length
 };
 
 Box Measure(std::vector<Weighted>& colours, size_t begin, size_t end) {
     std::array<int, 3> low{255, 255, 255}, high{0, 0, 0};
     uint64_t count = 0;
     for (size_t i = begin; i < end; ++i) {
-        for (int a = 0; a < 3; ++a) low[a] = std::min<int>(low[a], colours[i].c[a]), high[a] = std::max<int>(high[a], colours[i].c[a]);
+        for (int a = 0; a < 3; ++a)
+            low[a] = std::min<int>(low[a], colours[i].c[a]), high[a] = std::max<int>(high[a], colours[i].c[a]);
         count += colours[i].count;
     }
     int axis = 0;
@@ -82,7 +83,9 @@ std::vector<Rgba> MedianCutPalette(const std::vector<Rgba>& pixels, size_t maxCo
         const Box box = boxes[pick];
         const int axis = box.axis;
         std::sort(colours.begin() + long(box.begin), colours.begin() + long(box.end),
-                  [axis](const Weighted& a, const Weighted& b) { return a.c[size_t(axis)] < b.c[size_t(axis)] || (a.c[size_t(axis)] == b.c[size_t(axis)] && a.c < b.c); });
+                  [axis](const Weighted& a, const Weighted& b) {
+                      return a.c[size_t(axis)] < b.c[size_t(axis)] || (a.c[size_t(axis)] == b.c[size_t(axis)] && a.c < b.c);
+                  });
         // The weighted median, kept off the ends so both halves hold a colour.
         uint64_t seen = 0;
         size_t split = box.begin + 1;

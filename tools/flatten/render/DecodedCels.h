@@ -18,8 +18,7 @@ class DecodedCels {
 public:
     // Counts, for every cel content the frames draw on the drawn layers, the frames that use
     // it. A frame listed twice counts twice.
-    DecodedCels(const asefile::Document& document, const std::vector<size_t>& frames,
-                const std::vector<bool>& drawnLayers);
+    DecodedCels(const asefile::Document& document, const std::vector<size_t>& frames, const std::vector<bool>& drawnLayers);
     DecodedCels(const DecodedCels&) = delete;
     DecodedCels& operator=(const DecodedCels&) = delete;
 

@@ -3,7 +3,7 @@
 namespace flatten {
 
 asefile::RgbaImage EditorFrame(const asefile::Document& document, size_t frame, const std::vector<bool>& drawnLayers,
-                       DecodedCels& cels, const editorpixels::FrameOptions& options) {
+                               DecodedCels& cels, const editorpixels::FrameOptions& options) {
     const editorpixels::CelSource source{
         [&](const asefile::Cel& cel) { return cels.Get(cel); },
         [&](const asefile::Tileset& tileset) { return cels.TilesetImage(tileset); },
@@ -16,7 +16,7 @@ asefile::RgbaImage EditorFrame(const asefile::Document& document, size_t frame, 
 }
 
 asefile::RgbaImage EditorFrame(const asefile::Document& document, size_t frame, const std::vector<bool>& drawnLayers,
-                       const editorpixels::FrameOptions& options) {
+                               const editorpixels::FrameOptions& options) {
     DecodedCels cels(document, {frame}, drawnLayers);
     return EditorFrame(document, frame, drawnLayers, cels, options);
 }

@@ -12,9 +12,9 @@
 namespace flatten {
 
 asefile::RgbaImage EditorFrame(const asefile::Document& document, size_t frame, const std::vector<bool>& drawnLayers,
-                       DecodedCels& cels, const editorpixels::FrameOptions& options = {});
+                               DecodedCels& cels, const editorpixels::FrameOptions& options = {});
 // The same for one frame on its own.
 asefile::RgbaImage EditorFrame(const asefile::Document& document, size_t frame, const std::vector<bool>& drawnLayers,
-                       const editorpixels::FrameOptions& options = {});
+                               const editorpixels::FrameOptions& options = {});
 
 }  // namespace flatten

@@ -47,8 +47,8 @@ void CallLibrary(const char* entry, const Product* making, Call&& call) {
     } catch (const host::AbortException& e) {
         // The library refuses a null from the host's allocator this way.
         if (making && e.typeName == std::string("System.ArgumentNullException") && e.message == std::string("destination"))
-            asefile::ThrowOutOfMemory(std::string("the ") + std::to_string(making->width) + "x" +
-                                          std::to_string(making->height) + " " + making->what + " in " + entry,
+            asefile::ThrowOutOfMemory(std::string("the ") + std::to_string(making->width) + "x" + std::to_string(making->height) +
+                                          " " + making->what + " in " + entry,
                                       uint64_t(making->width) * uint64_t(making->height) * 4);
         throw RenderError(std::string(entry) + " refused: " + e.typeName + ": " + e.message);
     } catch (const host::HostSafetyException& e) {
@@ -93,8 +93,8 @@ std::unique_ptr<HandedBack> Compose(const host::Library& library, const asefile:
 // placed far outside would otherwise widen the merged image (and its allocation) to reach
 // it. False when nothing of the cel is on the canvas.
 template <class CopyRow>
-bool ClipToCanvas(int64_t x, int64_t top, int64_t width, int64_t height, const asefile::Header& header,
-                  MergeLayer& out, CopyRow&& copyRow) {
+bool ClipToCanvas(int64_t x, int64_t top, int64_t width, int64_t height, const asefile::Header& header, MergeLayer& out,
+                  CopyRow&& copyRow) {
     const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(x + width, header.width);
     const int64_t upper = std::max<int64_t>(top, 0), lower = std::min<int64_t>(top + height, header.height);
     if (left >= right || upper >= lower) return false;
@@ -107,16 +107,15 @@ bool ClipToCanvas(int64_t x, int64_t top, int64_t width, int64_t height, const a
 }
 
 // False when the cel has no pixel on the canvas (it then adds nothing to the frame).
-bool CelLayer(const host::Library& library, const asefile::Document& document, DecodedCels& cels,
-              const DrawItem& item, MergeLayer& out) {
+bool CelLayer(const host::Library& library, const asefile::Document& document, DecodedCels& cels, const DrawItem& item,
+              MergeLayer& out) {
     const asefile::Layer& layer = document.layers[size_t(item.layer)];
     const std::shared_ptr<const asefile::CelContent> content = cels.Get(*item.cel);
     out.mode = item.blendMode;
     bool onCanvas;
     if (content->isTilemap) {
         const asefile::Tileset& tileset = *asefile::FindTileset(document, layer.tilesetIndex);
-        const asefile::RgbaImage image =
-            asefile::ExpandTilemap(document, layer, content->tilemap, *cels.TilesetImage(tileset));
+        const asefile::RgbaImage image = asefile::ExpandTilemap(document, layer, content->tilemap, *cels.TilesetImage(tileset));
         onCanvas = ClipToCanvas(item.cel->x, item.cel->y, image.width, image.height, document.header, out,
                                 [&](int64_t row, int64_t column, int64_t count, Color32* target) {
                                     std::memcpy(target, &image.pixels[size_t(row * image.width + column)], size_t(count) * 4);
@@ -137,8 +136,7 @@ bool CelLayer(const host::Library& library, const asefile::Document& document, D
     return true;
 }
 
-MergeLayer GroupLayer(const host::Library& library, const asefile::Document& document, DecodedCels& cels,
-                      const DrawItem& item) {
+MergeLayer GroupLayer(const host::Library& library, const asefile::Document& document, DecodedCels& cels, const DrawItem& item) {
     MergeLayer out;
     out.mode = item.blendMode;
     out.image = Compose(library, document, cels, item.children);
@@ -196,7 +194,7 @@ std::unique_ptr<HandedBack> Compose(const host::Library& library, const asefile:
 }  // namespace
 
 asefile::RgbaImage FlattenFrame(const host::Library& library, const asefile::Document& document, size_t frame,
-                        const std::vector<bool>& drawnLayers, DecodedCels& cels) {
+                                const std::vector<bool>& drawnLayers, DecodedCels& cels) {
     std::vector<DrawItem> items = flatten::DrawOrder(document, frame, drawnLayers);
     // Cels first: a broken stream is found before the canvas-sized images are made.
     const std::unique_ptr<HandedBack> canvas = Compose(library, document, cels, items);
@@ -211,7 +209,7 @@ asefile::RgbaImage FlattenFrame(const host::Library& library, const asefile::Doc
 }
 
 asefile::RgbaImage FlattenFrame(const host::Library& library, const asefile::Document& document, size_t frame,
-                        const std::vector<bool>& drawnLayers) {
+                                const std::vector<bool>& drawnLayers) {
     DecodedCels cels(document, {frame}, drawnLayers);
     return FlattenFrame(library, document, frame, drawnLayers, cels);
 }

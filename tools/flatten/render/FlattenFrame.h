@@ -26,9 +26,9 @@ struct RenderError : std::runtime_error {
 // the caller tells when the frame is done. Safe to call for different frames from several
 // threads at once. A failed allocation is an asefile::OutOfMemory naming what it was for.
 asefile::RgbaImage FlattenFrame(const host::Library& library, const asefile::Document& document, size_t frame,
-                        const std::vector<bool>& drawnLayers, DecodedCels& cels);
+                                const std::vector<bool>& drawnLayers, DecodedCels& cels);
 // The same for one frame on its own.
 asefile::RgbaImage FlattenFrame(const host::Library& library, const asefile::Document& document, size_t frame,
-                        const std::vector<bool>& drawnLayers);
+                                const std::vector<bool>& drawnLayers);
 
 }  // namespace flatten

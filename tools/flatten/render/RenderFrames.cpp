@@ -55,10 +55,10 @@ void RenderFrames(const host::Library& library, const std::vector<FrameJob>& job
             DecodedCels& store = *cels.at(job.groupFrames);
             try {
                 {
-                    const asefile::RgbaImage image =
-                        options.pixels == PixelSource::Editor
-                            ? EditorFrame(*job.document, job.frame, *job.drawnLayers, store, editor)
-                            : FlattenFrame(library, *job.document, job.frame, *job.drawnLayers, store);
+                    const asefile::RgbaImage image = options.pixels == PixelSource::Editor
+                                                         ? EditorFrame(*job.document, job.frame, *job.drawnLayers, store, editor)
+                                                         : FlattenFrame(library, *job.document, job.frame, *job.drawnLayers,
+                                                                        store);
                     if (options.frameReady) options.frameReady(i, image);
                 }
                 store.FrameDone(job.frame);

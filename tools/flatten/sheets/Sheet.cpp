@@ -7,14 +7,18 @@
 namespace flatten {
 
 std::vector<sheetlayout::FrameView> SheetFrameViews(const PlannedSheet& sheet, const ExportPlan& plan,
-                                               const std::vector<Source>& sources, const std::vector<asefile::RgbaImage>* images) {
+                                                    const std::vector<Source>& sources,
+                                                    const std::vector<asefile::RgbaImage>* images) {
     std::vector<sheetlayout::FrameView> views;
     for (size_t i : sheet.frames) {
         const PlannedFrame& f = plan.frames[i];
         const asefile::Header& h = sources[f.source].document.header;
         const Cut& cut = f.cut;
-        sheetlayout::FrameView view{nullptr, cut.set ? cut.width : h.width, cut.set ? cut.height : h.height, uint32_t(f.source),
-                               {h.gridX, h.gridY, h.gridWidth, h.gridHeight}};
+        sheetlayout::FrameView view{nullptr,
+                                    cut.set ? cut.width : h.width,
+                                    cut.set ? cut.height : h.height,
+                                    uint32_t(f.source),
+                                    {h.gridX, h.gridY, h.gridWidth, h.gridHeight}};
         if (images) {
             const asefile::RgbaImage& image = (*images)[i];
             view.pixels = image.pixels.data();
@@ -27,12 +31,13 @@ std::vector<sheetlayout::FrameView> SheetFrameViews(const PlannedSheet& sheet, c
 }
 
 sheetlayout::SheetLayout LayOutSheet(const std::vector<sheetlayout::FrameView>& frames, const sheetlayout::LayoutOptions& options,
-                              uint64_t maxPixels) {
+                                     uint64_t maxPixels) {
     sheetlayout::SheetLayout sheetLayout = sheetlayout::LayOutFrames(frames, options);
     const uint64_t pixels = uint64_t(sheetLayout.width) * sheetLayout.height;
     if (pixels > maxPixels)
         throw asefile::LimitError(asefile::LimitKind::CanvasPixels,
-                                  "a sheet of " + std::to_string(frames.size()) + (frames.size() == 1 ? " frame" : " frames") + " has",
+                                  "a sheet of " + std::to_string(frames.size()) + (frames.size() == 1 ? " frame" : " frames") +
+                                      " has",
                                   pixels, maxPixels);
     return sheetLayout;
 }
@@ -62,7 +67,8 @@ asefile::RgbaImage NewSheet(const sheetlayout::SheetLayout& sheetLayout) {
     return sheet;
 }
 
-void PlaceInSheet(asefile::RgbaImage& sheet, const sheetlayout::SheetLayout& sheetLayout, size_t index, const asefile::RgbaImage& frame) {
+void PlaceInSheet(asefile::RgbaImage& sheet, const sheetlayout::SheetLayout& sheetLayout, size_t index,
+                  const asefile::RgbaImage& frame) {
     sheetlayout::DrawFrameInto(sheet.pixels, sheetLayout, index, {frame.pixels.data(), frame.width, frame.height, 0, {}});
 }
 

@@ -51,7 +51,8 @@ asefile::RgbaImage DrawTilesets(const asefile::Document& d, const TilesetSheet& 
         const asefile::Image tiles = asefile::DecodeTilesetImage(d, set);
         const size_t bpp = size_t(d.BytesPerPixel());
         for (uint32_t i = 0; i < set.tileCount; ++i) {
-            const uint32_t x0 = place.x + (i % place.columns) * set.tileWidth, y0 = place.y + (i / place.columns) * set.tileHeight;
+            const uint32_t x0 = place.x + (i % place.columns) * set.tileWidth,
+                           y0 = place.y + (i / place.columns) * set.tileHeight;
             for (uint32_t y = 0; y < set.tileHeight; ++y)
                 asefile::PixelsToRgba(d, false, tiles.pixels.data() + ((size_t(i) * set.tileHeight + y) * set.tileWidth) * bpp,
                                       set.tileWidth, image.pixels.data() + size_t(y0 + y) * sheet.width + x0);
@@ -72,7 +73,8 @@ std::string TilesetJson(const ExportRequest& r, const asefile::Document& d, cons
         const std::string name = set.name.empty() ? std::to_string(set.id) : set.name;
         for (uint32_t i = 0; i < set.tileCount; ++i) {
             const uint32_t k = sheet.scale, w = set.tileWidth * k, h = set.tileHeight * k;
-            const uint32_t x = (place.x + (i % place.columns) * set.tileWidth) * k, y = (place.y + (i / place.columns) * set.tileHeight) * k;
+            const uint32_t x = (place.x + (i % place.columns) * set.tileWidth) * k,
+                           y = (place.y + (i / place.columns) * set.tileHeight) * k;
             ordered_json record;
             const std::string key = text(title + " " + name + " " + std::to_string(i));
             if (!hash) record["filename"] = key;
@@ -103,8 +105,10 @@ std::string TilesetJson(const ExportRequest& r, const asefile::Document& d, cons
     }
     ordered_json root;
     root["frames"] = frames;
-    root["meta"] = {{"app", "aseflatten"},          {"version", ToolVersion()},
-                    {"image", text(image)},           {"format", "RGBA8888"},
+    root["meta"] = {{"app", "aseflatten"},
+                    {"version", ToolVersion()},
+                    {"image", text(image)},
+                    {"format", "RGBA8888"},
                     {"size", {{"w", sheet.width * sheet.scale}, {"h", sheet.height * sheet.scale}}},
                     {"scale", std::to_string(sheet.scale)},
                     {"tilesets", tilesets}};

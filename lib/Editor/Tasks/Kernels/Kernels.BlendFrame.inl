@@ -201,8 +201,7 @@ KORRO_VECTOR_INLINE int BlendRunWith(const unsigned char* layer, unsigned char* 
 inline constexpr int kPlaneStride = kLayersRunPixels + 2 * kLanes;
 
 KORRO_VECTOR_INLINE Planes LoadPlanes(const float* at) {
-    return {LoadFloats(at), LoadFloats(at + kPlaneStride), LoadFloats(at + 2 * kPlaneStride),
-            LoadFloats(at + 3 * kPlaneStride)};
+    return {LoadFloats(at), LoadFloats(at + kPlaneStride), LoadFloats(at + 2 * kPlaneStride), LoadFloats(at + 3 * kPlaneStride)};
 }
 KORRO_VECTOR_INLINE void StorePlanes(float* at, const Planes& p) {
     StoreFloats(at, p.r);
@@ -286,8 +285,8 @@ KORRO_VECTOR_INLINE int OpaqueCoverFrom(int layerCount, Mask covered, const Laye
 // for neither form. ahead[i]: where to ask for the pixels layer i needs next, a line per
 // vector, so that the requests spread over the blends.
 template <class Mode, bool kWhole, class Held>
-KORRO_VECTOR_INLINE int BlendPlanesColumn(const unsigned char* const* layers, const unsigned char* const* ahead,
-                                          int layerCount, Held held, int k, int rest) {
+KORRO_VECTOR_INLINE int BlendPlanesColumn(const unsigned char* const* layers, const unsigned char* const* ahead, int layerCount,
+                                          Held held, int k, int rest) {
     const Mask outside = Not(FirstLanes(rest));
     const auto layerAt = [&](int i) { return kWhole ? LoadPixels(layers[i] + 4 * k) : LoadPixels(layers[i] + 4 * k, rest); };
     Planes p;
@@ -318,8 +317,8 @@ KORRO_VECTOR_INLINE int BlendPlanesColumn(const unsigned char* const* layers, co
 // of layers to work on while one waits on its divisions; a Normal vector goes alone, since
 // it starts from its own opaque cover, and two side by side would have to share the lower.
 template <class Mode, class Held>
-KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* const* layers, const unsigned char* const* ahead,
-                                        int layerCount, Held held, int count) {
+KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* const* layers, const unsigned char* const* ahead, int layerCount,
+                                        Held held, int count) {
     int blends = 0;
     int k = 0;
     if constexpr (!kOpaqueSourceCovers<Mode>) {
@@ -336,8 +335,7 @@ KORRO_VECTOR_INLINE int BlendPlanesWith(const unsigned char* const* layers, cons
             held.Store(k + kLanes, p1, kLanes);
         }
     }
-    for (; k + kLanes <= count; k += kLanes)
-        blends += BlendPlanesColumn<Mode, true>(layers, ahead, layerCount, held, k, kLanes);
+    for (; k + kLanes <= count; k += kLanes) blends += BlendPlanesColumn<Mode, true>(layers, ahead, layerCount, held, k, kLanes);
     if (k < count) blends += BlendPlanesColumn<Mode, false>(layers, ahead, layerCount, held, k, count - k);
     return blends;
 }

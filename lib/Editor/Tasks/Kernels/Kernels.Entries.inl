@@ -8,17 +8,18 @@ KORRO_VECTOR_INLINE int WithMode(int32_t mode, Arguments... arguments) {
     switch (mode) {
 #define KORRO_VECTOR_MODE_Normal(value, name)
 #define KORRO_VECTOR_MODE_Separable(value, name) \
-    case value: return Run<FramedMode<SeparableRule<name##Rule>>>::With(arguments...);
+    case value:                                  \
+        return Run<FramedMode<SeparableRule<name##Rule>>>::With(arguments...);
 #define KORRO_VECTOR_MODE_WholeColor(value, name) \
-    case value: return Run<FramedMode<name##Rule>>::With(arguments...);
+    case value:                                   \
+        return Run<FramedMode<name##Rule>>::With(arguments...);
 #define KORRO_BLEND_MODE(value, name, kind, ...) KORRO_VECTOR_MODE_##kind(value, name)
 #include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
 #undef KORRO_VECTOR_MODE_Normal
 #undef KORRO_VECTOR_MODE_Separable
 #undef KORRO_VECTOR_MODE_WholeColor
-        default:
-            return Run<NormalMode>::With(arguments...);
+        default: return Run<NormalMode>::With(arguments...);
     }
 }
 
@@ -38,13 +39,13 @@ inline constexpr bool kStraightFromPixels<NormalMode> = true;
 
 template <class Mode>
 struct PlaneRun {
-    static int With(const unsigned char* const* layers, const unsigned char* const* ahead, int layerCount,
-                    HeldAsPlanes held, int count) {
+    static int With(const unsigned char* const* layers, const unsigned char* const* ahead, int layerCount, HeldAsPlanes held,
+                    int count) {
         return BlendPlanesWith<Mode>(layers, ahead, layerCount, held, count);
     }
     // -1: this mode takes the plane buffer.
-    static int With(const unsigned char* const* layers, const unsigned char* const* ahead, int layerCount,
-                    HeldAsPixels held, int count) {
+    static int With(const unsigned char* const* layers, const unsigned char* const* ahead, int layerCount, HeldAsPixels held,
+                    int count) {
         if constexpr (kStraightFromPixels<Mode>) return BlendPlanesWith<Mode>(layers, ahead, layerCount, held, count);
         (void)layers, (void)ahead, (void)layerCount, (void)held, (void)count;
         return -1;
@@ -82,12 +83,11 @@ KORRO_VECTOR_INLINE RunOutcome Outcome(int32_t blended, int32_t vectors, int32_t
 }
 
 void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count) {
-    WithMode<PixelRun>(mode, reinterpret_cast<const unsigned char*>(layer), reinterpret_cast<unsigned char*>(canvas),
-                       int(count));
+    WithMode<PixelRun>(mode, reinterpret_cast<const unsigned char*>(layer), reinterpret_cast<unsigned char*>(canvas), int(count));
 }
 
-RunOutcome BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count,
-                              RunForm form, RunBackdrop backdrop) {
+RunOutcome BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count, RunForm form,
+                              RunBackdrop backdrop) {
     unsigned char* run = reinterpret_cast<unsigned char*>(canvas);
     const bool clear = backdrop == RunBackdrop::Clear;
     if (form != RunForm::Planes && IsNormalStackOverRun(segments, segmentCount, count)) {
@@ -101,13 +101,12 @@ RunOutcome BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount
     if (form != RunForm::Planes) {
         if (clear) ClearRunWith(run, int(count));
         for (int32_t i = 0; i < segmentCount; ++i)
-            if (segments[i].rowUp)
-                AskForLines(reinterpret_cast<const unsigned char*>(segments[i].rowUp), 4 * segments[i].count);
+            if (segments[i].rowUp) AskForLines(reinterpret_cast<const unsigned char*>(segments[i].rowUp), 4 * segments[i].count);
         const auto over = [&](auto runWith) {
             for (int32_t i = 0; i < segmentCount; ++i) {
                 const LayerSegment& segment = segments[i];
-                blended += runWith(segment.mode, reinterpret_cast<const unsigned char*>(segment.source),
-                                   run + 4 * segment.offset, int(segment.count));
+                blended += runWith(segment.mode, reinterpret_cast<const unsigned char*>(segment.source), run + 4 * segment.offset,
+                                   int(segment.count));
             }
         };
 #if defined(KORRO_KERNELS_PACK_LANES)

@@ -6,19 +6,13 @@ struct Rgb {
     F32 r, g, b;
 };
 
-KORRO_VECTOR_INLINE Rgb ToWorkingColor(const Planes& c) {
-    return {DivideBy255(c.r), DivideBy255(c.g), DivideBy255(c.b)};
-}
+KORRO_VECTOR_INLINE Rgb ToWorkingColor(const Planes& c) { return {DivideBy255(c.r), DivideBy255(c.g), DivideBy255(c.b)}; }
 
 KORRO_VECTOR_INLINE F32 MinOf(F32 x, F32 y) { return Select(x < y, x, y); }
 KORRO_VECTOR_INLINE F32 MaxOf(F32 x, F32 y) { return Select(x > y, x, y); }
 
-KORRO_VECTOR_INLINE F32 Luminosity(const Rgb& c) {
-    return ((c.r * Splat(0.3f)) + (c.g * Splat(0.59f))) + (c.b * Splat(0.11f));
-}
-KORRO_VECTOR_INLINE F32 Saturation(const Rgb& c) {
-    return MaxOf(c.r, MaxOf(c.g, c.b)) - MinOf(c.r, MinOf(c.g, c.b));
-}
+KORRO_VECTOR_INLINE F32 Luminosity(const Rgb& c) { return ((c.r * Splat(0.3f)) + (c.g * Splat(0.59f))) + (c.b * Splat(0.11f)); }
+KORRO_VECTOR_INLINE F32 Saturation(const Rgb& c) { return MaxOf(c.r, MaxOf(c.g, c.b)) - MinOf(c.r, MinOf(c.g, c.b)); }
 
 // Both steps use the incoming l, n and x; a step no lane needs is skipped.
 KORRO_VECTOR_INLINE void ClipColor(Rgb& c) {
@@ -74,9 +68,7 @@ KORRO_VECTOR_INLINE void SetSaturation(Rgb& c, F32 s) {
     const Mask spread = maxValue > minValue;
     const F32 zero = Splat(0.0f);
     const F32 mid = ((midValue - minValue) * s) / (maxValue - minValue);
-    const auto channel = [&](Mask isMin, Mask isMax) {
-        return Select(spread, Select(isMin, zero, Select(isMax, s, mid)), zero);
-    };
+    const auto channel = [&](Mask isMin, Mask isMax) { return Select(spread, Select(isMin, zero, Select(isMax, s, mid)), zero); };
     c.r = channel(minIsR, maxIsR);
     c.g = channel(minIsG, maxIsG);
     c.b = channel(minIsB, maxIsB);

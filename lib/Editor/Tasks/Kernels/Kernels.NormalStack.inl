@@ -21,8 +21,8 @@ KORRO_VECTOR_INLINE I32 LoadLanes(const unsigned char* at, int rest) {
 
 // Returns how many of the vector's layers took the full blend.
 template <bool kWhole>
-KORRO_VECTOR_INLINE int BlendNormalStackVector(const LayerSegment* segments, int32_t layers, unsigned char* canvas,
-                                                int k, int rest, bool clearBackdrop) {
+KORRO_VECTOR_INLINE int BlendNormalStackVector(const LayerSegment* segments, int32_t layers, unsigned char* canvas, int k,
+                                               int rest, bool clearBackdrop) {
     const Mask outside = Not(FirstLanes(rest));
     const auto layer = [&](int32_t i) {
         return LoadLanes<kWhole>(reinterpret_cast<const unsigned char*>(segments[i].source) + 4 * k, rest);
@@ -37,11 +37,15 @@ KORRO_VECTOR_INLINE int BlendNormalStackVector(const LayerSegment* segments, int
     // costs little.
     const bool ask = 4 * kLanes >= 64 || (4 * k) % 64 == 0;
     I32 pixels;
-    int32_t i = OpaqueCoverFrom(layers, outside, [&](int32_t at) {
-        const LayerSegment& segment = segments[at];
-        if (ask) AskForLines(reinterpret_cast<const unsigned char*>(segment.rowUp ? segment.rowUp : segment.source) + 4 * k, 1);
-        return layer(at);
-    }, pixels);
+    int32_t i = OpaqueCoverFrom(
+        layers, outside,
+        [&](int32_t at) {
+            const LayerSegment& segment = segments[at];
+            if (ask)
+                AskForLines(reinterpret_cast<const unsigned char*>(segment.rowUp ? segment.rowUp : segment.source) + 4 * k, 1);
+            return layer(at);
+        },
+        pixels);
     // No lane met an opaque source everywhere: the fold starts from the image's own pixels
     // (or clear ones, for a new image). Else the lanes not opaque at the starting layer are
     // overwritten higher up: held clear, a clear source keeps them without a step.
@@ -94,7 +98,7 @@ KORRO_VECTOR_INLINE int BlendNormalStackVector(const LayerSegment* segments, int
 
 // Returns how many (vector, layer) pairs took the full blend.
 KORRO_VECTOR_INLINE int32_t BlendNormalStackOverRun(const LayerSegment* segments, int32_t layers, unsigned char* canvas,
-                                                 int count, bool clearBackdrop) {
+                                                    int count, bool clearBackdrop) {
     int32_t blends = 0;
     int k = 0;
     for (; k + kLanes <= count; k += kLanes)

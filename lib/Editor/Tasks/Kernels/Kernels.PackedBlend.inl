@@ -9,8 +9,7 @@
 // full blend); the rest keep their pixel. The same kinds as the modes' StepFor, per lane.
 // Lanes past a segment's end (outside) hold zeros from the load and keep their pixels.
 template <class Backdrop>
-KORRO_VECTOR_INLINE void LaneKinds(const NormalMode*, const Backdrop& prev, I32 in, Mask outside, Mask& take,
-                                   Mask& blend) {
+KORRO_VECTOR_INLINE void LaneKinds(const NormalMode*, const Backdrop& prev, I32 in, Mask outside, Mask& take, Mask& blend) {
     take = IsOpaque(in);
     const Mask keep = ((in == Splat(0)) & (prev.Opaque() | prev.Clear())) | outside;
     blend = Not(take | keep);

@@ -6,9 +6,7 @@
 // a × b / 255 rounded to nearest, as the scalar shifts give it. a × b is exact; the product
 // with fl(1/255) is within 3e-5 of the true quotient, whose fraction is a multiple of 1/255
 // and never 1/2, so adding 1/2 and truncating gives the nearest integer.
-KORRO_VECTOR_INLINE F32 MultiplyByte(F32 a, F32 b) {
-    return Truncate(((a * b) * Splat(1.0f / 255.0f)) + Splat(0.5f));
-}
+KORRO_VECTOR_INLINE F32 MultiplyByte(F32 a, F32 b) { return Truncate(((a * b) * Splat(1.0f / 255.0f)) + Splat(0.5f)); }
 KORRO_VECTOR_INLINE F32 ScreenByte(F32 a, F32 b) { return (a + b) - MultiplyByte(a, b); }
 
 // (a × 255) / b truncated, for 0 < b <= 255 and a < b: a × 255 and b are exact and the true
@@ -35,14 +33,14 @@ KORRO_VECTOR_INLINE F32 SoftLightByte(F32 prev, F32 in) {
     return Truncate((r * Splat(255.0f)) + Splat(0.5f));
 }
 
-#define KORRO_CHANNEL_RULE(name, expression)                                             \
-    struct name##Rule {                                                                  \
-        static KORRO_VECTOR_INLINE F32 Channel(F32 p, F32 i) {                           \
-            const F32 zero = Splat(0.0f), full = Splat(255.0f);                          \
-            (void)zero;                                                                  \
-            (void)full;                                                                  \
-            return expression;                                                           \
-        }                                                                                \
+#define KORRO_CHANNEL_RULE(name, expression)                    \
+    struct name##Rule {                                         \
+        static KORRO_VECTOR_INLINE F32 Channel(F32 p, F32 i) {  \
+            const F32 zero = Splat(0.0f), full = Splat(255.0f); \
+            (void)zero;                                         \
+            (void)full;                                         \
+            return expression;                                  \
+        }                                                       \
     };
 
 KORRO_CHANNEL_RULE(Darken, Min(p, i))

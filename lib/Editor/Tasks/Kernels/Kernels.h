@@ -102,7 +102,7 @@ struct RunOutcome {
 // short-cuts, do not, and gain less from wider vectors than the question costs.
 inline bool WiderVectorsPay(const RunOutcome& outcome) { return 4 * int64_t(outcome.blended) > outcome.vectors; }
 using BlendLayersOverRunFunction = RunOutcome (*)(const LayerSegment* segments, int32_t segmentCount, Color32* canvas,
-                                               int32_t count, RunForm form, RunBackdrop backdrop);
+                                                  int32_t count, RunForm form, RunBackdrop backdrop);
 // The alpha of each pixel scaled by opacity as AddOpacity does it.
 using ScaleAlphaRunFunction = void (*)(Color32* pixels, int32_t count, float opacity);
 using CopyRunFunction = void (*)(const Color32* from, Color32* to, int32_t count);
@@ -116,15 +116,21 @@ struct TargetKernels {
 };
 TargetKernels KernelsFor(Target target);
 
-#define KORRO_TARGET_KERNELS                                                         \
-    void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count); \
+#define KORRO_TARGET_KERNELS                                                                                          \
+    void BlendRun(int32_t mode, const Color32* layer, Color32* canvas, int32_t count);                                \
     RunOutcome BlendLayersOverRun(const LayerSegment* segments, int32_t segmentCount, Color32* canvas, int32_t count, \
-                                  RunForm form, RunBackdrop backdrop);                                        \
-    void ScaleAlphaRun(Color32* pixels, int32_t count, float opacity);              \
+                                  RunForm form, RunBackdrop backdrop);                                                \
+    void ScaleAlphaRun(Color32* pixels, int32_t count, float opacity);                                                \
     void CopyRun(const Color32* from, Color32* to, int32_t count);
-namespace Sse2 { KORRO_TARGET_KERNELS }
-namespace Avx2 { KORRO_TARGET_KERNELS }
-namespace Avx512 { KORRO_TARGET_KERNELS }
+namespace Sse2 {
+KORRO_TARGET_KERNELS
+}
+namespace Avx2 {
+KORRO_TARGET_KERNELS
+}
+namespace Avx512 {
+KORRO_TARGET_KERNELS
+}
 #undef KORRO_TARGET_KERNELS
 
 inline TargetKernels KernelsFor(Target target) {

@@ -10,9 +10,15 @@ namespace korro::Kernels::Avx2 {
 
 inline constexpr int kLanes = 8;
 
-struct F32 { __m256 v; };
-struct I32 { __m256i v; };
-struct Mask { __m256i v; };  // all ones in a lane that is true
+struct F32 {
+    __m256 v;
+};
+struct I32 {
+    __m256i v;
+};
+struct Mask {
+    __m256i v;
+};  // all ones in a lane that is true
 
 KORRO_VECTOR_INLINE I32 LoadPixels(const void* p) { return {_mm256_loadu_si256(static_cast<const __m256i*>(p))}; }
 KORRO_VECTOR_INLINE void StorePixels(void* p, I32 x) { _mm256_storeu_si256(static_cast<__m256i*>(p), x.v); }
@@ -57,8 +63,8 @@ KORRO_VECTOR_INLINE void UnpackBytes(I32 pixels, I32& r, I32& g, I32& b, I32& a)
     const auto pick = [&](char k) {
         const char z = char(0x80);
         return I32{_mm256_shuffle_epi8(pixels.v, _mm256_setr_epi8(k, z, z, z, char(k + 4), z, z, z, char(k + 8), z, z, z,
-                                                                   char(k + 12), z, z, z, k, z, z, z, char(k + 4), z, z,
-                                                                   z, char(k + 8), z, z, z, char(k + 12), z, z, z))};
+                                                                  char(k + 12), z, z, z, k, z, z, z, char(k + 4), z, z, z,
+                                                                  char(k + 8), z, z, z, char(k + 12), z, z, z))};
     };
     r = {_mm256_and_si256(pixels.v, _mm256_set1_epi32(0xFF))};
     g = pick(1);
@@ -70,16 +76,22 @@ KORRO_VECTOR_INLINE I32 PackBytes(I32 r, I32 g, I32 b, I32 a) {
     const __m256i rg = _mm256_packus_epi32(r.v, g.v);  // per 128-bit half: r0-3 g0-3
     const __m256i ba = _mm256_packus_epi32(b.v, a.v);
     const __m256i planar = _mm256_packus_epi16(rg, ba);  // per half: r0-3 g0-3 b0-3 a0-3
-    return {_mm256_shuffle_epi8(planar, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8,
-                                                         12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15))};
+    return {_mm256_shuffle_epi8(planar, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                                         9, 13, 2, 6, 10, 14, 3, 7, 11, 15))};
 }
 
 KORRO_VECTOR_INLINE I32 operator+(I32 a, I32 b) { return {_mm256_add_epi32(a.v, b.v)}; }
 KORRO_VECTOR_INLINE I32 operator-(I32 a, I32 b) { return {_mm256_sub_epi32(a.v, b.v)}; }
 KORRO_VECTOR_INLINE I32 operator&(I32 a, I32 b) { return {_mm256_and_si256(a.v, b.v)}; }
 KORRO_VECTOR_INLINE I32 operator|(I32 a, I32 b) { return {_mm256_or_si256(a.v, b.v)}; }
-template <int n> KORRO_VECTOR_INLINE I32 ShiftLeft(I32 a) { return {_mm256_slli_epi32(a.v, n)}; }
-template <int n> KORRO_VECTOR_INLINE I32 ShiftRight(I32 a) { return {_mm256_srli_epi32(a.v, n)}; }
+template <int n>
+KORRO_VECTOR_INLINE I32 ShiftLeft(I32 a) {
+    return {_mm256_slli_epi32(a.v, n)};
+}
+template <int n>
+KORRO_VECTOR_INLINE I32 ShiftRight(I32 a) {
+    return {_mm256_srli_epi32(a.v, n)};
+}
 // Lanes holding 0..32767 each: their product, exact.
 KORRO_VECTOR_INLINE I32 MultiplySmall(I32 a, I32 b) { return {_mm256_madd_epi16(a.v, b.v)}; }
 KORRO_VECTOR_INLINE I32 Min(I32 a, I32 b) { return {_mm256_min_epi32(a.v, b.v)}; }
@@ -101,9 +113,7 @@ KORRO_VECTOR_INLINE Mask operator|(Mask a, Mask b) { return {_mm256_or_si256(a.v
 KORRO_VECTOR_INLINE Mask Not(Mask a) { return {_mm256_xor_si256(a.v, _mm256_set1_epi32(-1))}; }
 
 KORRO_VECTOR_INLINE I32 Select(Mask m, I32 t, I32 f) { return {_mm256_blendv_epi8(f.v, t.v, m.v)}; }
-KORRO_VECTOR_INLINE F32 Select(Mask m, F32 t, F32 f) {
-    return {_mm256_blendv_ps(f.v, t.v, _mm256_castsi256_ps(m.v))};
-}
+KORRO_VECTOR_INLINE F32 Select(Mask m, F32 t, F32 f) { return {_mm256_blendv_ps(f.v, t.v, _mm256_castsi256_ps(m.v))}; }
 KORRO_VECTOR_INLINE bool All(Mask m) { return _mm256_movemask_epi8(m.v) == -1; }
 KORRO_VECTOR_INLINE bool Any(Mask m) { return _mm256_movemask_epi8(m.v) != 0; }
 

@@ -11,9 +11,15 @@ namespace korro::Kernels::Avx512 {
 
 inline constexpr int kLanes = 16;
 
-struct F32 { __m512 v; };
-struct I32 { __m512i v; };
-struct Mask { __mmask16 v; };
+struct F32 {
+    __m512 v;
+};
+struct I32 {
+    __m512i v;
+};
+struct Mask {
+    __mmask16 v;
+};
 
 KORRO_VECTOR_INLINE I32 LoadPixels(const void* p) { return {_mm512_loadu_si512(p)}; }
 KORRO_VECTOR_INLINE void StorePixels(void* p, I32 x) { _mm512_storeu_si512(p, x.v); }
@@ -39,9 +45,7 @@ KORRO_VECTOR_INLINE F32 operator/(F32 a, F32 b) { return {_mm512_div_ps(a.v, b.v
 KORRO_VECTOR_INLINE F32 Sqrt(F32 a) { return {_mm512_sqrt_ps(a.v)}; }
 
 // Toward zero, kept as a float (exact for every float).
-KORRO_VECTOR_INLINE F32 Truncate(F32 x) {
-    return {_mm512_roundscale_ps(x.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)};
-}
+KORRO_VECTOR_INLINE F32 Truncate(F32 x) { return {_mm512_roundscale_ps(x.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)}; }
 // With a NaN operand the second one is the result, as the processor gives it.
 KORRO_VECTOR_INLINE F32 Min(F32 a, F32 b) { return {_mm512_min_ps(a.v, b.v)}; }
 KORRO_VECTOR_INLINE F32 Max(F32 a, F32 b) { return {_mm512_max_ps(a.v, b.v)}; }
@@ -79,8 +83,14 @@ KORRO_VECTOR_INLINE I32 operator+(I32 a, I32 b) { return {_mm512_add_epi32(a.v, 
 KORRO_VECTOR_INLINE I32 operator-(I32 a, I32 b) { return {_mm512_sub_epi32(a.v, b.v)}; }
 KORRO_VECTOR_INLINE I32 operator&(I32 a, I32 b) { return {_mm512_and_si512(a.v, b.v)}; }
 KORRO_VECTOR_INLINE I32 operator|(I32 a, I32 b) { return {_mm512_or_si512(a.v, b.v)}; }
-template <int n> KORRO_VECTOR_INLINE I32 ShiftLeft(I32 a) { return {_mm512_slli_epi32(a.v, n)}; }
-template <int n> KORRO_VECTOR_INLINE I32 ShiftRight(I32 a) { return {_mm512_srli_epi32(a.v, n)}; }
+template <int n>
+KORRO_VECTOR_INLINE I32 ShiftLeft(I32 a) {
+    return {_mm512_slli_epi32(a.v, n)};
+}
+template <int n>
+KORRO_VECTOR_INLINE I32 ShiftRight(I32 a) {
+    return {_mm512_srli_epi32(a.v, n)};
+}
 // Lanes holding 0..32767 each: their product, exact.
 KORRO_VECTOR_INLINE I32 MultiplySmall(I32 a, I32 b) { return {_mm512_madd_epi16(a.v, b.v)}; }
 KORRO_VECTOR_INLINE I32 Min(I32 a, I32 b) { return {_mm512_min_epi32(a.v, b.v)}; }
@@ -123,9 +133,7 @@ KORRO_VECTOR_INLINE int CountBits(int bits) { return __builtin_popcount(unsigned
 // Only the lanes of m are read (the others are zero); the others may lie outside any
 // allocation.
 KORRO_VECTOR_INLINE I32 LoadPixels(const void* p, Mask m) { return {_mm512_maskz_loadu_epi32(m.v, p)}; }
-KORRO_VECTOR_INLINE I32 LaneNumbers() {
-    return {_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)};
-}
+KORRO_VECTOR_INLINE I32 LaneNumbers() { return {_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)}; }
 // The lanes of bits, in order, from the first lane on (the others zero).
 KORRO_VECTOR_INLINE I32 Compress(I32 x, int bits) { return {_mm512_maskz_compress_epi32(__mmask16(bits), x.v)}; }
 // Lane j takes x[order[j]].

@@ -9,9 +9,15 @@ namespace korro::Kernels::Sse2 {
 
 inline constexpr int kLanes = 4;
 
-struct F32 { __m128 v; };
-struct I32 { __m128i v; };
-struct Mask { __m128i v; };  // all ones in a lane that is true
+struct F32 {
+    __m128 v;
+};
+struct I32 {
+    __m128i v;
+};
+struct Mask {
+    __m128i v;
+};  // all ones in a lane that is true
 
 KORRO_VECTOR_INLINE I32 LoadPixels(const void* p) { return {_mm_loadu_si128(static_cast<const __m128i*>(p))}; }
 KORRO_VECTOR_INLINE void StorePixels(void* p, I32 x) { _mm_storeu_si128(static_cast<__m128i*>(p), x.v); }
@@ -58,7 +64,7 @@ KORRO_VECTOR_INLINE void UnpackBytes(I32 pixels, I32& r, I32& g, I32& b, I32& a)
 KORRO_VECTOR_INLINE I32 PackBytes(I32 r, I32 g, I32 b, I32 a) {
     const __m128i rb = _mm_packs_epi32(r.v, b.v);  // r0-3 b0-3 as 16-bit
     const __m128i ga = _mm_packs_epi32(g.v, a.v);
-    const __m128i planar = _mm_packus_epi16(rb, ga);   // r0-3 b0-3 g0-3 a0-3
+    const __m128i planar = _mm_packus_epi16(rb, ga);                             // r0-3 b0-3 g0-3 a0-3
     const __m128i rgLow = _mm_unpacklo_epi8(planar, _mm_srli_si128(planar, 8));  // r0 g0 r1 g1 .. r3 g3 b0 a0 ..
     const __m128i baLow = _mm_srli_si128(rgLow, 8);
     return {_mm_unpacklo_epi16(rgLow, baLow)};
@@ -68,8 +74,14 @@ KORRO_VECTOR_INLINE I32 operator+(I32 a, I32 b) { return {_mm_add_epi32(a.v, b.v
 KORRO_VECTOR_INLINE I32 operator-(I32 a, I32 b) { return {_mm_sub_epi32(a.v, b.v)}; }
 KORRO_VECTOR_INLINE I32 operator&(I32 a, I32 b) { return {_mm_and_si128(a.v, b.v)}; }
 KORRO_VECTOR_INLINE I32 operator|(I32 a, I32 b) { return {_mm_or_si128(a.v, b.v)}; }
-template <int n> KORRO_VECTOR_INLINE I32 ShiftLeft(I32 a) { return {_mm_slli_epi32(a.v, n)}; }
-template <int n> KORRO_VECTOR_INLINE I32 ShiftRight(I32 a) { return {_mm_srli_epi32(a.v, n)}; }
+template <int n>
+KORRO_VECTOR_INLINE I32 ShiftLeft(I32 a) {
+    return {_mm_slli_epi32(a.v, n)};
+}
+template <int n>
+KORRO_VECTOR_INLINE I32 ShiftRight(I32 a) {
+    return {_mm_srli_epi32(a.v, n)};
+}
 // Lanes holding 0..32767 each: their product, exact.
 KORRO_VECTOR_INLINE I32 MultiplySmall(I32 a, I32 b) { return {_mm_madd_epi16(a.v, b.v)}; }
 

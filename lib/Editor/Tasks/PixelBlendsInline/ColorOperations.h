@@ -27,9 +27,7 @@ inline float GetLuminosity(float r, float g, float b) {
     return sum + wb;
 }
 
-inline float GetSaturation(float r, float g, float b) {
-    return Max(r, Max(g, b)) - Min(r, Min(g, b));
-}
+inline float GetSaturation(float r, float g, float b) { return Max(r, Max(g, b)) - Min(r, Min(g, b)); }
 
 // L, n and x come from the incoming colour once; the second step reuses them. The divisors
 // are unguarded: a gray whose computed luminosity equals its value gives 0 ÷ 0.

@@ -10,8 +10,7 @@
 // The inline blend function of a table row, by its kind.
 #define KORRO_INLINE_MODE_Normal(name) ::korro::PixelBlends::Inline::Normal
 #define KORRO_INLINE_MODE_Separable(name) ::korro::PixelBlends::Inline::SeparableMode<::korro::PixelBlends::Inline::name##Rule>
-#define KORRO_INLINE_MODE_WholeColor(name) \
-    ::korro::PixelBlends::Inline::WholeColorMode<::korro::PixelBlends::Inline::name##Rule>
+#define KORRO_INLINE_MODE_WholeColor(name) ::korro::PixelBlends::Inline::WholeColorMode<::korro::PixelBlends::Inline::name##Rule>
 #define KORRO_INLINE_MODE(name, kind) KORRO_INLINE_MODE_##kind(name)
 
 namespace korro::PixelBlends::Inline {
@@ -28,7 +27,8 @@ template <class Visitor>
 inline void WithBlendFunction(BlendModes mode, Visitor&& visit) {
     switch (mode) {
 #define KORRO_BLEND_MODE(number, name, kind, ...) \
-    case BlendModes::name: return visit(BlendTag<&KORRO_INLINE_MODE(name, kind)>{});
+    case BlendModes::name:                        \
+        return visit(BlendTag<&KORRO_INLINE_MODE(name, kind)>{});
 #include "korro/BlendModeTable.def"
 #undef KORRO_BLEND_MODE
         default: return visit(BlendTag<&Normal>{});

@@ -21,7 +21,7 @@ inline WorkingColor ToWorkingColor(const Color32& c) {
 inline uint8_t RoundedChannelByte(float c) {
     const float v = c * 255.0f;
     if (v != v) return 0;
-    int32_t t = int32_t(v);  // in range: every mode result lies in 0..255
+    int32_t t = int32_t(v);               // in range: every mode result lies in 0..255
     const float fraction = v - float(t);  // exact below 2^23
     if (fraction > 0.5f || (fraction == 0.5f && (t & 1) != 0)) ++t;
     else if (fraction < -0.5f || (fraction == -0.5f && (t & 1) != 0)) --t;

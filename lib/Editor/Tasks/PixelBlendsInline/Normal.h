@@ -8,9 +8,7 @@ namespace korro::PixelBlends::Inline {
 
 // Truncates a colour result of source-over. Values reach up to 509 when truncating the
 // alpha dropped a fraction; those are stored as 255 rather than wrapped.
-inline uint8_t SaturatedChannelByte(float v) {
-    return v >= 255.0f ? uint8_t(255) : uint8_t(int32_t(v));
-}
+inline uint8_t SaturatedChannelByte(float v) { return v >= 255.0f ? uint8_t(255) : uint8_t(int32_t(v)); }
 
 // Reads both inputs before writing, so outColor may alias either of them.
 inline void Normal(const Color32& prevOutColor, const Color32& inColor, Color32& outColor) {

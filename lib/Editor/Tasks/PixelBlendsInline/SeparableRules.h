@@ -6,8 +6,8 @@
 
 namespace korro::PixelBlends::Inline {
 
-#define KORRO_CHANNEL_RULE(name, expression) \
-    struct name##Rule {                      \
+#define KORRO_CHANNEL_RULE(name, expression)                                       \
+    struct name##Rule {                                                            \
         static inline uint8_t Channel(uint8_t p, uint8_t i) { return expression; } \
     };
 

@@ -5,9 +5,7 @@
 
 namespace korro {
 
-inline bool operator==(RectInt a, RectInt b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
+inline bool operator==(RectInt a, RectInt b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
 
 // Sums that wrap instead of overflowing into undefined behaviour.
 inline int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }

@@ -23,8 +23,7 @@ NativeArray CreateNativeArray(int32_t length, int32_t elementSize, NativeArrayOp
     array.safety = AtomicSafetyHandleBindings::Create();
 
     // The block and handle are not given back on the refusals below.
-    if (AtomicSafetyHandleBindings::IsExecutingJob())
-        Abort(ExceptionType::InvalidOperation, "Jobs can only create Temp memory");
+    if (AtomicSafetyHandleBindings::IsExecutingJob()) Abort(ExceptionType::InvalidOperation, "Jobs can only create Temp memory");
     // Refused with or without clearing: a null block of non-zero size would only fail later, at the first write.
     if (array.buffer == nullptr && length != 0) Abort(ExceptionType::ArgumentNull, "destination");
     if (options == NativeArrayOptions::ClearMemory) FillBytes(array.buffer, 0, size_t(byteCount));

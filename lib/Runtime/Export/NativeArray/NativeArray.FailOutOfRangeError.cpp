@@ -7,7 +7,9 @@ namespace korro {
 namespace {
 
 template <int32_t N>
-constexpr int32_t TextLength(const char (&)[N]) { return N - 1; }
+constexpr int32_t TextLength(const char (&)[N]) {
+    return N - 1;
+}
 
 constexpr char kIndex[] = "Index ";
 constexpr char kOutOfRangeOf[] = " is out of range of '";
@@ -22,11 +24,10 @@ constexpr char kReadWriteBufferSentence[] =
 
 // Fixed characters plus 11 for every integer (the most negative one in decimal), so nothing is ever cut.
 constexpr int32_t kIntegerWidth = 11;
-constexpr int32_t kPlainCapacity =
-    TextLength(kIndex) + TextLength(kOutOfRangeOf) + TextLength(kLengthEnd) + 2 * kIntegerWidth + 1;
-constexpr int32_t kRestrictedLineCapacity = TextLength(kIndex) + TextLength(kOutOfRestrictedRange) +
-                                            TextLength(kRangeDots) + TextLength(kInReadWriteBuffer) +
-                                            3 * kIntegerWidth + 1;
+constexpr int32_t kPlainCapacity = TextLength(kIndex) + TextLength(kOutOfRangeOf) + TextLength(kLengthEnd) + 2 * kIntegerWidth +
+                                   1;
+constexpr int32_t kRestrictedLineCapacity = TextLength(kIndex) + TextLength(kOutOfRestrictedRange) + TextLength(kRangeDots) +
+                                            TextLength(kInReadWriteBuffer) + 3 * kIntegerWidth + 1;
 constexpr int32_t kSentenceLength = TextLength(kReadWriteBufferSentence);
 static_assert(kPlainCapacity == 59 && kRestrictedLineCapacity == 110 && kSentenceLength == 217);
 

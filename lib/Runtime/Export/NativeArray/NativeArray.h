@@ -19,8 +19,7 @@ inline bool IsCreated(const NativeArray& array) { return array.buffer != nullptr
 [[noreturn, gnu::noinline, gnu::cold]] void FailOutOfRangeError(const NativeArray& array, int32_t index);
 
 inline void CheckElementIndex(const NativeArray& array, int32_t index) {
-    if (__builtin_expect(index < array.minIndex || index > array.maxIndex, 0))
-        FailOutOfRangeError(array, index);
+    if (__builtin_expect(index < array.minIndex || index > array.maxIndex, 0)) FailOutOfRangeError(array, index);
 }
 
 template <class T>
