@@ -193,10 +193,9 @@ void DeclareOptions(CLI::App& app, flatten::ExportRequest& r, ParsedText& text) 
     app.add_option("--library", r.library, "The library's shared object (default: beside aseflatten, then the build tree)");
     // Animations
     app.add_flag("--animated", r.animatedPng, "With -o NAME.png: one animated PNG of the frames instead of a PNG per frame");
-    app.add_option("--dithering-algorithm", text.dithering,
-                   "How colours a GIF frame or an indexed PNG cannot hold are shown: none (nearest colour, the default) "
-                   "or ordered")
-        ->check(CLI::IsMember({"none", "ordered"}));
+    Choice(app, "--dithering-algorithm", r.dithering,
+           {{"none", flatten::Dithering::None}, {"ordered", flatten::Dithering::Ordered}},
+           "How colours a GIF frame or an indexed PNG cannot hold are shown: none (nearest colour, the default) or ordered");
     app.add_flag("--watch", r.watch,
                  "After the export, export again each time an input is saved (a line with the time each); a save "
                  "that cannot be read keeps the previous outputs. Ctrl-C ends");
@@ -273,7 +272,6 @@ void FinishRequest(flatten::ExportRequest& r, const ParsedText& text) {
     if (!r.palette.empty() && r.colorMode != flatten::ColorMode::Indexed)
         throw flatten::UsageError("--palette sets the colours of indexed outputs: add --color-mode indexed");
     r.writesData = text.dataOption && text.dataOption->count() > 0;
-    r.dithering = text.dithering == "ordered" ? flatten::Dithering::Ordered : flatten::Dithering::None;
     r.verbosity = text.debug ? 2 : text.verbose ? 1 : 0;
     if (!r.slice.empty() && r.splitGrid) throw flatten::UsageError("--slice and --split-grid: choose one way of cutting");
     if (text.saturation && text.saturation->count() > 0 && r.pixels == flatten::PixelSource::Importer)

@@ -33,8 +33,7 @@ struct ParsedText {
     std::string colorMode;  // rgb, or empty
     CLI::Option* dataOption = nullptr;
     CLI::Option* saturation = nullptr;
-    bool batch = false;     // accepted and ignored
-    std::string dithering;  // none, ordered
+    bool batch = false;  // accepted and ignored
     bool verbose = false, debug = false;
 };
 

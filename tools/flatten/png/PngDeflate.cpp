@@ -1,5 +1,7 @@
 #include "flatten/png/PngDeflate.h"
 
+#include "flatten/png/PngFilterChoice.h"
+
 #include <libdeflate.h>
 
 #include <array>
@@ -43,12 +45,6 @@ void FilterRow(RowFilter filter, const uint8_t* row, const uint8_t* up, size_t n
     }
 }
 
-uint64_t Magnitude(const uint8_t* bytes, size_t n) {
-    uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += bytes[i] < 128 ? bytes[i] : 256 - bytes[i];
-    return sum;
-}
-
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
     const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
     out.insert(out.end(), b, b + 4);
@@ -87,26 +83,15 @@ libdeflate_compressor* Compressor(int level) {
 void FilterRows(const PngPixels& image, RowFilter filter, std::vector<uint8_t>& out, const uint8_t* above) {
     const size_t bpp = image.channels, n = size_t(image.width) * bpp;
     out.resize((n + 1) * image.height);
-    std::vector<uint8_t> zeros(filter == RowFilter::None ? 0 : n, 0), trial(filter == RowFilter::Adaptive ? n : 0);
+    std::vector<uint8_t> zeros(filter == RowFilter::None ? 0 : n, 0);
     for (uint32_t y = 0; y < image.height; ++y) {
         const uint8_t* row = image.bytes + size_t(y) * n;
         const uint8_t* up = y ? row - n : above ? above : zeros.data();
         uint8_t* target = out.data() + size_t(y) * (n + 1);
-        if (filter != RowFilter::Adaptive) {
-            target[0] = uint8_t(filter);
-            FilterRow(filter, row, up, n, bpp, target + 1);
-            continue;
-        }
-        uint64_t best = UINT64_MAX;
-        for (RowFilter f : {RowFilter::None, RowFilter::Sub, RowFilter::Up, RowFilter::Average, RowFilter::Paeth}) {
-            FilterRow(f, row, up, n, bpp, trial.data());
-            const uint64_t m = Magnitude(trial.data(), n);
-            if (m < best) {
-                best = m;
-                target[0] = uint8_t(f);
-                std::memcpy(target + 1, trial.data(), n);
-            }
-        }
+        // Per row: the same heuristic the default setting hands to libpng.
+        const RowFilter rowFilter = filter == RowFilter::Adaptive ? ChooseRowFilter(row, up, n, bpp) : filter;
+        target[0] = uint8_t(rowFilter);
+        FilterRow(rowFilter, row, up, n, bpp, target + 1);
     }
 }
 
