@@ -30,15 +30,15 @@ namespace {
 
 void Run(ExportRun& run) {
     const ExportRequest& r = run.request;
+    const bool writes = r.WritesFrames() || r.WritesSheet();  // or lists only
     std::vector<Source> sources;
     for (const std::string& input : r.inputs) {
         run.About(input);
         std::error_code ignored;
         if (std::filesystem::is_directory(input, ignored)) throw std::runtime_error("is a directory, not an .aseprite file");
-        const bool listOnly = !r.WritesFrames() && !r.WritesSheet();
         sources.push_back(
             {input, asefile::ReadAseFile(std::make_shared<const std::vector<uint8_t>>(asefile::ReadFileBytes(input, r.limits)),
-                                         r.limits, listOnly ? asefile::OverLimit::Note : asefile::OverLimit::Refuse)});
+                                         r.limits, writes ? asefile::OverLimit::Refuse : asefile::OverLimit::Note)});
         const asefile::Document& d = sources.back().document;
         run.Detail(1, "read " + input + ": " + std::to_string(d.header.width) + "x" + std::to_string(d.header.height) + ", " +
                           Counted(d.frames.size(), "frame") + ", " + Counted(d.layers.size(), "layer") + ", " +
@@ -46,7 +46,7 @@ void Run(ExportRun& run) {
     }
     run.About(sources.size() == 1 ? sources[0].path : "");
     PrintLists(run, sources);
-    if (!r.WritesFrames() && !r.WritesSheet()) return;
+    if (!writes) return;
     if (r.exportTileset) return ExportTilesets(run, sources);
     ExportFrames(run, sources);
 }
